@@ -1,0 +1,15 @@
+// Export macro for the library's public classes and functions, and the printf-format
+// attribute for its formatting calls. The only target switch outside the platform layer.
+#pragma once
+
+#if defined(_WIN32)
+#if defined(NSVC_BUILDING_LIBRARY)
+#define NSVC_API __declspec(dllexport)
+#else
+#define NSVC_API __declspec(dllimport)
+#endif
+#define NSVC_PRINTF(fmt, args) __attribute__((format(gnu_printf, fmt, args)))
+#else
+#define NSVC_API __attribute__((visibility("default")))
+#define NSVC_PRINTF(fmt, args) __attribute__((format(printf, fmt, args)))
+#endif

@@ -1,0 +1,41 @@
+// File-system services: folders, attributes, deletion, status, durable replacement.
+// Error codes are Windows error codes on both targets (POSIX errno values are mapped).
+#pragma once
+#include <cstdint>
+#include <cstdio>
+
+#include "nsvc_api.h"
+
+namespace nsvc::platform {
+
+/// Creates one folder. \returns 0 when made, ERROR_ALREADY_EXISTS when it already exists, or
+/// another Windows error code.
+NSVC_API int CreateFolder(const char* path);
+/// \returns true when something (file or folder) exists at \p path.
+NSVC_API bool PathExists(const char* path);
+/// \returns true when \p path names an existing folder.
+NSVC_API bool IsFolder(const char* path);
+/// Clears the read-only attribute (gives the owner write permission). \returns 0 or an error code.
+NSVC_API int SetFileNormal(const char* path);
+/// Sets the read-only attribute (removes write permission). \returns 0 or an error code.
+NSVC_API int SetFileReadOnly(const char* path);
+/// Deletes a file. \returns 0 or an error code.
+NSVC_API int DeleteFilePath(const char* path);
+/// Size of the file in bytes from its status, or -1 when the status cannot be read.
+NSVC_API int64_t FileStatusSize(const char* path);
+/// Size of an open file from its status, or -1 when it cannot be read.
+NSVC_API int64_t OpenFileSize(std::FILE* file);
+/// Forces an open file's written data onto the disk (fflush, then fsync/_commit).
+/// \returns 0 or an error code.
+NSVC_API int SyncFile(std::FILE* file);
+/// Forces a file descriptor's data onto the disk. \returns 0 or an error code.
+NSVC_API int SyncDescriptor(int fd);
+/// Replaces \p target by \p source in one step (rename over it; a read-only target is still
+/// replaced), then makes the change durable. \returns 0 or an error code.
+NSVC_API int ReplaceFileAtomically(const char* source, const char* target);
+/// The last error of the platform's file calls as a Windows error code.
+NSVC_API int LastFileError();
+/// Converts a C runtime errno value into the matching Windows error code.
+NSVC_API int ErrnoToWindowsError(int err);
+
+} // namespace nsvc::platform

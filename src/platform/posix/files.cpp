@@ -1,0 +1,123 @@
+// File-system services on POSIX, answering with Windows error codes (errno mapped).
+#include "platform/files.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/wintypes.h"
+
+namespace nsvc::platform {
+
+static thread_local int g_lastError = 0;
+
+static int Fail(int err) {
+    g_lastError = ErrnoToWindowsError(err);
+    return g_lastError;
+}
+
+int ErrnoToWindowsError(int err) {
+    // One table from errno values to the Windows codes that the library reports.
+    static const struct {
+        int errnoValue;
+        int windowsCode;
+    } table[] = {
+        {ENOENT, ERROR_FILE_NOT_FOUND}, {ENOTDIR, ERROR_PATH_NOT_FOUND},
+        {EACCES, ERROR_ACCESS_DENIED},  {EPERM, ERROR_ACCESS_DENIED},
+        {EROFS, ERROR_WRITE_PROTECT},   {EEXIST, ERROR_ALREADY_EXISTS},
+        {ENOSPC, ERROR_DISK_FULL},      {EDQUOT, ERROR_DISK_FULL},
+        {ENOMEM, ERROR_NOT_ENOUGH_MEMORY}, {EMFILE, ERROR_TOO_MANY_OPEN_FILES},
+        {ENFILE, ERROR_TOO_MANY_OPEN_FILES}, {EINVAL, ERROR_INVALID_PARAMETER},
+        {ENAMETOOLONG, ERROR_FILENAME_EXCED_RANGE}, {ENOTEMPTY, ERROR_DIR_NOT_EMPTY},
+        {EISDIR, ERROR_ACCESS_DENIED},  {EBADF, ERROR_INVALID_HANDLE},
+        {EBUSY, ERROR_SHARING_VIOLATION}, {EPIPE, ERROR_BROKEN_PIPE},
+        {ENOEXEC, ERROR_BAD_EXE_FORMAT}, {EIO, ERROR_CANTWRITE},
+    };
+    if (err == 0) return 0;
+    for (const auto& row : table)
+        if (row.errnoValue == err) return row.windowsCode;
+    return ERROR_INVALID_FUNCTION;
+}
+
+int LastFileError() { return g_lastError; }
+
+int CreateFolder(const char* path) {
+    if (mkdir(path, 0777) == 0) return 0;
+    return Fail(errno);
+}
+
+bool PathExists(const char* path) {
+    struct stat st;
+    return path != nullptr && stat(path, &st) == 0;
+}
+
+bool IsFolder(const char* path) {
+    struct stat st;
+    return path != nullptr && stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+int SetFileNormal(const char* path) {
+    struct stat st;
+    if (stat(path, &st) != 0) return Fail(errno);
+    if (chmod(path, st.st_mode | S_IWUSR) != 0) return Fail(errno);
+    return 0;
+}
+
+int SetFileReadOnly(const char* path) {
+    struct stat st;
+    if (stat(path, &st) != 0) return Fail(errno);
+    if (chmod(path, st.st_mode & ~(S_IWUSR | S_IWGRP | S_IWOTH)) != 0) return Fail(errno);
+    return 0;
+}
+
+int DeleteFilePath(const char* path) {
+    if (unlink(path) == 0) return 0;
+    return Fail(errno);
+}
+
+int64_t FileStatusSize(const char* path) {
+    struct stat st;
+    if (path == nullptr || stat(path, &st) != 0) {
+        if (path) Fail(errno);
+        return -1;
+    }
+    return static_cast<int64_t>(st.st_size);
+}
+
+int64_t OpenFileSize(std::FILE* file) {
+    struct stat st;
+    if (file == nullptr || fstat(fileno(file), &st) != 0) return -1;
+    return static_cast<int64_t>(st.st_size);
+}
+
+int SyncDescriptor(int fd) {
+    if (fdatasync(fd) != 0) return Fail(errno);
+    return 0;
+}
+
+int SyncFile(std::FILE* file) {
+    if (std::fflush(file) != 0) return Fail(errno);
+    return SyncDescriptor(fileno(file));
+}
+
+static int SyncFolderOf(const char* path) {
+    std::string folder(path);
+    size_t slash = folder.find_last_of('/');
+    folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : folder.substr(0, slash));
+    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return Fail(errno);
+    int rc = fsync(fd) == 0 ? 0 : Fail(errno);
+    close(fd);
+    return rc;
+}
+
+int ReplaceFileAtomically(const char* source, const char* target) {
+    // rename replaces a read-only target too: the permission that counts is the folder's.
+    if (rename(source, target) != 0) return Fail(errno);
+    return SyncFolderOf(target);
+}
+
+} // namespace nsvc::platform

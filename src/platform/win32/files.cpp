@@ -1,0 +1,102 @@
+// File-system services on Windows: the Win32 file API and the C runtime's commit.
+#include "platform/files.h"
+
+#include <cerrno>
+#include <io.h>
+#include <sys/stat.h>
+
+#include "platform/wintypes.h"
+
+namespace nsvc::platform {
+
+static thread_local int g_lastError = 0;
+
+static int Fail(int code) {
+    g_lastError = code;
+    return code;
+}
+
+int ErrnoToWindowsError(int err) {
+    unsigned long code = 0;
+    switch (err) {
+    case 0: return 0;
+    case ENOENT: code = ERROR_FILE_NOT_FOUND; break;
+    case EACCES: code = ERROR_ACCESS_DENIED; break;
+    case EEXIST: code = ERROR_ALREADY_EXISTS; break;
+    case ENOSPC: code = ERROR_DISK_FULL; break;
+    case ENOMEM: code = ERROR_NOT_ENOUGH_MEMORY; break;
+    case EMFILE: code = ERROR_TOO_MANY_OPEN_FILES; break;
+    case EINVAL: code = ERROR_INVALID_PARAMETER; break;
+    case EBADF: code = ERROR_INVALID_HANDLE; break;
+    default: code = ERROR_INVALID_FUNCTION; break;
+    }
+    return static_cast<int>(code);
+}
+
+int LastFileError() { return g_lastError; }
+
+int CreateFolder(const char* path) {
+    if (CreateDirectoryA(path, nullptr)) return 0;
+    return Fail(static_cast<int>(GetLastError()));
+}
+
+bool PathExists(const char* path) {
+    return path != nullptr && GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool IsFolder(const char* path) {
+    if (path == nullptr) return false;
+    DWORD attributes = GetFileAttributesA(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+int SetFileNormal(const char* path) {
+    if (SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL)) return 0;
+    return Fail(static_cast<int>(GetLastError()));
+}
+
+int SetFileReadOnly(const char* path) {
+    if (SetFileAttributesA(path, FILE_ATTRIBUTE_READONLY)) return 0;
+    return Fail(static_cast<int>(GetLastError()));
+}
+
+int DeleteFilePath(const char* path) {
+    if (DeleteFileA(path)) return 0;
+    return Fail(static_cast<int>(GetLastError()));
+}
+
+int64_t FileStatusSize(const char* path) {
+    struct _stat64 st;
+    if (path == nullptr || _stat64(path, &st) != 0) {
+        if (path) Fail(ErrnoToWindowsError(errno));
+        return -1;
+    }
+    return static_cast<int64_t>(st.st_size);
+}
+
+int64_t OpenFileSize(std::FILE* file) {
+    struct _stat64 st;
+    if (file == nullptr || _fstat64(_fileno(file), &st) != 0) return -1;
+    return static_cast<int64_t>(st.st_size);
+}
+
+int SyncDescriptor(int fd) {
+    if (_commit(fd) != 0) return Fail(ErrnoToWindowsError(errno));
+    return 0;
+}
+
+int SyncFile(std::FILE* file) {
+    if (std::fflush(file) != 0) return Fail(ErrnoToWindowsError(errno));
+    return SyncDescriptor(_fileno(file));
+}
+
+int ReplaceFileAtomically(const char* source, const char* target) {
+    // A read-only target would refuse the replacement: clear its attribute first.
+    DWORD attributes = GetFileAttributesA(target);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+        SetFileAttributesA(target, attributes & ~FILE_ATTRIBUTE_READONLY);
+    if (MoveFileExA(source, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return 0;
+    return Fail(static_cast<int>(GetLastError()));
+}
+
+} // namespace nsvc::platform

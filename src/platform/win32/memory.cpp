@@ -1,0 +1,13 @@
+// Task memory on Windows: the COM task allocator.
+#include "platform/memory.h"
+
+#include "platform/wintypes.h"
+#include <objbase.h>
+
+namespace nsvc::platform {
+
+void* TaskMemAlloc(std::size_t size) { return CoTaskMemAlloc(size == 0 ? 1 : size); }
+void* TaskMemRealloc(void* block, std::size_t size) { return CoTaskMemRealloc(block, size == 0 ? 1 : size); }
+void TaskMemFree(void* block) { CoTaskMemFree(block); }
+
+} // namespace nsvc::platform

@@ -1,0 +1,27 @@
+// The settings file beside the running executable ("%s/%s.ini"): its location, and typed reads
+// and writes of single values by section and key, on that file or on a named one.
+#pragma once
+#include "nsvc_api.h"
+
+/// Copies the running executable's folder (see the README for the rules) into \p out, which
+/// holds at least 260 bytes. \returns its length. Worked out once per process.
+NSVC_API int GetProgramFolder(char* out);
+/// Copies the settings file's path into \p out (at least 520 bytes). \returns its length.
+NSVC_API int GetSettingsPath(char* out);
+/// Reads a key into \p out (cut to \p size - 1). \returns the characters stored; the default
+/// when the key is absent. \p file null means the settings file.
+NSVC_API int ReadSetting(const char* section, const char* key, const char* defaultText, char* out,
+                         int size, const char* file = nullptr);
+/// Writes a key, creating file, section and key as needed. \returns non-zero on success.
+NSVC_API int WriteSetting(const char* section, const char* key, const char* value,
+                          const char* file = nullptr);
+/// Writes an integer as "%d" prints it. \returns non-zero on success.
+NSVC_API int WriteSettingInt(const char* section, const char* key, int value,
+                             const char* file = nullptr);
+/// Reads an integer; a missing key stores the default, a non-canonical value is rewritten.
+NSVC_API int ReadSettingInt(const char* section, const char* key, int defaultValue,
+                            const char* file = nullptr);
+/// Reads a YES/NO switch: 1 when the value is "YES" in any case. A missing key stores the
+/// default as "YES" or "NO".
+NSVC_API int ReadSettingBool(const char* section, const char* key, int defaultFlag,
+                             const char* file = nullptr);

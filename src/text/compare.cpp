@@ -1,0 +1,40 @@
+// Case-insensitive comparison and search of narrow texts (ASCII letters only).
+#include <cstring>
+
+#include "text/fields.h"
+
+namespace {
+inline unsigned char Upper(unsigned char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c;
+}
+} // namespace
+
+int CompareText(const char* a, const char* b, int mode) {
+    if (a == nullptr || b == nullptr) return 3;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(a);
+    const unsigned char* q = reinterpret_cast<const unsigned char*>(b);
+    for (; *p != '\0' && *q != '\0'; ++p, ++q)
+        if (Upper(*p) != Upper(*q)) return 1;
+    if (mode == 1) return *p == '\0' && *q == '\0' ? 0 : 2;
+    if (mode == 2) return *p == '\0' ? 0 : 2;
+    return 0;
+}
+
+int FindText(const char* text, const char* sought) {
+    if (text == nullptr || sought == nullptr) return -1;
+    size_t n = std::strlen(text);
+    size_t m = std::strlen(sought);
+    if (m > n) return -1;
+    if (m == 0) return 0;
+    unsigned char first = Upper(static_cast<unsigned char>(sought[0]));
+    for (size_t i = 0; i + m <= n; ++i)
+        if (Upper(static_cast<unsigned char>(text[i])) == first && CompareText(sought, text + i, 2) == 0)
+            return static_cast<int>(i);
+    return -1;
+}
+
+int FindChar(char c, const char* text) {
+    if (text == nullptr || c == '\0') return -1;
+    const char* p = std::strchr(text, c);
+    return p == nullptr ? -1 : static_cast<int>(p - text);
+}

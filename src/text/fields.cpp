@@ -1,0 +1,179 @@
+// Delimited fields. Field starts are found with the C library's byte search, forwards from the
+// first wanted field or backwards from the end for negative field numbers, so a field costs in
+// proportion to its distance from the end it is counted from; no table of starts is kept, so
+// records of any number of fields are handled.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "text/fields.h"
+
+namespace {
+
+// Where the fields of a record begin: with the blank as separator, leading blanks are skipped.
+const char* FieldsBegin(const char* record, char separator) {
+    if (separator == ' ')
+        while (*record == ' ') ++record;
+    return record;
+}
+
+// The start of the field after the one that contains p, or null when no separator follows.
+// With the blank as separator only the last blank of a run opens the next field.
+const char* NextOpener(const char* p, char separator) {
+    if (separator == '\0') return nullptr;
+    const char* q = std::strchr(p, separator);
+    if (q == nullptr) return nullptr;
+    if (separator == ' ')
+        while (q[1] == ' ') ++q;
+    return q + 1;
+}
+
+// Whether the last field of the table (starting at p) counts as a field: a separator at the
+// very end (before trailing blanks, for other separators) closes a field instead of opening one.
+bool LastFieldCounts(const char* p, char separator) {
+    if (separator == ' ') return *p != '\0';
+    for (; *p != '\0'; ++p)
+        if (*p != ' ') return true;
+    return false;
+}
+
+// The start of field j (1-based) from the fields' beginning; j may be one past the last table
+// field, which then starts at the record's end.
+const char* FieldStart(const char* begin, char separator, int j) {
+    const char* p = begin;
+    for (int k = 1; k < j; ++k) {
+        const char* q = NextOpener(p, separator);
+        if (q == nullptr) return p + std::strlen(p);
+        p = q;
+    }
+    return p;
+}
+
+int CopyRange(const char* start, const char* end, char separator, char* out, int outSize) {
+    if (out == nullptr || outSize < 1) return 0;
+    std::ptrdiff_t n = end > start ? end - start : 0;
+    if (n > outSize - 1) n = outSize - 1;
+    std::memcpy(out, start, static_cast<size_t>(n));
+    if (n > 0 && out[n - 1] == separator) --n;
+    out[n] = '\0';
+    return static_cast<int>(n);
+}
+
+// Fields from..to, both positive (from may be 0, meaning the beginning); to not 99-special.
+int ForwardRange(const char* begin, char separator, int from, int to, char* out, int outSize) {
+    int first = from == 0 ? 1 : from;
+    const char* start = begin;
+    for (int k = 1; k < first; ++k) {
+        start = NextOpener(start, separator);
+        if (start == nullptr) return -2;
+    }
+    if (from != 0 && NextOpener(start, separator) == nullptr && !LastFieldCounts(start, separator))
+        return -2;
+    const char* end = start;
+    for (int k = first; k <= to; ++k) {
+        const char* next = NextOpener(end, separator);
+        if (next == nullptr) {
+            // Field k is the table's last: the range ends with the last field that counts.
+            if (LastFieldCounts(end, separator)) end += std::strlen(end);
+            break;
+        }
+        end = next;
+    }
+    return CopyRange(start, end, separator, out, outSize);
+}
+
+// The last index before `limit` holding the separator, or -1.
+std::ptrdiff_t FindBackwards(const char* begin, std::ptrdiff_t limit, char separator) {
+    for (std::ptrdiff_t i = limit - 1; i >= 0; --i)
+        if (begin[i] == separator) return i;
+    return -1;
+}
+
+// The start of the table field before the one that starts at index s (s > 0).
+std::ptrdiff_t PreviousStart(const char* begin, std::ptrdiff_t s, char separator) {
+    std::ptrdiff_t i = s - 1; // the separator that opened field s
+    if (separator == ' ')
+        while (i > 0 && begin[i - 1] == ' ') --i; // to the first blank of its run
+    std::ptrdiff_t q = FindBackwards(begin, i, separator);
+    return q < 0 ? 0 : q + 1;
+}
+
+// Fields -f..-t counted from the end (f >= t >= 1, f not 99-special).
+int BackwardRange(const char* begin, char separator, int f, int t, char* out, int outSize) {
+    std::ptrdiff_t length = static_cast<std::ptrdiff_t>(std::strlen(begin));
+    std::ptrdiff_t lastSep = separator == '\0' ? -1 : FindBackwards(begin, length, separator);
+    std::ptrdiff_t lastStart = lastSep < 0 ? 0 : lastSep + 1;
+    std::ptrdiff_t end = length; // where the last field that counts ends
+    std::ptrdiff_t start = lastStart;
+    if (!LastFieldCounts(begin + lastStart, separator)) {
+        if (lastStart == 0) return -2; // no field at all
+        end = lastStart;
+        start = PreviousStart(begin, lastStart, separator);
+    }
+    std::ptrdiff_t rangeEnd = end;
+    for (int m = 1; m < f; ++m) {
+        if (start == 0) return -2;
+        if (m == t - 1) rangeEnd = start; // the range ends where field -(t-1) begins
+        start = PreviousStart(begin, start, separator);
+    }
+    return CopyRange(begin + start, begin + rangeEnd, separator, out, outSize);
+}
+
+// Every other combination, by the field count: the ±99 forms, mixed signs, from = to = 0.
+int CountedRange(const char* begin, char separator, int from, int to, char* out, int outSize) {
+    int n = FieldCount(begin, separator);
+    if (from == 99 && n < 99) from = n;
+    if (from == -99 && n < 99) from = -n;
+    if (std::abs(from) > n) return -2;
+    if (to > n) to = n;
+    if (to < -n) to = -n;
+    if (from < 0) from = n + from + 1;
+    if (to < 0) to = n + to + 1;
+    const char* start = FieldStart(begin, separator, from == 0 ? 1 : from);
+    const char* end = FieldStart(begin, separator, to + 1);
+    return CopyRange(start, end, separator, out, outSize);
+}
+
+} // namespace
+
+int FieldCount(const char* record, char separator) {
+    if (record == nullptr) return 0;
+    const char* p = FieldsBegin(record, separator);
+    int tableFields = 1;
+    for (const char* q; (q = NextOpener(p, separator)) != nullptr; p = q) ++tableFields;
+    return LastFieldCounts(p, separator) ? tableFields : tableFields - 1;
+}
+
+int GetField(const char* record, char separator, int from, int to, char* out, int outSize) {
+    if (out != nullptr && outSize > 0) out[0] = '\0';
+    if (to == 0) to = from;
+    if (from != 0 && from > to) return -1;
+    const char* begin = FieldsBegin(record != nullptr ? record : "", separator);
+    int result;
+    if (from >= 0 && from != 99 && to > 0)
+        result = ForwardRange(begin, separator, from, to, out, outSize);
+    else if (from < 0 && from != -99 && to < 0)
+        result = BackwardRange(begin, separator, -from, -to, out, outSize);
+    else
+        result = CountedRange(begin, separator, from, to, out, outSize);
+    if (result < 0 && out != nullptr && outSize > 0) out[0] = '\0';
+    return result;
+}
+
+int GetFieldTxt(const char* record, char separator, int from, int to, CTxt& out) {
+    char buffer[10000];
+    int result = GetField(record, separator, from, to, buffer, sizeof buffer);
+    out.Assign(buffer);
+    return result;
+}
+
+int GetFieldInt(const char* record, char separator, int field) {
+    char buffer[100];
+    if (GetField(record, separator, field, field, buffer, sizeof buffer) <= 0) return 0;
+    long value = std::strtol(buffer, nullptr, 10);
+    // Same answer on every target: a long may be wider than 32 bits.
+    if (value > INT32_MAX) return INT32_MAX;
+    if (value < INT32_MIN) return INT32_MIN;
+    return static_cast<int>(value);
+}

@@ -1,0 +1,42 @@
+// Registration of nsvc's subcommands and tour steps. Each cmd_*.cpp registers its own with
+// NSVC_COMMAND and NSVC_TOUR_STEP at static initialisation.
+#pragma once
+
+namespace nsvc::tool {
+
+/// A subcommand: `nsvc NAME ARGS...`. run gets the arguments after NAME and returns the exit code.
+struct Command {
+    const char* name;
+    const char* summary; ///< one line for `nsvc --help`
+    const char* usage;   ///< the text of `nsvc NAME --help`
+    int (*run)(int argc, char** argv);
+};
+
+/// A stop of `nsvc tour`: steps run in ascending order; run prints what it did and returns 0,
+/// or non-zero when the service failed.
+struct TourStep {
+    int order;
+    const char* title;
+    int (*run)();
+};
+
+bool RegisterCommand(const Command& command);
+bool RegisterTourStep(const TourStep& step);
+
+/// Prints "nsvc: MESSAGE" on standard error. \returns 1, the exit code for failures.
+int Fail(const char* format, ...) __attribute__((format(printf, 1, 2)));
+/// Prints the usage of a command on standard error. \returns 2, the exit code for bad usage.
+int UsageError(const Command& command);
+/// Reads a decimal integer argument. \returns false when \p text is not one.
+bool ParseInt(const char* text, int& value);
+
+} // namespace nsvc::tool
+
+#define NSVC_CONCAT2(a, b) a##b
+#define NSVC_CONCAT(a, b) NSVC_CONCAT2(a, b)
+#define NSVC_COMMAND(...)                                                                          \
+    static const bool NSVC_CONCAT(nsvcCommand, __LINE__) =                                         \
+        ::nsvc::tool::RegisterCommand(::nsvc::tool::Command{__VA_ARGS__})
+#define NSVC_TOUR_STEP(...)                                                                        \
+    static const bool NSVC_CONCAT(nsvcTourStep, __LINE__) =                                        \
+        ::nsvc::tool::RegisterTourStep(::nsvc::tool::TourStep{__VA_ARGS__})
