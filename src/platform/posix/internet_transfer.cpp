@@ -1,0 +1,252 @@
+// Internet services on POSIX: one libcurl transfer per request, driven through a multi handle
+// from the send and read calls, so that the body is handed out as it arrives and never held
+// whole. curl's failures become WinINet's error numbers.
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/posix/internet_objects.h"
+
+namespace nsvc::platform {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Bytes curl receives at a time: large enough for few wake-ups, small enough to stay in cache.
+constexpr long kTransferBufferSize = 256 * 1024;
+constexpr long kMaxRedirects = 10;
+// Longest single wait, so that the time-outs are checked at least this often.
+constexpr int kMaxPollMs = 1000;
+
+struct CurlError {
+    CURLcode code;
+    DWORD error;
+};
+
+constexpr CurlError kCurlErrors[] = {
+    {CURLE_UNSUPPORTED_PROTOCOL, inet::kErrorUnrecognizedScheme},
+    {CURLE_URL_MALFORMAT, inet::kErrorInvalidUrl},
+    {CURLE_COULDNT_RESOLVE_PROXY, inet::kErrorNameNotResolved},
+    {CURLE_COULDNT_RESOLVE_HOST, inet::kErrorNameNotResolved},
+    {CURLE_COULDNT_CONNECT, inet::kErrorCannotConnect},
+    {CURLE_OPERATION_TIMEDOUT, inet::kErrorTimeout},
+    {CURLE_GOT_NOTHING, inet::kErrorInvalidServerResponse},
+    {CURLE_WEIRD_SERVER_REPLY, inet::kErrorInvalidServerResponse},
+    {CURLE_RECV_ERROR, inet::kErrorConnectionReset},
+    {CURLE_SEND_ERROR, inet::kErrorConnectionAborted},
+    {CURLE_PARTIAL_FILE, inet::kErrorConnectionAborted},
+    {CURLE_TOO_MANY_REDIRECTS, inet::kErrorRedirectFailed},
+    {CURLE_OUT_OF_MEMORY, ERROR_NOT_ENOUGH_MEMORY},
+    {CURLE_ABORTED_BY_CALLBACK, inet::kErrorOperationCancelled},
+    {CURLE_SSL_CONNECT_ERROR, inet::kErrorSecureChannel},
+    {CURLE_PEER_FAILED_VERIFICATION, inet::kErrorSecureChannel},
+    {CURLE_SSL_CACERT_BADFILE, inet::kErrorSecureChannel},
+};
+
+DWORD ErrorOf(CURLcode code) {
+    for (const CurlError& e : kCurlErrors)
+        if (e.code == code) return e.error;
+    return inet::kErrorInternalError;
+}
+
+bool IsRedirect(DWORD status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+bool Follows(const NetRequest& r) {
+    return (r.flags & inet::kFlagNoAutoRedirect) == 0;
+}
+
+// A header block of an answer arrives line by line; a status line starts a new answer.
+size_t OnHeaderLine(char* data, size_t, size_t n, void* user) {
+    NetRequest& r = *static_cast<NetRequest*>(user);
+    r.lastProgress = Clock::now();
+    std::string_view line(data, n);
+    if (line.rfind("HTTP/", 0) == 0) {
+        r.rawHeaders.clear();
+        size_t blank = line.find(' ');
+        r.status = blank == std::string_view::npos
+                       ? 0
+                       : static_cast<DWORD>(std::strtoul(line.data() + blank + 1, nullptr, 10));
+    }
+    bool end = line == "\r\n" || line == "\n";
+    if (!end) {
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+            line.remove_suffix(1);
+        r.rawHeaders.append(line).append("\r\n");
+        return n;
+    }
+    r.rawHeaders.append("\r\n");
+    // An interim answer (1xx) is followed by the real one; so is a redirect that curl follows.
+    bool interim = r.status >= 100 && r.status < 200;
+    if (!interim && !(Follows(r) && IsRedirect(r.status))) r.headersDone = true;
+    return n;
+}
+
+// Body bytes: into the reader's buffer as far as they fit, the rest of this delivery kept
+// aside; a later delivery while bytes wait is refused (paused) and comes again on resume.
+size_t OnBodyBytes(char* data, size_t, size_t n, void* user) {
+    NetRequest& r = *static_cast<NetRequest*>(user);
+    r.lastProgress = Clock::now();
+    r.headersDone = true;
+    if (r.pendingPos < r.pending.size()) {
+        r.paused = true;
+        return CURL_WRITEFUNC_PAUSE;
+    }
+    size_t room = r.dest != nullptr ? r.destSize - r.destUsed : 0;
+    size_t now = n < room ? n : room;
+    if (now > 0) std::memcpy(r.dest + r.destUsed, data, now);
+    r.destUsed += now;
+    r.pending.assign(data + now, data + n);
+    r.pendingPos = 0;
+    return n;
+}
+
+// The connection of a hop is up: from now on the receive time-out counts.
+int OnConnected(void* user, char*, char*, int, int) {
+    NetRequest& r = *static_cast<NetRequest*>(user);
+    r.connected = true;
+    r.lastProgress = Clock::now();
+    return CURL_PREREQFUNC_OK;
+}
+
+// Loopback must never go through a proxy; other hosts keep the system's proxy settings.
+std::string NoProxyList() {
+    const char* env = std::getenv("no_proxy");
+    if (env == nullptr) env = std::getenv("NO_PROXY");
+    std::string list = env != nullptr ? env : "";
+    if (list == "*") return list;
+    if (!list.empty()) list += ",";
+    return list + "localhost,127.0.0.1,::1";
+}
+
+bool BuildHeaderList(NetRequest& r) {
+    bool hasAccept = false;
+    for (const std::string& line : r.headers) {
+        if (strncasecmp(line.c_str(), "Accept:", 7) == 0) hasAccept = true;
+        curl_slist* next = curl_slist_append(r.headerList, line.c_str());
+        if (next == nullptr) return false;
+        r.headerList = next;
+    }
+    // Send only the headers asked for: no Accept of curl's own.
+    if (!hasAccept) {
+        curl_slist* next = curl_slist_append(r.headerList, "Accept:");
+        if (next == nullptr) return false;
+        r.headerList = next;
+    }
+    return true;
+}
+
+void SetTransferOptions(NetRequest& r) {
+    CURL* e = r.easy;
+    curl_easy_setopt(e, CURLOPT_URL, r.url.c_str());
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    if (r.verb == "GET")
+        curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+    else
+        curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, r.verb.c_str());
+    curl_easy_setopt(e, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
+    curl_easy_setopt(e, CURLOPT_PATH_AS_IS, 1L);
+    curl_easy_setopt(e, CURLOPT_HTTPHEADER, r.headerList);
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, Follows(r) ? 1L : 0L);
+    curl_easy_setopt(e, CURLOPT_MAXREDIRS, kMaxRedirects);
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(r.timeouts.connectMs));
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_BUFFERSIZE, kTransferBufferSize);
+    if (r.accessType == inet::kOpenTypeDirect)
+        curl_easy_setopt(e, CURLOPT_PROXY, "");
+    else
+        curl_easy_setopt(e, CURLOPT_NOPROXY, NoProxyList().c_str());
+    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, OnHeaderLine);
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, &r);
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, OnBodyBytes);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, &r);
+    curl_easy_setopt(e, CURLOPT_PREREQFUNCTION, OnConnected);
+    curl_easy_setopt(e, CURLOPT_PREREQDATA, &r);
+}
+
+// Runs the transfer until `done` holds, the transfer ends, or no byte came within the receive
+// time-out once connected (curl's connect time-out covers the time before).
+template <class Done> bool Drive(NetRequest& r, Done done) {
+    for (;;) {
+        if (done() || r.finished) return true;
+        int running = 0;
+        if (curl_multi_perform(r.multi, &running) != CURLM_OK)
+            return NetFail(inet::kErrorInternalError);
+        int left = 0;
+        while (CURLMsg* msg = curl_multi_info_read(r.multi, &left)) {
+            if (msg->msg != CURLMSG_DONE) continue;
+            r.finished = true;
+            r.result = msg->data.result;
+        }
+        if (done() || r.finished) return true;
+        int waitMs = kMaxPollMs;
+        if (r.connected) {
+            auto idle = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() -
+                                                                              r.lastProgress);
+            long long remaining = static_cast<long long>(r.timeouts.receiveMs) - idle.count();
+            if (remaining <= 0) return NetFail(inet::kErrorTimeout);
+            if (remaining < waitMs) waitMs = static_cast<int>(remaining);
+        }
+        if (curl_multi_poll(r.multi, nullptr, 0, waitMs, nullptr) != CURLM_OK)
+            return NetFail(inet::kErrorInternalError);
+    }
+}
+
+size_t TakePending(NetRequest& r) {
+    size_t waiting = r.pending.size() - r.pendingPos;
+    size_t room = r.destSize - r.destUsed;
+    size_t now = waiting < room ? waiting : room;
+    if (now > 0) std::memcpy(r.dest + r.destUsed, r.pending.data() + r.pendingPos, now);
+    r.pendingPos += now;
+    r.destUsed += now;
+    return now;
+}
+
+} // namespace
+
+NetRequest::~NetRequest() {
+    if (multi != nullptr && easy != nullptr) curl_multi_remove_handle(multi, easy);
+    if (easy != nullptr) curl_easy_cleanup(easy);
+    if (multi != nullptr) curl_multi_cleanup(multi);
+    curl_slist_free_all(headerList);
+}
+
+bool NetStartTransfer(NetRequest& r) {
+    r.sent = true;
+    r.easy = curl_easy_init();
+    r.multi = curl_multi_init();
+    if (r.easy == nullptr || r.multi == nullptr || !BuildHeaderList(r))
+        return NetFail(ERROR_NOT_ENOUGH_MEMORY);
+    SetTransferOptions(r);
+    if (curl_multi_add_handle(r.multi, r.easy) != CURLM_OK)
+        return NetFail(inet::kErrorInternalError);
+    r.lastProgress = Clock::now();
+    if (!Drive(r, [&r] { return r.headersDone; })) return false;
+    // A redirect left unfollowed (no location) ends without a body: its answer is final.
+    if (r.finished && r.result == CURLE_OK && r.status != 0) r.headersDone = true;
+    if (r.headersDone) return true;
+    return NetFail(r.result != CURLE_OK ? ErrorOf(r.result) : inet::kErrorInvalidServerResponse);
+}
+
+bool NetReadBody(NetRequest& r, char* buffer, size_t size, DWORD& read) {
+    r.dest = buffer;
+    r.destSize = size;
+    r.destUsed = 0;
+    TakePending(r);
+    if (r.paused && r.destUsed < size) {
+        r.paused = false;
+        curl_easy_pause(r.easy, CURLPAUSE_CONT); // delivers the refused bytes at once
+    }
+    bool ok = Drive(r, [&r] { return r.destUsed == r.destSize; });
+    read = static_cast<DWORD>(r.destUsed);
+    r.dest = nullptr;
+    r.destSize = r.destUsed = 0;
+    if (!ok) return false;
+    bool drained = r.pendingPos == r.pending.size() && !r.paused;
+    if (read == 0 && r.finished && drained && r.result != CURLE_OK)
+        return NetFail(ErrorOf(r.result));
+    return true;
+}
+
+} // namespace nsvc::platform

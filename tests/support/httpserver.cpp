@@ -1,0 +1,334 @@
+// The loopback HTTP server: an accepting thread and one thread per connection; each connection
+// takes one request, sends its scripted answer and closes.
+#include "support/httpserver.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+#if defined(_WIN32)
+#include <winsock2.h>
+#include <ws2tcpip.h>
+using SocketLength = int;
+using NativeSocket = SOCKET;
+#else
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+using SocketLength = socklen_t;
+using NativeSocket = int;
+#endif
+
+namespace nsvc::test {
+namespace {
+
+constexpr size_t kMaxRequestBytes = 64 * 1024;
+constexpr int kRequestWaitMs = 10000;
+constexpr size_t kSendBlock = 256 * 1024;
+
+#if defined(_WIN32)
+struct WinsockStartup {
+    WinsockStartup() {
+        WSADATA data;
+        WSAStartup(MAKEWORD(2, 2), &data);
+    }
+};
+void StartSockets() {
+    static WinsockStartup startup;
+}
+void CloseSocket(intptr_t s) {
+    closesocket(static_cast<SOCKET>(s));
+}
+bool WaitReadable(intptr_t s, int ms) {
+    WSAPOLLFD p{static_cast<SOCKET>(s), POLLRDNORM, 0};
+    return WSAPoll(&p, 1, ms) > 0;
+}
+#else
+void StartSockets() {}
+void CloseSocket(intptr_t s) {
+    close(static_cast<int>(s));
+}
+bool WaitReadable(intptr_t s, int ms) {
+    pollfd p{static_cast<int>(s), POLLIN, 0};
+    return poll(&p, 1, ms) > 0;
+}
+#endif
+
+bool SendAll(intptr_t s, const char* data, size_t size) {
+    while (size > 0) {
+        int chunk = static_cast<int>(std::min<size_t>(size, 1 << 20));
+        auto sent = send(static_cast<NativeSocket>(s), data, chunk, 0);
+        if (sent <= 0) return false;
+        data += sent;
+        size -= static_cast<size_t>(sent);
+    }
+    return true;
+}
+
+// Binds a TCP socket to 127.0.0.1 at `port` (0: any free one). \returns it, or -1.
+intptr_t BindLoopback(int port, int& boundPort) {
+    StartSockets();
+    NativeSocket s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    if (s == static_cast<NativeSocket>(-1)) return -1;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    SocketLength length = sizeof address;
+    if (bind(s, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        getsockname(s, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        CloseSocket(static_cast<intptr_t>(s));
+        return -1;
+    }
+    boundPort = ntohs(address.sin_port);
+    return static_cast<intptr_t>(s);
+}
+
+const char* Reason(int status) {
+    switch (status) {
+    case 200:
+        return "OK";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
+    case 303:
+        return "See Other";
+    case 401:
+        return "Unauthorized";
+    case 404:
+        return "Not Found";
+    case 500:
+        return "Internal Server Error";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Status";
+    }
+}
+
+size_t BodySize(const HttpAnswer& a) {
+    return a.bodySize != 0 ? a.bodySize : a.body.size();
+}
+
+// Reads up to the blank line that ends the request's header block.
+bool ReadRequest(intptr_t s, HttpRequestSeen& out) {
+    std::string data;
+    char buffer[4096];
+    auto started = std::chrono::steady_clock::now();
+    while (data.find("\r\n\r\n") == std::string::npos) {
+        auto waited = std::chrono::steady_clock::now() - started;
+        int left =
+            kRequestWaitMs -
+            static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(waited).count());
+        if (left <= 0 || data.size() > kMaxRequestBytes || !WaitReadable(s, left)) return false;
+        auto n = recv(static_cast<NativeSocket>(s), buffer, sizeof buffer, 0);
+        if (n <= 0) return false;
+        data.append(buffer, static_cast<size_t>(n));
+    }
+    size_t lineEnd = data.find("\r\n");
+    std::string line = data.substr(0, lineEnd);
+    size_t blank1 = line.find(' '), blank2 = line.rfind(' ');
+    if (blank1 == std::string::npos || blank2 == blank1) return false;
+    out.method = line.substr(0, blank1);
+    out.target = line.substr(blank1 + 1, blank2 - blank1 - 1);
+    out.rawHeaders = data.substr(lineEnd + 2, data.find("\r\n\r\n") - lineEnd);
+    return true;
+}
+
+} // namespace
+
+std::string HttpRequestSeen::Header(const std::string& name) const {
+    size_t start = 0;
+    while (start < rawHeaders.size()) {
+        size_t end = rawHeaders.find("\r\n", start);
+        if (end == std::string::npos) end = rawHeaders.size();
+        std::string line = rawHeaders.substr(start, end - start);
+        size_t colon = line.find(':');
+        if (colon == name.size() &&
+            std::equal(name.begin(), name.end(), line.begin(),
+                       [](char a, char b) { return (a | 0x20) == (b | 0x20); })) {
+            size_t value = line.find_first_not_of(' ', colon + 1);
+            return value == std::string::npos ? "" : line.substr(value);
+        }
+        start = end + 2;
+    }
+    return "";
+}
+
+std::string HttpAnswer::HeaderBlock() const {
+    std::string block = "HTTP/1.1 " + std::to_string(status) + " " +
+                        (reason.empty() ? Reason(status) : reason) + "\r\n";
+    for (const std::string& h : headers)
+        block += h + "\r\n";
+    if (contentLength) block += "Content-Length: " + std::to_string(BodySize(*this)) + "\r\n";
+    block += "Connection: close\r\n";
+    return block;
+}
+
+LoopbackHttpServer::LoopbackHttpServer() {
+    m_listener = BindLoopback(0, m_port);
+    if (m_listener < 0 || listen(static_cast<NativeSocket>(m_listener), 64) != 0) {
+        if (m_listener >= 0) CloseSocket(m_listener);
+        m_listener = -1;
+        m_error = "cannot listen on 127.0.0.1";
+        return;
+    }
+    m_acceptor = std::thread([this] { AcceptLoop(); });
+}
+
+LoopbackHttpServer::~LoopbackHttpServer() {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stopping = true;
+    }
+    m_stopped.notify_all();
+    if (m_acceptor.joinable()) m_acceptor.join();
+    // No new connection threads start once the acceptor is gone.
+    for (Connection& c : m_connections)
+        c.thread.join();
+    if (m_listener >= 0) CloseSocket(m_listener);
+}
+
+std::string LoopbackHttpServer::Host() const {
+    return "127.0.0.1:" + std::to_string(m_port);
+}
+
+std::string LoopbackHttpServer::Url(const std::string& path) const {
+    return "http://" + Host() + path;
+}
+
+void LoopbackHttpServer::Answer(const std::string& path, HttpAnswer answer) {
+    Handle(path, [answer](const HttpRequestSeen&) { return answer; });
+}
+
+void LoopbackHttpServer::Handle(const std::string& path, Handler handler) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_handlers[path] = std::move(handler);
+}
+
+std::vector<HttpRequestSeen> LoopbackHttpServer::Requests(const std::string& path) const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::vector<HttpRequestSeen> seen;
+    for (const HttpRequestSeen& r : m_requests)
+        if (path.empty() || r.target.substr(0, r.target.find('?')) == path) seen.push_back(r);
+    return seen;
+}
+
+int LoopbackHttpServer::UnusedPort() {
+    int port = 0;
+    intptr_t s = BindLoopback(0, port);
+    if (s < 0) return 0;
+    CloseSocket(s);
+    return port;
+}
+
+void LoopbackHttpServer::AcceptLoop() {
+    // Polled with a short wait so that the loop sees the stop flag.
+    while (!WaitOrStop(0)) {
+        if (!WaitReadable(m_listener, 20)) continue;
+        NativeSocket s = accept(static_cast<NativeSocket>(m_listener), nullptr, nullptr);
+        if (s == static_cast<NativeSocket>(-1)) continue;
+        int one = 1;
+        setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&one), sizeof one);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        JoinFinished();
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        std::thread t([this, s, done] {
+            Serve(static_cast<intptr_t>(s));
+            *done = true;
+        });
+        m_connections.push_back(Connection{std::move(t), done});
+    }
+}
+
+// Joins the connection threads that have ended; the caller holds the lock.
+void LoopbackHttpServer::JoinFinished() {
+    auto ended = [](Connection& c) {
+        if (!*c.done) return false;
+        c.thread.join();
+        return true;
+    };
+    m_connections.erase(std::remove_if(m_connections.begin(), m_connections.end(), ended),
+                        m_connections.end());
+}
+
+bool LoopbackHttpServer::WaitOrStop(int ms) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_stopped.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_stopping; });
+}
+
+HttpAnswer LoopbackHttpServer::AnswerFor(const HttpRequestSeen& request) {
+    Handler handler;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_requests.push_back(request);
+        auto it = m_handlers.find(request.target.substr(0, request.target.find('?')));
+        if (it != m_handlers.end()) handler = it->second;
+    }
+    if (handler) return handler(request);
+    HttpAnswer missing;
+    missing.status = 404;
+    missing.body = "no such page\n";
+    return missing;
+}
+
+void LoopbackHttpServer::Serve(intptr_t s) {
+    HttpRequestSeen request;
+    if (ReadRequest(s, request)) {
+        HttpAnswer answer = AnswerFor(request);
+        if (answer.delayMs <= 0 || !WaitOrStop(answer.delayMs)) SendAnswer(s, answer);
+    }
+#if defined(_WIN32)
+    shutdown(static_cast<SOCKET>(s), SD_SEND);
+#else
+    shutdown(static_cast<int>(s), SHUT_WR);
+#endif
+    CloseSocket(s);
+}
+
+bool LoopbackHttpServer::SendAnswer(intptr_t s, const HttpAnswer& answer) {
+    if (answer.stall == HttpAnswer::Stall::BeforeHeaders) {
+        WaitOrStop(kStallLimitMs);
+        return false;
+    }
+    std::string head = answer.HeaderBlock() + "\r\n";
+    if (!SendAll(s, head.data(), head.size())) return false;
+    size_t size = BodySize(answer);
+    if (answer.stall == HttpAnswer::Stall::MidBody) {
+        size_t part = std::min(answer.stallAfterBytes, size);
+        if (!SendBody(s, answer, 0, part)) return false;
+        WaitOrStop(kStallLimitMs);
+        return false;
+    }
+    return SendBody(s, answer, 0, size);
+}
+
+// Sends body bytes [from, to); a repeated body is made block by block, never held whole.
+bool LoopbackHttpServer::SendBody(intptr_t s, const HttpAnswer& answer, size_t from, size_t to) {
+    if (answer.bodySize == 0) return SendAll(s, answer.body.data() + from, to - from);
+    if (answer.body.empty()) return false;
+    std::string block;
+    while (block.size() < kSendBlock)
+        block += answer.body;
+    for (size_t at = from; at < to;) {
+        size_t offset = at % answer.body.size();
+        size_t n = std::min(to - at, block.size() - offset);
+        if (!SendAll(s, block.data() + offset, n)) return false;
+        at += n;
+    }
+    return true;
+}
+
+std::string ClockPageLine(const std::string& time, const std::string& date, bool upper) {
+    std::string timeMarker = upper ? "<DIV ID=\"TWD\">" : "<div id=\"twd\">";
+    std::string dateMarker =
+        upper ? "TITLE=\"CLICK FOR CALENDAR\">" : "title=\"Click for calendar\">";
+    return "<td>" + timeMarker + time + "</div> <a href=\"/cal\" " + dateMarker + date +
+           "</a></td>";
+}
+
+} // namespace nsvc::test
