@@ -1,7 +1,12 @@
-// Internet services on Windows: thin calls into WinINet. Handles are WinINet's own handles.
+// Internet services on Windows: thin calls into WinINet. Each handle of ours holds WinINet's,
+// and a URL fetch also the connection it opened for it.
 #include "platform/internet.h"
 
 #include <wininet.h>
+
+#include <cstring>
+#include <initializer_list>
+#include <string>
 #include <winsock2.h>
 
 namespace nsvc::platform {
@@ -50,29 +55,93 @@ constexpr struct {
     {WSAENETUNREACH, ERROR_INTERNET_CANNOT_CONNECT},
 };
 
+} // namespace
+
+/// A WinINet handle, for a URL fetch also the connection it opened for itself, and the
+/// time-outs set on it, which its children are given when they are opened.
+struct InternetObject {
+    HINTERNET handle = nullptr;
+    HINTERNET connection = nullptr;
+    DWORD timeouts[3] = {0, 0, 0}; ///< connect, send, receive; 0 while not set
+};
+
+namespace {
+
 HINTERNET Native(InternetHandle handle) {
-    return reinterpret_cast<HINTERNET>(handle);
+    return handle != nullptr ? handle->handle : nullptr;
 }
-InternetHandle Ours(HINTERNET handle) {
-    return reinterpret_cast<InternetHandle>(handle);
+
+constexpr DWORD kTimeoutOptions[3] = {INTERNET_OPTION_CONNECT_TIMEOUT, INTERNET_OPTION_SEND_TIMEOUT,
+                                      INTERNET_OPTION_RECEIVE_TIMEOUT};
+
+// Sets the parent's time-outs on a child handle: WinINet does not reliably hand them down.
+void HandDown(const InternetObject* parent, HINTERNET child, InternetObject* record = nullptr) {
+    if (parent == nullptr) return;
+    for (int i = 0; i < 3; ++i) {
+        DWORD value = parent->timeouts[i];
+        if (value == 0) continue;
+        InternetSetOptionA(child, kTimeoutOptions[i], &value, sizeof value);
+        if (record != nullptr) record->timeouts[i] = value;
+    }
+}
+
+InternetHandle Wrap(HINTERNET handle, const InternetObject* parent = nullptr,
+                    HINTERNET connection = nullptr) {
+    if (handle == nullptr) return nullptr;
+    InternetObject* object = new InternetObject;
+    object->handle = handle;
+    object->connection = connection;
+    HandDown(parent, handle, object);
+    return object;
+}
+
+// Closes handles in the order given, keeping the thread's last error of the failure.
+void CloseKeepingError(HINTERNET first, HINTERNET second = nullptr) {
+    DWORD error = GetLastError();
+    if (first != nullptr) InternetCloseHandle(first);
+    if (second != nullptr) InternetCloseHandle(second);
+    SetLastError(error);
+}
+
+struct UrlParts {
+    char host[INTERNET_MAX_HOST_NAME_LENGTH + 1];
+    char path[INTERNET_MAX_URL_LENGTH + 1];
+    char extra[INTERNET_MAX_URL_LENGTH + 1];
+    URL_COMPONENTSA c{};
+};
+
+bool CrackUrl(const char* url, UrlParts& p) {
+    p.c.dwStructSize = sizeof p.c;
+    p.c.lpszHostName = p.host;
+    p.c.dwHostNameLength = sizeof p.host;
+    p.c.lpszUrlPath = p.path;
+    p.c.dwUrlPathLength = sizeof p.path;
+    p.c.lpszExtraInfo = p.extra;
+    p.c.dwExtraInfoLength = sizeof p.extra;
+    if (!InternetCrackUrlA(url, 0, 0, &p.c)) return false;
+    if (p.c.nScheme == INTERNET_SCHEME_HTTP || p.c.nScheme == INTERNET_SCHEME_HTTPS) return true;
+    SetLastError(ERROR_INTERNET_UNRECOGNIZED_SCHEME);
+    return false;
 }
 
 } // namespace
 
 InternetHandle NetOpenSession(const char* agent, DWORD accessType, DWORD flags) {
-    return Ours(InternetOpenA(agent, accessType, nullptr, nullptr, flags));
+    return Wrap(InternetOpenA(agent, accessType, nullptr, nullptr, flags));
 }
 
 InternetHandle NetConnect(InternetHandle session, const char* server, unsigned port,
                           DWORD context) {
-    return Ours(InternetConnectA(Native(session), server, static_cast<INTERNET_PORT>(port), nullptr,
-                                 nullptr, INTERNET_SERVICE_HTTP, 0, context));
+    return Wrap(InternetConnectA(Native(session), server, static_cast<INTERNET_PORT>(port), nullptr,
+                                 nullptr, INTERNET_SERVICE_HTTP, 0, context),
+                session);
 }
 
 InternetHandle NetOpenRequest(InternetHandle connection, const char* verb, const char* object,
                               DWORD flags, DWORD context) {
-    return Ours(HttpOpenRequestA(Native(connection), verb, object, nullptr, nullptr, nullptr, flags,
-                                 context));
+    return Wrap(HttpOpenRequestA(Native(connection), verb, object, nullptr, nullptr, nullptr, flags,
+                                 context),
+                connection);
 }
 
 bool NetAddRequestHeaders(InternetHandle request, const char* headers, int length,
@@ -94,16 +163,49 @@ bool NetRead(InternetHandle request, void* buffer, DWORD size, DWORD& read) {
     return InternetReadFile(Native(request), buffer, size, &read) != FALSE;
 }
 
+// A connection and a GET request of its own, sent at once, with the session's time-outs set on
+// both before anything is sent (a URL opened in one call would not take them).
 InternetHandle NetOpenUrl(InternetHandle session, const char* url, DWORD flags, DWORD context) {
-    return Ours(InternetOpenUrlA(Native(session), url, nullptr, 0, flags, context));
+    UrlParts parts;
+    if (!CrackUrl(url, parts)) return nullptr;
+    HINTERNET connection = InternetConnectA(Native(session), parts.host, parts.c.nPort, nullptr,
+                                            nullptr, INTERNET_SERVICE_HTTP, 0, context);
+    if (connection == nullptr) return nullptr;
+    HandDown(session, connection);
+    char* fragment = std::strchr(parts.extra, '#');
+    if (fragment != nullptr) *fragment = '\0';
+    std::string object = std::string(parts.path) + parts.extra;
+    if (parts.c.nScheme == INTERNET_SCHEME_HTTPS) flags |= INTERNET_FLAG_SECURE;
+    HINTERNET request = HttpOpenRequestA(connection, "GET", object.c_str(), nullptr, nullptr,
+                                         nullptr, flags, context);
+    if (request == nullptr) {
+        CloseKeepingError(connection);
+        return nullptr;
+    }
+    HandDown(session, request);
+    if (!HttpSendRequestA(request, nullptr, 0, nullptr, 0)) {
+        CloseKeepingError(request, connection);
+        return nullptr;
+    }
+    return Wrap(request, session, connection);
 }
 
 bool NetSetOption(InternetHandle handle, DWORD option, DWORD value) {
-    return InternetSetOptionA(Native(handle), option, &value, sizeof value) != FALSE;
+    if (!InternetSetOptionA(Native(handle), option, &value, sizeof value)) return false;
+    for (int i = 0; i < 3; ++i)
+        if (kTimeoutOptions[i] == option) handle->timeouts[i] = value;
+    return true;
 }
 
 bool NetClose(InternetHandle handle) {
-    return InternetCloseHandle(Native(handle)) != FALSE;
+    if (handle == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return false;
+    }
+    bool ok = InternetCloseHandle(handle->handle) != FALSE;
+    if (handle->connection != nullptr) InternetCloseHandle(handle->connection);
+    delete handle;
+    return ok;
 }
 
 DWORD NetLastError() {

@@ -1,0 +1,200 @@
+// HttpGet: one GET with at most one redirect over the internet classes, its results, marker
+// lines and log lines. Exceptions are thrown by pointer inside and never leave, except the
+// session's own failure to open.
+#include "net/httpget.h"
+
+#include <cstring>
+
+#include "log/log.h"
+#include "net/netsettings.h"
+
+namespace inet = nsvc::platform::inet;
+
+IMPLEMENT_DYNCREATE(CHttpGetException, CException)
+
+namespace {
+
+constexpr const char* kTag = "HTTP";
+constexpr unsigned kChunk = 20000;
+constexpr DWORD kContext = 1;
+constexpr DWORD kFlags = inet::kFlagReload | inet::kFlagExistingConnect | inet::kFlagNoCacheWrite |
+                         inet::kFlagNoAutoRedirect;
+static_assert(kFlags == 0xA4200000);
+constexpr char kHeaderBlock[] = "Accept: text/*\r\nUser-Agent: HTTP_GET\r\n";
+static_assert(sizeof kHeaderBlock == 39);
+
+// The connection and request of the call; deleted on every way out.
+struct Transfer {
+    CHttpConnection* connection = nullptr;
+    CHttpFile* file = nullptr;
+
+    void Close() {
+        if (file != nullptr) file->Close();
+        delete file;
+        file = nullptr;
+        if (connection != nullptr) connection->Close();
+        delete connection;
+        connection = nullptr;
+    }
+    ~Transfer() { Close(); }
+};
+
+// A URL cut into the parts a request needs.
+struct Target {
+    DWORD service = 0;
+    CTxt server, object;
+    WORD port = 0;
+    bool Parse(const char* url) { return AfxParseURL(url, service, server, object, port); }
+};
+
+[[noreturn]] void Fail(int code, const char* message) {
+    LOGTRACE(kTag, 0, "%s", message);
+    ThrowHttpGetException(code);
+}
+
+// Opens the connection and the GET request for a target, both with the configured time-outs.
+void OpenRequest(CHttpGet& session, Transfer& t, Target& target) {
+    nsvc::net::NetTimeoutSettings timeouts = nsvc::net::ReadTimeoutSettings();
+    t.connection = session.GetHttpConnection(target.server.Text(), target.port);
+    t.connection->SetOption(inet::kOptionConnectTimeout, timeouts.connectMs);
+    t.connection->SetOption(inet::kOptionReceiveTimeout, timeouts.receiveMs);
+    session.m_requestFlags |= inet::kFlagExistingConnect | inet::kFlagNoAutoRedirect;
+    t.file =
+        t.connection->OpenRequest("GET", target.object.Text(), kContext, session.m_requestFlags);
+    if (t.file == nullptr) Fail(2, "Error: Cannot open file");
+    t.file->SetOption(inet::kOptionConnectTimeout, timeouts.connectMs);
+    t.file->SetOption(inet::kOptionReceiveTimeout, timeouts.receiveMs);
+}
+
+void AddHeadersAndSend(CHttpGet& session, CHttpFile& file) {
+    file.AddRequestHeaders(session.m_headers, inet::kAddReqFlagAddIfNew,
+                           static_cast<int>(std::strlen(session.m_headers)));
+    file.SendRequest();
+}
+
+// The first send: a failure is logged and, having no answer to go on with, ends the call as
+// the internet error it was.
+void SendFirst(CHttpGet& session, CHttpFile& file) {
+    try {
+        AddHeadersAndSend(session, file);
+    } catch (CException* e) {
+        char message[1001];
+        e->GetErrorMessage(message, sizeof message);
+        LOGTRACE(kTag, 0, "Error: %s", message);
+        CInternetException* internet = dynamic_cast<CInternetException*>(e);
+        DWORD error = internet != nullptr ? internet->m_dwError : inet::kErrorInternalError;
+        e->Delete();
+        AfxThrowInternetException(kContext, error);
+    }
+}
+
+// Steps 7 to 10: the one redirect. Leaves the second request ready to read, or throws.
+void FollowRedirect(CHttpGet& session, Transfer& t, CTxt& text) {
+    CTxt headers, location;
+    t.file->QueryInfo(inet::kQueryRawHeadersCrlf, headers);
+    if (!FindRedirectLocation(headers.Text(), location))
+        Fail(2, "Error: Site redirects with no new location");
+    t.Close();
+    Target target;
+    if (!target.Parse(location.Text())) Fail(2, "Error: the redirected URL could not be parsed.");
+    if (target.service != AFX_INET_SERVICE_HTTP)
+        Fail(2, "Error: the redirected URL does not reference a HTTP resource.");
+    OpenRequest(session, t, target);
+    AddHeadersAndSend(session, *t.file);
+    DWORD status = 0;
+    t.file->QueryInfoStatusCode(status);
+    if (status == 200) return;
+    text.Format("*ERR:HTTPSTATUS:%ld\r\n", static_cast<long>(status));
+    LOGTRACE(kTag, 0, "Error: Got status code %d", static_cast<int>(status));
+    ThrowHttpGetException(2);
+}
+
+void AppendBody(CHttpFile& file, CTxt& text) {
+    char buffer[kChunk + 1];
+    for (;;) {
+        unsigned n = file.Read(buffer, kChunk);
+        if (n == 0) break;
+        buffer[n] = '\0';
+        text.Append(buffer);
+    }
+}
+
+// Steps 2 to 12 inside the handlers. \returns the result.
+int Fetch(CHttpGet& session, Transfer& t, const char* url, CTxt& text) {
+    Target target;
+    if (!target.Parse(url) || target.service != AFX_INET_SERVICE_HTTP)
+        Fail(1, "Error: can only use URLs beginning with http://");
+    OpenRequest(session, t, target);
+    SendFirst(session, *t.file);
+    DWORD status = 0;
+    t.file->QueryInfoStatusCode(status);
+    if (status == 404) return -1;
+    if (status == 401) return 0;
+    CTxt headers;
+    t.file->QueryInfo(inet::kQueryRawHeadersCrlf, headers);
+    if (status == 503) {
+        LOGTRACE(kTag, 0, "Error%d: Service unavailable: %s", static_cast<int>(status), url);
+        text.Assign(headers.Text());
+        return -2;
+    }
+    if (status == 301 || status == 302 || status == 303) FollowRedirect(session, t, text);
+    AppendBody(*t.file, text);
+    t.Close();
+    return 0;
+}
+
+} // namespace
+
+CHttpGet::CHttpGet(const char* agent, DWORD accessType)
+    : CInternetSession(agent, kContext, accessType, inet::kFlagDontCache), m_requestFlags(kFlags) {
+    std::memcpy(m_headers, kHeaderBlock, sizeof kHeaderBlock);
+}
+
+CHttpGet::~CHttpGet() {
+    Close();
+}
+
+CHttpGetException::CHttpGetException(int code) : m_errorCode(code) {}
+
+CHttpGetException::~CHttpGetException() = default;
+
+void ThrowHttpGetException(int code) {
+    throw new CHttpGetException(code);
+}
+
+bool FindRedirectLocation(const char* rawHeaders, CTxt& location) {
+    static constexpr char kLocation[] = "Location: ";
+    if (rawHeaders == nullptr) return false;
+    // Only at the start of a line: "Content-Location: " and the like name other things.
+    for (const char* at = std::strstr(rawHeaders, kLocation); at != nullptr;
+         at = std::strstr(at + 1, kLocation)) {
+        if (at != rawHeaders && at[-1] != '\n') continue;
+        const char* start = at + sizeof kLocation - 1;
+        location.Assign(start, static_cast<int>(std::strcspn(start, "\r\n")));
+        return true;
+    }
+    return false;
+}
+
+int HttpGet(const char* url, CTxt& text) {
+    CHttpGet session("HTTP_GET", inet::kOpenTypePreconfig);
+    Transfer transfer;
+    int result = 0;
+    try {
+        result = Fetch(session, transfer, url, text);
+    } catch (CInternetException* e) {
+        char message[1025];
+        e->GetErrorMessage(message, sizeof message);
+        text.Format("*ERR:%ld:%s\r\n", static_cast<long>(e->m_dwError), message);
+        LOGTRACE(kTag, 0, "Error: (%d) %s", static_cast<int>(e->m_dwError), message);
+        e->Delete();
+        result = 2;
+    } catch (CHttpGetException* e) {
+        LOGTRACE(kTag, 0, "Error: Exiting with CHttpGetException(%d)", e->m_errorCode);
+        result = e->m_errorCode;
+        e->Delete();
+    }
+    transfer.Close();
+    session.Close();
+    return result;
+}

@@ -1,0 +1,145 @@
+// SyncTime: fetches the time page and scans it line by line for the time and date markers.
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+#include "datetime/parse.h"
+#include "net/clock.h"
+#include "net/linereader.h"
+#include "net/netsettings.h"
+#include "platform/internet.h"
+#include "text/fields.h"
+
+namespace net = nsvc::platform;
+
+namespace {
+
+constexpr int kPageSize = 100000;
+constexpr int kLineSize = 1000;
+constexpr int kFieldSize = 100;
+constexpr int kMaxFetches = 30;
+constexpr DWORD kUrlContext = 777;
+constexpr const char* kTimeMarker = "<div id=\"twd\">";
+constexpr const char* kDateMarker = "title=\"Click for calendar\">";
+
+void UpperCaseLetters(char* line) {
+    for (char* c = line; *c != '\0'; ++c)
+        if (*c >= 'a' && *c <= 'z') *c = static_cast<char>(*c - 'a' + 'A');
+}
+
+// The text between a marker and the next "<" or ">" after it; empty without the marker.
+void TextAfterMarker(const char* line, const char* marker, char* out) {
+    out[0] = '\0';
+    int at = FindText(line, marker);
+    if (at < 0) return;
+    char field[kFieldSize];
+    GetField(line + at, '>', 2, 2, field, kFieldSize);
+    GetField(field, '<', 1, 1, out, kFieldSize);
+}
+
+// "MONDAY, JANUARY 5, 2024" becomes "JANUARY/5/2024".
+void DateFieldsText(const char* calendarText, CTxt& date) {
+    char afterWeekday[kFieldSize];
+    GetField(calendarText, ',', 2, 9, afterWeekday, kFieldSize);
+    date.Assign(afterWeekday);
+    date.Trim(' ');
+    date.Remove(',');
+    date.Replace(' ', '/');
+}
+
+// One marker line. \returns true when it gave an accepted reading (value set).
+bool ReadLine(char* line, DateTime& value, CTxt& message) {
+    UpperCaseLetters(line);
+    if (FindText(line, kTimeMarker) < 0) return false;
+    char timeText[kFieldSize], calendarText[kFieldSize];
+    TextAfterMarker(line, kTimeMarker, timeText);
+    int t = ParseTimeDecimal(timeText);
+    if (t <= 0) return false;
+    TextAfterMarker(line, kDateMarker, calendarText);
+    CTxt date;
+    DateFieldsText(calendarText, date);
+    int d = ParseDateFields(date.Text(), 3, 1, 2, '/');
+    if (d <= 0) return false;
+    if (value.Set(d, t) < 0) {
+        message.Format("Invalid date/time in %s (%d, %d)", line, d, t);
+        return false;
+    }
+    return true;
+}
+
+struct Session {
+    net::InternetHandle handle = nullptr;
+    ~Session() {
+        if (handle != nullptr) net::NetClose(handle);
+    }
+};
+
+void SetTimeouts(net::InternetHandle handle) {
+    nsvc::net::NetTimeoutSettings t = nsvc::net::ReadTimeoutSettings();
+    net::NetSetOption(handle, net::inet::kOptionConnectTimeout, t.connectMs);
+    net::NetSetOption(handle, net::inet::kOptionReceiveTimeout, t.receiveMs);
+}
+
+// One fetch: one request, one read of at most kPageSize bytes. \returns 0, -2 or -3.
+int FetchPage(net::InternetHandle session, const char* url, std::vector<char>& page, int& length) {
+    net::InternetHandle h = net::NetOpenUrl(session, url, net::inet::kFlagReload, kUrlContext);
+    if (h == nullptr) return -2;
+    SetTimeouts(h);
+    DWORD read = 0;
+    bool ok = net::NetRead(h, page.data(), kPageSize, read);
+    net::NetClose(h);
+    length = static_cast<int>(read);
+    return ok ? 0 : -3;
+}
+
+} // namespace
+
+int ScanClockPage(const char* page, int length, DateTime& value, DateTime& first, CTxt& message,
+                  int mode) {
+    LineReaderOpen(page, length);
+    int result = -5;
+    message.Assign("SetGMT:  Clould not find Universal time");
+    char line[kLineSize];
+    while (LineReaderGet(line, kLineSize) >= 0) {
+        if (!ReadLine(line, value, message)) continue;
+        if (mode == 1 && first.IsEmpty()) {
+            first = value;
+            continue;
+        }
+        if (mode != 1 || first.Compare(&value, 6) != 0) result = 0;
+        value.ToText(message, 0);
+        break;
+    }
+    LineReaderClose();
+    return result;
+}
+
+int SyncTime(DateTime& value, CTxt& message, int mode) {
+    Session session;
+    session.handle = net::NetOpenSession("SetNowTimeGov", net::inet::kOpenTypePreconfig, 0);
+    if (session.handle == nullptr) {
+        message.Assign("SyncTime: Internet open error!");
+        return -1;
+    }
+    SetTimeouts(session.handle);
+    char host[260];
+    nsvc::net::ReadTimeHost(host, sizeof host);
+    CTxt url;
+    url.Format("http://%s/New_York", host);
+    auto deadline = std::chrono::steady_clock::now() +
+                    std::chrono::milliseconds(nsvc::net::ReadSyncTimeLimitMs());
+    std::vector<char> page(kPageSize);
+    DateTime first;
+    for (int fetch = 1;; ++fetch) {
+        int length = 0;
+        int fetched = FetchPage(session.handle, url.Text(), page, length);
+        if (fetched != 0) {
+            message.Assign(fetched == -2 ? "SyncTime: URL open error!"
+                                         : "SyncTime: URL reading error!");
+            return fetched;
+        }
+        int result = ScanClockPage(page.data(), length, value, first, message, mode);
+        if (result != -5) return result;
+        if (fetch >= kMaxFetches || std::chrono::steady_clock::now() >= deadline) return -5;
+    }
+}

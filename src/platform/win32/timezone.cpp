@@ -1,0 +1,40 @@
+// The local zone's daylight-saving shift on Windows: the time-zone values in the registry,
+// read in the 32-bit view.
+#include "platform/timezone.h"
+
+#include "platform/wintypes.h"
+
+namespace nsvc::platform {
+namespace {
+
+bool ReadMinutes(HKEY key, const char* name, LONG& value) {
+    DWORD type = 0, size = sizeof value;
+    LONG rc = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
+    return rc == ERROR_SUCCESS && type == REG_DWORD && size == sizeof value;
+}
+
+// The zone's state as the system's time-zone call gives it, for a registry without the values.
+bool SystemDaylightShift(int& minutes) {
+    TIME_ZONE_INFORMATION zone{};
+    DWORD state = GetTimeZoneInformation(&zone);
+    if (state == TIME_ZONE_ID_INVALID) return false;
+    minutes = state == TIME_ZONE_ID_DAYLIGHT ? static_cast<int>(-zone.DaylightBias) : 0;
+    return true;
+}
+
+} // namespace
+
+bool LocalDaylightShiftMinutes(int& minutes) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Control\\TimeZoneInformation",
+                      0, KEY_QUERY_VALUE | KEY_WOW64_32KEY, &key) != ERROR_SUCCESS)
+        return false;
+    LONG active = 0, bias = 0;
+    bool ok = ReadMinutes(key, "ActiveTimeBias", active) && ReadMinutes(key, "Bias", bias);
+    RegCloseKey(key);
+    if (!ok) return SystemDaylightShift(minutes);
+    minutes = static_cast<int>(bias - active);
+    return true;
+}
+
+} // namespace nsvc::platform
