@@ -101,7 +101,6 @@ class NSVC_API CHttpConnection : public CObject {
 
   private:
     nsvc::platform::InternetHandle m_handle = nullptr;
-    DWORD m_context;
 };
 
 /// One HTTP request and its answer. Closed when destroyed.

@@ -34,8 +34,7 @@ bool CInternetSession::SetOption(DWORD option, DWORD value) {
 }
 
 CHttpConnection::CHttpConnection(CInternetSession& session, const char* server, WORD port,
-                                 DWORD context)
-    : m_context(context) {
+                                 DWORD context) {
     m_handle = net::NetConnect(session.Handle(), server, port, context);
     if (m_handle == nullptr) AfxThrowInternetException(context);
 }

@@ -23,10 +23,12 @@ static_assert(kFlags == 0xA4200000);
 constexpr char kHeaderBlock[] = "Accept: text/*\r\nUser-Agent: HTTP_GET\r\n";
 static_assert(sizeof kHeaderBlock == 39);
 
-// The connection and request of the call; deleted on every way out.
+// The connection and request of the call, deleted on every way out, and the time-outs that
+// every connection and request of the call is given.
 struct Transfer {
     CHttpConnection* connection = nullptr;
     CHttpFile* file = nullptr;
+    nsvc::net::NetTimeoutSettings timeouts = nsvc::net::ReadTimeoutSettings();
 
     void Close() {
         if (file != nullptr) file->Close();
@@ -54,7 +56,7 @@ struct Target {
 
 // Opens the connection and the GET request for a target, both with the configured time-outs.
 void OpenRequest(CHttpGet& session, Transfer& t, Target& target) {
-    nsvc::net::NetTimeoutSettings timeouts = nsvc::net::ReadTimeoutSettings();
+    const nsvc::net::NetTimeoutSettings& timeouts = t.timeouts;
     t.connection = session.GetHttpConnection(target.server.Text(), target.port);
     t.connection->SetOption(inet::kOptionConnectTimeout, timeouts.connectMs);
     t.connection->SetOption(inet::kOptionReceiveTimeout, timeouts.receiveMs);

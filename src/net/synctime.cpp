@@ -60,7 +60,9 @@ bool ReadLine(char* line, DateTime& value, CTxt& message) {
     DateFieldsText(calendarText, date);
     int d = ParseDateFields(date.Text(), 3, 1, 2, '/');
     if (d <= 0) return false;
-    if (value.Set(d, t) < 0) {
+    // Set takes times such as 10:74:00 (a number without colons is not range-checked); the
+    // clock never accepts a reading that is not a real moment.
+    if (value.Set(d, t) < 0 || !value.IsValid()) {
         message.Format("Invalid date/time in %s (%d, %d)", line, d, t);
         return false;
     }
@@ -74,17 +76,17 @@ struct Session {
     }
 };
 
-void SetTimeouts(net::InternetHandle handle) {
-    nsvc::net::NetTimeoutSettings t = nsvc::net::ReadTimeoutSettings();
+void SetTimeouts(net::InternetHandle handle, const nsvc::net::NetTimeoutSettings& t) {
     net::NetSetOption(handle, net::inet::kOptionConnectTimeout, t.connectMs);
     net::NetSetOption(handle, net::inet::kOptionReceiveTimeout, t.receiveMs);
 }
 
 // One fetch: one request, one read of at most kPageSize bytes. \returns 0, -2 or -3.
-int FetchPage(net::InternetHandle session, const char* url, std::vector<char>& page, int& length) {
+int FetchPage(net::InternetHandle session, const nsvc::net::NetTimeoutSettings& timeouts,
+              const char* url, std::vector<char>& page, int& length) {
     net::InternetHandle h = net::NetOpenUrl(session, url, net::inet::kFlagReload, kUrlContext);
     if (h == nullptr) return -2;
-    SetTimeouts(h);
+    SetTimeouts(h, timeouts);
     DWORD read = 0;
     bool ok = net::NetRead(h, page.data(), kPageSize, read);
     net::NetClose(h);
@@ -96,6 +98,8 @@ int FetchPage(net::InternetHandle session, const char* url, std::vector<char>& p
 
 int ScanClockPage(const char* page, int length, DateTime& value, DateTime& first, CTxt& message,
                   int mode) {
+    // Closed first, so that an empty page gives no line whatever the reader held before.
+    LineReaderClose();
     LineReaderOpen(page, length);
     int result = -5;
     message.Assign("SetGMT:  Clould not find Universal time");
@@ -121,7 +125,8 @@ int SyncTime(DateTime& value, CTxt& message, int mode) {
         message.Assign("SyncTime: Internet open error!");
         return -1;
     }
-    SetTimeouts(session.handle);
+    nsvc::net::NetTimeoutSettings timeouts = nsvc::net::ReadTimeoutSettings();
+    SetTimeouts(session.handle, timeouts);
     char host[260];
     nsvc::net::ReadTimeHost(host, sizeof host);
     CTxt url;
@@ -132,7 +137,7 @@ int SyncTime(DateTime& value, CTxt& message, int mode) {
     DateTime first;
     for (int fetch = 1;; ++fetch) {
         int length = 0;
-        int fetched = FetchPage(session.handle, url.Text(), page, length);
+        int fetched = FetchPage(session.handle, timeouts, url.Text(), page, length);
         if (fetched != 0) {
             message.Assign(fetched == -2 ? "SyncTime: URL open error!"
                                          : "SyncTime: URL reading error!");

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/env.h"
 #include "platform/internet.h"
 #include "settings/settings.h"
 #include "support/httpserver.h"
@@ -117,6 +118,27 @@ TEST_F(HttpGetTest, SendsTheClientsHeadersAndTheWholeObject) {
     EXPECT_EQ(seen[0].Header("Accept"), "text/*");
     EXPECT_EQ(seen[0].Header("User-Agent"), "HTTP_GET");
     EXPECT_EQ(seen[0].Header("Host"), server.Host());
+}
+
+TEST_F(HttpGetTest, LoopbackNeverGoesThroughAProxy) {
+    std::string deadProxy = "http://127.0.0.1:" + std::to_string(LoopbackHttpServer::UnusedPort());
+    const char* names[] = {"http_proxy", "HTTP_PROXY", "all_proxy",
+                           "ALL_PROXY",  "no_proxy",   "NO_PROXY"};
+    std::vector<std::pair<std::string, std::string>> saved;
+    for (const char* name : names) {
+        const char* old = nsvc::platform::GetEnvVar(name);
+        if (old != nullptr) saved.emplace_back(name, old);
+        bool isBypass = std::string(name).find("no_") == 0 || std::string(name).find("NO_") == 0;
+        nsvc::platform::SetEnvVar(name, isBypass ? nullptr : deadProxy.c_str());
+    }
+    server.Answer("/ok", Page(200, "direct\n"));
+    CTxt text;
+    EXPECT_EQ(HttpGet(server.Url("/ok").c_str(), text), 0) << text.Text();
+    EXPECT_STREQ(text.Text(), "direct\n");
+    for (const char* name : names)
+        nsvc::platform::SetEnvVar(name, nullptr);
+    for (const auto& [name, value] : saved)
+        nsvc::platform::SetEnvVar(name.c_str(), value.c_str());
 }
 
 TEST_F(HttpGetTest, LargeBodyArrivesWholeAndANulByteCutsItsChunk) {

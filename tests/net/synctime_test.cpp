@@ -55,6 +55,7 @@ ScanResult Scan(const std::string& page, int mode) {
 TEST(ScanClockPageTest, ReadsTheMarkerLine) {
     const std::string reading = ClockPageLine("10:42:07", "Monday, January 5, 2024");
     const std::string feb30 = ClockPageLine("10:42:07", "Friday, February 30, 2024");
+    const std::string odd = ClockPageLine("1074", "Monday, January 5, 2024");
     struct {
         const char* name;
         std::string page;
