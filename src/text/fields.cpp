@@ -1,7 +1,7 @@
-// Delimited fields. Field starts are found with the C library's byte search, forwards from the
-// first wanted field or backwards from the end for negative field numbers, so a field costs in
-// proportion to its distance from the end it is counted from; no table of starts is kept, so
-// records of any number of fields are handled.
+// Delimited fields. Positive field numbers are found scanning forwards from the record's start,
+// negative ones backwards from its end, so a field costs in proportion to its distance from the
+// end it is counted from; no table of field starts is kept, so records of any number of fields
+// are handled. The rare remaining forms (99 and -99, mixed signs) count the fields first.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
