@@ -8,6 +8,8 @@
 using nsvc::calendar::DateOfDayNumber;
 using nsvc::calendar::DayNumber;
 using nsvc::calendar::DaysBeforeMonth;
+using nsvc::calendar::MonthLength;
+using nsvc::calendar::TableDayNumber;
 
 namespace {
 constexpr int kSecondsPerDay = 86400;
@@ -22,13 +24,16 @@ int DateTime::MoveDays(int64_t n) {
     int y = Year(), m = m_month;
     int64_t d = m_day;
     if (n > 0) {
-        if (m >= 1 && m <= 12 && d + n <= DaysInMonth(y, m)) {
+        if (m >= 1 && m <= 12 && d + n <= MonthLength(y, m)) {
             m_day = static_cast<BYTE>(d + n);
             return 0;
         }
-        if (++d > DaysInMonth(y, m)) {
+        if (++d > MonthLength(y, m)) {
             d = 1;
-            if (++m > 12) m = 1, ++y;
+            if (++m > 12) {
+                m = 1;
+                ++y;
+            }
         }
         --n;
     } else {
@@ -39,7 +44,10 @@ int DateTime::MoveDays(int64_t n) {
         }
         k -= d;
         // Month 0 counts as the month before January.
-        if (--m < 1) m = 12, --y;
+        if (--m < 1) {
+            m = 12;
+            --y;
+        }
         if (m > 12) {
             if (k == 0) {
                 m_month = static_cast<BYTE>(m);
@@ -48,10 +56,10 @@ int DateTime::MoveDays(int64_t n) {
             }
             m = 12;
         }
-        d = DaysInMonth(y, m);
+        d = MonthLength(y, m);
         n = -k;
     }
-    int64_t target = DayNumber(y, m, static_cast<int>(d)) + n;
+    int64_t target = TableDayNumber(y, m, static_cast<int>(d)) + n;
     int side = 0;
     if (target < 0) {
         target = 0;

@@ -1,10 +1,11 @@
 // DateTime's 31 text styles and the month names. Each style is kept as its printf format and
-// argument list; the formats are turned into pieces at compile time, and ToText writes the
-// pieces with a two-digit table into a stack buffer, so a call costs a few nanoseconds and
-// takes no block when the text already has room.
+// argument list; the formats are turned into pieces at compile time and each style's pieces
+// into straight code that writes the digits with a two-digit table into a stack buffer, so a
+// call costs a few nanoseconds and takes no block when the text already has room.
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "datetime/calendar.h"
 #include "datetime/datetime.h"
@@ -127,6 +128,28 @@ consteval std::array<Pieces, kStyleCount> CompileAll() {
 
 constexpr std::array<Pieces, kStyleCount> kStyles = CompileAll();
 
+// The most characters a piece can take with any six bytes: a year has four digits, a
+// two-digit year or a quarter two, any other field up to three ("?255" for the abbreviation).
+consteval int LongestPiece(const Piece& piece) {
+    if (piece.arg == kLiteral) return 1;
+    if (piece.arg == kMarker) return 2;
+    if (piece.arg == kAbbr) return 4;
+    int digits = piece.arg == kYear ? 4 : piece.arg == kYY || piece.arg == kQuarter ? 2 : 3;
+    return digits > piece.width ? digits : piece.width;
+}
+
+consteval int LongestText() {
+    int longest = 0;
+    for (const Pieces& style : kStyles) {
+        int length = 0;
+        for (const Piece* piece = style.piece; piece->arg != kEnd; ++piece)
+            length += LongestPiece(*piece);
+        if (length > longest) longest = length;
+    }
+    return longest;
+}
+constexpr int kLongestText = LongestText(); // style 16: "255/255/2155 243:255:255PM"
+
 constexpr std::array<char, 200> MakeTwoDigits() {
     std::array<char, 200> digits{};
     for (int i = 0; i < 100; ++i) {
@@ -137,25 +160,25 @@ constexpr std::array<char, 200> MakeTwoDigits() {
 }
 constexpr std::array<char, 200> kTwoDigits = MakeTwoDigits();
 
-// Writes v (0..9999) as "%0<width>d" does, width 1 to 4. Returns the end.
-char* PutNumber(char* p, unsigned v, unsigned width) {
-    if (v >= 100 || width > 2) {
-        unsigned high = v / 100;
-        if (high >= 10 || width > 3) {
-            std::memcpy(p, &kTwoDigits[2 * high], 2);
-            p += 2;
-        } else if (high > 0 || width == 3) {
-            *p++ = static_cast<char>('0' + high);
+// Writes v (0..9999) as "%0<Width>d" does (Width 1 is "%d").
+template <unsigned Width> char* PutNumber(char* p, unsigned v) {
+    if (v < 100 && Width <= 2) {
+        if (Width == 1 && v < 10) {
+            *p = static_cast<char>('0' + v);
+            return p + 1;
         }
-        v %= 100;
-        width = 2;
-    }
-    if (v >= 10 || width == 2) {
         std::memcpy(p, &kTwoDigits[2 * v], 2);
         return p + 2;
     }
-    *p++ = static_cast<char>('0' + v);
-    return p;
+    unsigned high = v / 100;
+    if (high >= 10 || Width == 4) {
+        std::memcpy(p, &kTwoDigits[2 * high], 2);
+        p += 2;
+    } else {
+        *p++ = static_cast<char>('0' + high);
+    }
+    std::memcpy(p, &kTwoDigits[2 * (v % 100)], 2);
+    return p + 2;
 }
 
 char* PutAbbreviation(char* p, unsigned month) {
@@ -164,31 +187,64 @@ char* PutAbbreviation(char* p, unsigned month) {
         return p + 3;
     }
     *p++ = '?';
-    return PutNumber(p, month, 1);
+    return PutNumber<1>(p, month);
 }
+
+template <uint8_t A> unsigned Number(DateTime t) {
+    if constexpr (A == kYear) return static_cast<unsigned>(t.Year());
+    if constexpr (A == kYY) return static_cast<unsigned>(t.Year() % 100);
+    if constexpr (A == kMonth) return t.m_month;
+    if constexpr (A == kDay) return t.m_day;
+    if constexpr (A == kHour) return t.m_hour;
+    if constexpr (A == kHour12) return t.m_hour <= 12 ? t.m_hour : t.m_hour - 12u;
+    if constexpr (A == kMinute) return t.m_minute;
+    if constexpr (A == kSecond) return t.m_second;
+    if constexpr (A == kQuarter) return static_cast<unsigned>((t.m_month - 1) / 3 + 1);
+    return 0;
+}
+
+// Writes the pieces of one style from piece I on, unrolled at compile time, so that each
+// style runs as straight code.
+template <int Style, int I = 0> char* PutPieces(char* p, DateTime t) {
+    constexpr Piece piece = kStyles[Style].piece[I];
+    if constexpr (piece.arg == kEnd) {
+        return p;
+    } else {
+        if constexpr (piece.arg == kLiteral)
+            *p++ = piece.literal;
+        else if constexpr (piece.arg == kAbbr)
+            p = PutAbbreviation(p, t.m_month);
+        else if constexpr (piece.arg == kMarker)
+            p = static_cast<char*>(std::memcpy(p, t.m_hour <= 12 ? "AM" : "PM", 2)) + 2;
+        else
+            p = PutNumber<piece.width>(p, Number<piece.arg>(t));
+        return PutPieces<Style, I + 1>(p, t);
+    }
+}
+
+using StyleWriter = char* (*)(char*, DateTime);
+
+template <int... Styles>
+constexpr std::array<StyleWriter, kStyleCount> MakeWriters(std::integer_sequence<int, Styles...>) {
+    return {&PutPieces<Styles>...};
+}
+constexpr std::array<StyleWriter, kStyleCount> kWriters =
+    MakeWriters(std::make_integer_sequence<int, kStyleCount>());
 
 } // namespace
 
 void DateTime::ToText(CTxt& text, unsigned style) const {
     if (style >= static_cast<unsigned>(kStyleCount)) return;
-    const unsigned year = static_cast<unsigned>(Year());
-    const unsigned numbers[] = {year,     year % 100, m_month,
-                                m_day,    m_hour,     m_hour <= 12 ? m_hour : m_hour - 12u,
-                                m_minute, m_second,   static_cast<unsigned>((m_month - 1) / 3 + 1)};
-    static_assert(sizeof numbers / sizeof numbers[0] == kAbbr);
-    char buffer[64]; // the longest style with three-digit fields takes 26
-    char* p = buffer;
-    for (const Piece* piece = kStyles[style].piece; piece->arg != kEnd; ++piece) {
-        if (piece->arg == kLiteral)
-            *p++ = piece->literal;
-        else if (piece->arg < kAbbr)
-            p = PutNumber(p, numbers[piece->arg], piece->width);
-        else if (piece->arg == kAbbr)
-            p = PutAbbreviation(p, m_month);
-        else
-            p = static_cast<char*>(std::memcpy(p, m_hour <= 12 ? "AM" : "PM", 2)) + 2;
+    // A block with room for any style is written in place: copying a few bytes from the
+    // stack costs as much as writing them.
+    if (text.Capacity() >= kLongestText + 2) {
+        char* block = text.Buffer();
+        text.SetLength(static_cast<int>(kWriters[style](block, *this) - block));
+        return;
     }
-    text.Assign(buffer, static_cast<int>(p - buffer));
+    char buffer[kLongestText + 1];
+    char* end = kWriters[style](buffer, *this);
+    text.Assign(buffer, static_cast<int>(end - buffer));
 }
 
 void MonthName(int month, CTxt& text, int abbreviated) {

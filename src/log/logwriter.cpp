@@ -34,7 +34,7 @@ struct LogState {
 LogState g_log;
 
 void Flush(int64_t now) {
-    platform::SyncDescriptor(g_log.fd);
+    platform::SyncAppendFile(g_log.fd);
     g_log.lineCount = 0;
     g_log.lastFlush = now;
 }
@@ -79,7 +79,7 @@ int OpenLog(const char* path, int level) {
             std::snprintf(g_log.name, sizeof g_log.name, "%s", path);
             std::string line = std::string("====== Opening ") + g_log.name + " ======";
             LogWrite("INIT", line.data(), 0);
-            platform::SyncDescriptor(fd);
+            platform::SyncAppendFile(fd);
         }
     }
     g_log.lastFlush = 0;
@@ -89,7 +89,7 @@ int OpenLog(const char* path, int level) {
 
 int CloseLog() {
     if (g_log.fd >= 0) {
-        platform::SyncDescriptor(g_log.fd);
+        platform::SyncAppendFile(g_log.fd);
         platform::CloseAppendFile(g_log.fd);
     }
     g_log.fd = -1;
@@ -133,7 +133,7 @@ int LogWrite(const char* tag, char* text, int level) {
     if (tag != nullptr && tag[0] == '*') {
         if (CompareText(tag, "*OPENLOG", 1) == 0) return OpenLog(text, level);
         if (CompareText(tag, "*FLUSH", 1) == 0) {
-            if (g_log.fd >= 0) platform::SyncDescriptor(g_log.fd);
+            if (g_log.fd >= 0) platform::SyncAppendFile(g_log.fd);
             return 0;
         }
         if (CompareText(tag, "*CLOSE", 1) == 0) return CloseLog();

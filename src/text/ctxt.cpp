@@ -30,7 +30,9 @@ CTxt::CTxt(CTxt&& other) noexcept
     : m_text(std::exchange(other.m_text, nullptr)), m_length(std::exchange(other.m_length, 0)),
       m_capacity(std::exchange(other.m_capacity, 0)) {}
 
-CTxt::~CTxt() { Free(); }
+CTxt::~CTxt() {
+    Free();
+}
 
 CTxt& CTxt::operator=(const CTxt& other) {
     if (this == &other) return *this;
@@ -104,6 +106,13 @@ void CTxt::Truncate(int length) {
     if (m_text == nullptr || length < 0 || length >= m_length) return;
     m_length = length;
     m_text[length] = '\0';
+}
+
+bool CTxt::SetLength(int length) {
+    if (m_text == nullptr || length < 0 || length > m_capacity - 2) return false;
+    m_length = length;
+    m_text[length] = '\0';
+    return true;
 }
 
 void CTxt::Assign(const char* text) {
@@ -200,4 +209,6 @@ const char* CTxt::Text() {
     return m_text;
 }
 
-const char* CTxt::Text() const { return m_text != nullptr ? m_text : ""; }
+const char* CTxt::Text() const {
+    return m_text != nullptr ? m_text : "";
+}

@@ -19,7 +19,7 @@
 ///     t += "de";                   // "abcde"
 ///     t.Format("%s-%d", t.Text(), 7); // "abcde-7": the old content may be an argument
 class NSVC_API CTxt {
-public:
+  public:
     CTxt() = default;
     /// Builds the text from \p text; null gives a text without storage.
     CTxt(const char* text);
@@ -72,6 +72,10 @@ public:
     int Reserve(int length);
     /// Cuts the text to \p length characters (a no-op when it is not shorter).
     void Truncate(int length);
+    /// Makes the text the first \p length characters of its block, for a caller that wrote
+    /// them into Buffer() itself; the block must have room (length + 2 <= Capacity()).
+    /// \returns false, changing nothing, when it has not.
+    bool SetLength(int length);
 
     /// Every \p a becomes \p b. \returns the number of replacements (0 for an empty text).
     int Replace(char a, char b);
@@ -112,7 +116,7 @@ public:
     /// characters could not.
     int WriteCounted(std::FILE* file) const;
 
-private:
+  private:
     bool TakeBlock(int capacity);
     bool GrowFor(int length);
 

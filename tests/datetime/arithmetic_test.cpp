@@ -16,6 +16,7 @@ namespace {
 
 using nsvc::test::CivilDate;
 using nsvc::test::CivilFromDays;
+using nsvc::test::DateTimeFromDays;
 using nsvc::test::DaysFromCivil;
 using nsvc::test::Describe;
 using nsvc::test::kJulianDayOf1970;
@@ -23,12 +24,6 @@ using nsvc::test::MakeDateTime;
 
 constexpr int kFirstDay = DaysFromCivil(1900, 1, 1);
 constexpr int kLastDay = DaysFromCivil(2155, 12, 31);
-
-DateTime FromDays(int days, int hour = 0, int minute = 0, int second = 0) {
-    CivilDate c = CivilFromDays(days);
-    return MakeDateTime(c.year, static_cast<int>(c.month), static_cast<int>(c.day), hour, minute,
-                        second);
-}
 
 bool SameFields(const DateTime& a, const DateTime& b) {
     return Describe(a) == Describe(b);
@@ -90,7 +85,7 @@ TEST(Weekday, RealDatesWithTheirKnownWeekdayAndJulianDay) {
 TEST(Weekday, EveryDayOfTheRangeAgreesWithTheCivilDayCount) {
     int mismatches = 0;
     for (int days = kFirstDay; days <= kLastDay && mismatches < 5; ++days) {
-        DateTime t = FromDays(days, 6, 30, 0);
+        DateTime t = DateTimeFromDays(days, 6, 30, 0);
         int weekday = ((days % 7) + 11) % 7; // 1970-01-01 was a Thursday (4)
         DateTime next = t;
         next.AddDays(1);
@@ -98,7 +93,7 @@ TEST(Weekday, EveryDayOfTheRangeAgreesWithTheCivilDayCount) {
         bool lastOfMonth = CivilFromDays(days + 1).month != c.month;
         bool ok = t.Weekday(0) == weekday && t.Weekday(1) == (weekday + 6) % 7 &&
                   t.JulianDay() == days + kJulianDayOf1970 &&
-                  (days == kLastDay || SameFields(next, FromDays(days + 1, 6, 30, 0))) &&
+                  (days == kLastDay || SameFields(next, DateTimeFromDays(days + 1, 6, 30, 0))) &&
                   (DaysInMonth(c.year, static_cast<int>(c.month)) == static_cast<int>(c.day)) ==
                       lastOfMonth;
         if (!ok) {
@@ -188,10 +183,11 @@ TEST(AddDays, AnyValidDateAndStepAgreesWithTheCivilDayCount) {
     for (int i = 0; i < 20000; ++i) {
         int from = day(rng), n = i % 4 == 0 ? step(rng) % 40 : step(rng);
         int to = std::min(std::max(from + n, kFirstDay), kLastDay);
-        DateTime t = FromDays(from, 23, 59, 59);
+        DateTime t = DateTimeFromDays(from, 23, 59, 59);
         t.AddDays(n);
-        if (!SameFields(t, FromDays(to, 23, 59, 59))) {
-            ADD_FAILURE() << Describe(FromDays(from)) << " + " << n << " gave " << Describe(t);
+        if (!SameFields(t, DateTimeFromDays(to, 23, 59, 59))) {
+            ADD_FAILURE() << Describe(DateTimeFromDays(from)) << " + " << n << " gave "
+                          << Describe(t);
             return;
         }
     }
@@ -262,11 +258,11 @@ TEST(AddSeconds, AnyValidValueAndStepAgreesWithTheCivilDayCount) {
                           int64_t{kLastDay} * 86400 + 86399);
         int64_t toDay = target >= 0 ? target / 86400 : (target - 86399) / 86400;
         int toSecond = static_cast<int>(target - toDay * 86400);
-        DateTime t = FromDays(from, sod / 3600, sod / 60 % 60, sod % 60);
+        DateTime t = DateTimeFromDays(from, sod / 3600, sod / 60 % 60, sod % 60);
         const std::string before = Describe(t);
         t.AddSeconds(n);
-        DateTime expected =
-            FromDays(static_cast<int>(toDay), toSecond / 3600, toSecond / 60 % 60, toSecond % 60);
+        DateTime expected = DateTimeFromDays(static_cast<int>(toDay), toSecond / 3600,
+                                             toSecond / 60 % 60, toSecond % 60);
         if (!SameFields(t, expected)) {
             ADD_FAILURE() << before << " + " << n << " s gave " << Describe(t) << " instead of "
                           << Describe(expected);

@@ -13,8 +13,7 @@
 
 namespace {
 
-using nsvc::test::CivilDate;
-using nsvc::test::CivilFromDays;
+using nsvc::test::DateTimeFromDays;
 using nsvc::test::DaysFromCivil;
 using nsvc::test::MakeDateTime;
 
@@ -255,8 +254,8 @@ TEST(ParseDateFields, MonthWordsAndTheThreeShapes) {
 TEST(Parsers, ReadBackTheStylesTheyMatch) {
     CTxt text;
     for (int days = DaysFromCivil(1900, 1, 1); days <= DaysFromCivil(2155, 12, 31); ++days) {
-        CivilDate c = CivilFromDays(days);
-        DateTime t = MakeDateTime(c.year, static_cast<int>(c.month), static_cast<int>(c.day));
+        DateTime t = DateTimeFromDays(days);
+        const int year = t.Year();
         const int date = t.DateAsInt(0);
         const struct {
             unsigned style;
@@ -267,7 +266,7 @@ TEST(Parsers, ReadBackTheStylesTheyMatch) {
                       {4, true, false},
                       {29, false, true}};
         for (const auto& s : styles) {
-            if (s.twoDigitYear && (c.year < 1970 || c.year > 2069)) continue;
+            if (s.twoDigitYear && (year < 1970 || year > 2069)) continue;
             t.ToText(text, s.style);
             int parsed =
                 s.fields ? ParseDateFields(text.Text(), 3, 1, 2, '/') : ParseDate(text.Text());

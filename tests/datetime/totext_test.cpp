@@ -168,6 +168,16 @@ TEST(ToText, ReusesTheTextsBlockWhenItHasRoom) {
     text.Assign("a text longer than any style writes");
     t.ToText(text, 14);
     EXPECT_STREQ(text.Text(), "03/05");
+    // A small block is kept for every text that fits it.
+    CTxt small("0123456789");
+    block = small.RawText();
+    for (unsigned style : {1u, 2u, 14u, 21u, 26u}) {
+        t.ToText(small, style);
+        EXPECT_EQ(small.RawText(), block) << "style " << style;
+        EXPECT_EQ(ReferenceText(t, style), small.Text());
+    }
+    t.ToText(small, 16);
+    EXPECT_STREQ(small.Text(), "03/05/2024 02:07:09PM");
 }
 
 TEST(MonthName, BothListsAndNumbersOutsideTheYear) {

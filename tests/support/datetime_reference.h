@@ -59,6 +59,13 @@ constexpr CivilDate CivilFromDays(int z) {
     return {y + (m <= 2), m, d};
 }
 
+/// The value of a day count since 1970-01-01 at the given time of day.
+inline DateTime DateTimeFromDays(int days, int hour = 0, int minute = 0, int second = 0) {
+    const CivilDate c = CivilFromDays(days);
+    return MakeDateTime(c.year, static_cast<int>(c.month), static_cast<int>(c.day), hour, minute,
+                        second);
+}
+
 /// The Julian day number of 1970-01-01.
 constexpr int kJulianDayOf1970 = 2440588;
 

@@ -43,13 +43,19 @@ inline int OracleGetField(const char* record, char separator, int from, int to, 
     if (separator == ' ')
         while (*r == ' ') ++r;
     long length = static_cast<long>(std::strlen(r));
-    std::vector<long> starts{0};
+    // A table of 1,001 starts on the stack, as the rules have it; longer records (which the
+    // rules cannot hold) spill into a heap table so the oracle covers them too.
+    long fixed[1001];
+    std::vector<long> spill;
+    long* starts = n + 2 <= 1001 ? fixed : (spill.resize(static_cast<size_t>(length) + 2), spill.data());
+    int entries = 0;
+    starts[entries++] = 0;
     for (long k = 0; k < length; ++k) {
         if (r[k] != separator) continue;
         if (separator == ' ' && r[k + 1] == ' ') continue;
-        starts.push_back(k + 1);
+        starts[entries++] = k + 1;
     }
-    starts.push_back(length);
+    starts[entries++] = length;
     long start = starts[from == 0 ? 0 : from - 1];
     long end = starts[to];
     int copied = 0;

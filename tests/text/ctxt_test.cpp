@@ -82,6 +82,23 @@ TEST(CTxtStorage, AppendAndAssignAcceptTheirOwnCharacters) {
     EXPECT_STREQ(t.Text(), "abc");
 }
 
+TEST(CTxtStorage, SetLengthTakesCharactersWrittenIntoTheBlock) {
+    CTxt t;
+    EXPECT_FALSE(t.SetLength(0)); // no block yet
+    ASSERT_EQ(t.Reserve(8), 0);
+    const int capacity = t.Capacity();
+    std::memcpy(t.Buffer(), "12345678", 8);
+    EXPECT_TRUE(t.SetLength(5));
+    EXPECT_STREQ(t.Text(), "12345");
+    EXPECT_EQ(t.Length(), 5);
+    EXPECT_FALSE(t.SetLength(capacity - 1)); // no room for the terminator and the spare byte
+    EXPECT_FALSE(t.SetLength(-1));
+    EXPECT_STREQ(t.Text(), "12345");
+    EXPECT_TRUE(t.SetLength(capacity - 2));
+    EXPECT_EQ(t.Length(), capacity - 2);
+    EXPECT_EQ(t.Text()[capacity - 2], '\0');
+}
+
 TEST(CTxtStorage, CopiesOwnTheirBlocksAndMovesHandThemOver) {
     CTxt a("one");
     CTxt b(a);
