@@ -3,7 +3,7 @@
 #pragma once
 
 template <class BASE, class TYPE> class CTypedPtrArray : public BASE {
-  public:
+public:
     TYPE GetAt(int index) const { return static_cast<TYPE>(BASE::GetAt(index)); }
     TYPE operator[](int index) const { return GetAt(index); }
     int Add(TYPE element) { return BASE::Add(element); }

@@ -3,10 +3,13 @@
 // session's own failure to open.
 #include "net/httpget.h"
 
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "log/log.h"
 #include "net/netsettings.h"
+#include "text/fields.h"
 
 namespace inet = nsvc::platform::inet;
 
@@ -17,6 +20,8 @@ namespace {
 constexpr const char* kTag = "HTTP";
 constexpr unsigned kChunk = 20000;
 constexpr DWORD kContext = 1;
+// The most room taken at once for an announced body; larger bodies grow the text as they come.
+constexpr int64_t kMaxReservedBody = 256 << 20;
 constexpr DWORD kFlags = inet::kFlagReload | inet::kFlagExistingConnect | inet::kFlagNoCacheWrite |
                          inet::kFlagNoAutoRedirect;
 static_assert(kFlags == 0xA4200000);
@@ -111,13 +116,44 @@ void FollowRedirect(CHttpGet& session, Transfer& t, CTxt& text) {
     ThrowHttpGetException(2);
 }
 
-void AppendBody(CHttpFile& file, CTxt& text) {
+// The same, through a buffer of its own, for a text that cannot take more room.
+void AppendBodyThroughBuffer(CHttpFile& file, CTxt& text) {
     char buffer[kChunk + 1];
     for (;;) {
         unsigned n = file.Read(buffer, kChunk);
         if (n == 0) break;
         buffer[n] = '\0';
         text.Append(buffer);
+    }
+}
+
+// The body length an answer announces, or 0 when it names none ("Content-Length: ", any case).
+int64_t AnnouncedLength(const char* headers) {
+    for (const char* line = headers; line != nullptr && *line != '\0';) {
+        if (CompareText("Content-Length:", line, 2) == 0)
+            return std::strtoll(line + std::strlen("Content-Length:"), nullptr, 10);
+        line = std::strchr(line, '\n');
+        if (line != nullptr) ++line;
+    }
+    return 0;
+}
+
+// Reads the body in chunks of up to kChunk bytes straight into the text's free room, each kept
+// up to its first NUL byte, as if read into a buffer and appended. Room for an announced length
+// is taken at once, so a large body is not copied again as the text grows.
+void AppendBody(CHttpFile& file, const char* headers, CTxt& text) {
+    int64_t announced = AnnouncedLength(headers);
+    if (announced > 0 && announced <= kMaxReservedBody) // with room for the last, empty read
+        text.Reserve(text.Length() + static_cast<int>(announced) + static_cast<int>(kChunk));
+    for (;;) {
+        if (text.Reserve(text.Length() + static_cast<int>(kChunk)) != 0) {
+            AppendBodyThroughBuffer(file, text);
+            return;
+        }
+        char* room = text.Buffer() + text.Length();
+        unsigned n = file.Read(room, kChunk);
+        if (n == 0) break;
+        text.SetLength(text.Length() + static_cast<int>(strnlen(room, n)));
     }
 }
 
@@ -139,8 +175,11 @@ int Fetch(CHttpGet& session, Transfer& t, const char* url, CTxt& text) {
         text.Assign(headers.Text());
         return -2;
     }
-    if (status == 301 || status == 302 || status == 303) FollowRedirect(session, t, text);
-    AppendBody(*t.file, text);
+    if (status == 301 || status == 302 || status == 303) {
+        FollowRedirect(session, t, text);
+        t.file->QueryInfo(inet::kQueryRawHeadersCrlf, headers);
+    }
+    AppendBody(*t.file, headers.Text(), text);
     t.Close();
     return 0;
 }

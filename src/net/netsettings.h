@@ -6,8 +6,8 @@
 namespace nsvc::net {
 
 /// Time-outs in milliseconds: "ConnectTimeoutMs" (default 60000) and "ReceiveTimeoutMs"
-/// (default 30000). A missing key is written with its default; a value below 1 counts as the
-/// default, so no call can wait without limit.
+/// (default 30000). A missing or empty key is written with its default; a value that is not a
+/// number of at least 1 counts as the default, so no call can wait without limit.
 struct NetTimeoutSettings {
     DWORD connectMs;
     DWORD receiveMs;

@@ -38,4 +38,14 @@ NSVC_API int LastFileError();
 /// Converts a C runtime errno value into the matching Windows error code.
 NSVC_API int ErrnoToWindowsError(int err);
 
+/// The last-write time and size of a file, as one stamp: two equal stamps mean that the file
+/// was not written in between (to the clock's resolution, 100 ns or finer).
+struct FileStamp {
+    int64_t writeTime = 0; ///< in the platform's own units
+    int64_t size = -1;
+    bool operator==(const FileStamp&) const = default;
+};
+/// \returns false when the file's status cannot be read.
+NSVC_API bool FileWriteStamp(const char* path, FileStamp& stamp);
+
 } // namespace nsvc::platform

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <tuple>
 
 #include "classlib/internet.h"
 #include "support/httpserver.h"
@@ -105,6 +106,38 @@ TEST_F(InternetClassesTest, HandsOutALargeBodyInFullReads) {
     for (size_t i = 0; i + 1 < sizes.size(); ++i)
         EXPECT_EQ(sizes[i], 20000u);
     EXPECT_EQ(sizes.back(), 10000u);
+}
+
+TEST_F(InternetClassesTest, TwoOpenRequestsOnOneThreadKeepTheirOwnBodies) {
+    HttpAnswer a, b;
+    a.body = "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\n";
+    a.bodySize = 900000; // more than the transfer keeps aside while nobody reads it
+    b.body = "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb\n";
+    b.bodySize = 700000;
+    server.Answer("/a", a);
+    server.Answer("/b", b);
+    std::unique_ptr<CHttpConnection> c(
+        session.GetHttpConnection("127.0.0.1", static_cast<WORD>(server.Port())));
+    std::unique_ptr<CHttpFile> fa(c->OpenRequest("GET", "/a", 1, inet::kFlagReload));
+    std::unique_ptr<CHttpFile> fb(c->OpenRequest("GET", "/b", 1, inet::kFlagReload));
+    fa->SendRequest();
+    fb->SendRequest();
+    std::string bodyA, bodyB;
+    std::string buffer(20000, '\0');
+    bool endA = false, endB = false;
+    for (int guard = 0; guard < 1000 && !(endA && endB); ++guard) {
+        for (auto [file, body, end] : {std::tie(fa, bodyA, endA), std::tie(fb, bodyB, endB)}) {
+            if (end) continue;
+            unsigned n = file->Read(buffer.data(), 20000);
+            end = n == 0;
+            body.append(buffer.data(), n);
+        }
+    }
+    ASSERT_TRUE(endA && endB);
+    ASSERT_EQ(bodyA.size(), a.bodySize);
+    ASSERT_EQ(bodyB.size(), b.bodySize);
+    EXPECT_EQ(bodyA.find_first_not_of("a\n"), std::string::npos);
+    EXPECT_EQ(bodyB.find_first_not_of("b\n"), std::string::npos);
 }
 
 TEST_F(InternetClassesTest, BodyWithoutLengthEndsAtTheClose) {

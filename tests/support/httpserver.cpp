@@ -311,8 +311,11 @@ bool LoopbackHttpServer::SendAnswer(intptr_t s, const HttpAnswer& answer) {
 bool LoopbackHttpServer::SendBody(intptr_t s, const HttpAnswer& answer, size_t from, size_t to) {
     if (answer.bodySize == 0) return SendAll(s, answer.body.data() + from, to - from);
     if (answer.body.empty()) return false;
+    // Whole patterns, no more than the bytes to send need (and one more for a late start).
+    size_t patterns = std::min(kSendBlock, to - from) / answer.body.size() + 2;
     std::string block;
-    while (block.size() < kSendBlock)
+    block.reserve(patterns * answer.body.size());
+    for (size_t i = 0; i < patterns; ++i)
         block += answer.body;
     for (size_t at = from; at < to;) {
         size_t offset = at % answer.body.size();

@@ -87,6 +87,14 @@ int64_t FileStatusSize(const char* path) {
     return static_cast<int64_t>(st.st_size);
 }
 
+bool FileWriteStamp(const char* path, FileStamp& stamp) {
+    struct stat st;
+    if (path == nullptr || stat(path, &st) != 0) return false;
+    stamp.writeTime = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    stamp.size = static_cast<int64_t>(st.st_size);
+    return true;
+}
+
 int64_t OpenFileSize(std::FILE* file) {
     struct stat st;
     if (file == nullptr || fstat(fileno(file), &st) != 0) return -1;

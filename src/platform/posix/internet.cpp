@@ -117,9 +117,10 @@ InternetHandle NetOpenRequest(InternetHandle connection, const char* verb, const
     NetRequest* r = NewRequest(*c);
     r->verb = verb != nullptr && *verb != '\0' ? verb : "GET";
     r->flags = flags;
-    std::string path = object != nullptr ? object : "";
-    if (path.empty() || path[0] != '/') path.insert(0, "/");
-    r->url = "http://" + HostPart(c->server) + ":" + std::to_string(c->port) + path;
+    std::string_view path = object != nullptr ? object : "";
+    r->url = "http://" + HostPart(c->server) + ":" + std::to_string(c->port);
+    if (path.empty() || path[0] != '/') r->url += '/';
+    r->url.append(path);
     return r;
 }
 

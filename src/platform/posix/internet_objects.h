@@ -66,7 +66,7 @@ struct NetRequest : InternetObject {
     char* dest = nullptr;
     size_t destSize = 0;
     size_t destUsed = 0;
-    // Bytes of one delivery that did not fit; bounded by the transfer's buffer size.
+    // Body bytes that arrived while the reader's buffer was full; bounded (see OnBodyBytes).
     std::vector<char> pending;
     size_t pendingPos = 0;
     bool paused = false; ///< a delivery was refused and waits inside the transfer

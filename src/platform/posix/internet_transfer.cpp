@@ -1,6 +1,6 @@
-// Internet services on POSIX: one libcurl transfer per request, driven through a multi handle
-// from the send and read calls, so that the body is handed out as it arrives and never held
-// whole. curl's failures become WinINet's error numbers.
+// Internet services on POSIX: one libcurl transfer per request, driven through the thread's
+// multi handle from the send and read calls, so that the body is handed out as it arrives and
+// never held whole. curl's failures become WinINet's error numbers.
 #include <cstdlib>
 #include <cstring>
 
@@ -12,7 +12,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Bytes curl receives at a time: large enough for few wake-ups, small enough to stay in cache.
-constexpr long kTransferBufferSize = 256 * 1024;
+constexpr long kTransferBufferSize = 128 * 1024;
+// Body bytes kept aside for the next reads at most; beyond, the transfer waits (is paused).
+constexpr size_t kMaxPending = 512 * 1024;
 constexpr long kMaxRedirects = 10;
 // Longest single wait, so that the time-outs are checked at least this often.
 constexpr int kMaxPollMs = 1000;
@@ -82,22 +84,28 @@ size_t OnHeaderLine(char* data, size_t, size_t n, void* user) {
     return n;
 }
 
-// Body bytes: into the reader's buffer as far as they fit, the rest of this delivery kept
-// aside; a later delivery while bytes wait is refused (paused) and comes again on resume.
+// Body bytes: into the reader's buffer as far as they fit, the rest kept aside for the next
+// reads, up to kMaxPending; a delivery beyond that is refused (paused) and comes again when the
+// reads have taken what waits.
 size_t OnBodyBytes(char* data, size_t, size_t n, void* user) {
     NetRequest& r = *static_cast<NetRequest*>(user);
     r.lastProgress = Clock::now();
     r.headersDone = true;
-    if (r.pendingPos < r.pending.size()) {
+    size_t waiting = r.pending.size() - r.pendingPos;
+    if (waiting > 0 && waiting + n > kMaxPending) {
         r.paused = true;
         return CURL_WRITEFUNC_PAUSE;
     }
-    size_t room = r.dest != nullptr ? r.destSize - r.destUsed : 0;
+    size_t room = waiting == 0 && r.dest != nullptr ? r.destSize - r.destUsed : 0;
     size_t now = n < room ? n : room;
     if (now > 0) std::memcpy(r.dest + r.destUsed, data, now);
     r.destUsed += now;
-    r.pending.assign(data + now, data + n);
-    r.pendingPos = 0;
+    if (r.pendingPos > 0) { // drop what the reads have taken
+        r.pending.erase(r.pending.begin(),
+                        r.pending.begin() + static_cast<std::ptrdiff_t>(r.pendingPos));
+        r.pendingPos = 0;
+    }
+    r.pending.insert(r.pending.end(), data + now, data + n);
     return n;
 }
 
@@ -163,6 +171,11 @@ void SetTransferOptions(NetRequest& r) {
     curl_easy_setopt(e, CURLOPT_WRITEDATA, &r);
     curl_easy_setopt(e, CURLOPT_PREREQFUNCTION, OnConnected);
     curl_easy_setopt(e, CURLOPT_PREREQDATA, &r);
+    curl_easy_setopt(e, CURLOPT_PRIVATE, &r);
+    // Each call has a session of its own: nothing of this transfer serves a later one.
+    curl_easy_setopt(e, CURLOPT_FORBID_REUSE, 1L);
+    curl_easy_setopt(e, CURLOPT_FRESH_CONNECT, 1L);
+    curl_easy_setopt(e, CURLOPT_DNS_CACHE_TIMEOUT, 0L);
 }
 
 // Runs the transfer until `done` holds, the transfer ends, or no byte came within the receive
@@ -174,10 +187,14 @@ template <class Done> bool Drive(NetRequest& r, Done done) {
         if (curl_multi_perform(r.multi, &running) != CURLM_OK)
             return NetFail(inet::kErrorInternalError);
         int left = 0;
+        // The thread's other open requests may end here too: each is told its own end.
         while (CURLMsg* msg = curl_multi_info_read(r.multi, &left)) {
             if (msg->msg != CURLMSG_DONE) continue;
-            r.finished = true;
-            r.result = msg->data.result;
+            char* owner = nullptr;
+            curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &owner);
+            if (owner == nullptr) continue;
+            reinterpret_cast<NetRequest*>(owner)->finished = true;
+            reinterpret_cast<NetRequest*>(owner)->result = msg->data.result;
         }
         if (done() || r.finished) return true;
         int waitMs = kMaxPollMs;
@@ -191,6 +208,20 @@ template <class Done> bool Drive(NetRequest& r, Done done) {
         if (curl_multi_poll(r.multi, nullptr, 0, waitMs, nullptr) != CURLM_OK)
             return NetFail(inet::kErrorInternalError);
     }
+}
+
+// One multi handle per thread drives that thread's transfers: making one costs more than a small
+// request itself. It keeps nothing of a transfer once it ends: connections are never reused and
+// host names are never cached (see SetTransferOptions).
+CURLM* ThreadMulti() {
+    struct Multi {
+        CURLM* handle = curl_multi_init();
+        ~Multi() {
+            if (handle != nullptr) curl_multi_cleanup(handle);
+        }
+    };
+    thread_local Multi multi;
+    return multi.handle;
 }
 
 size_t TakePending(NetRequest& r) {
@@ -208,14 +239,13 @@ size_t TakePending(NetRequest& r) {
 NetRequest::~NetRequest() {
     if (multi != nullptr && easy != nullptr) curl_multi_remove_handle(multi, easy);
     if (easy != nullptr) curl_easy_cleanup(easy);
-    if (multi != nullptr) curl_multi_cleanup(multi);
     curl_slist_free_all(headerList);
 }
 
 bool NetStartTransfer(NetRequest& r) {
     r.sent = true;
     r.easy = curl_easy_init();
-    r.multi = curl_multi_init();
+    r.multi = ThreadMulti();
     if (r.easy == nullptr || r.multi == nullptr || !BuildHeaderList(r))
         return NetFail(ERROR_NOT_ENOUGH_MEMORY);
     SetTransferOptions(r);

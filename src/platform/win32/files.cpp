@@ -74,6 +74,17 @@ int64_t FileStatusSize(const char* path) {
     return static_cast<int64_t>(st.st_size);
 }
 
+bool FileWriteStamp(const char* path, FileStamp& stamp) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (path == nullptr || !GetFileAttributesExA(path, GetFileExInfoStandard, &data)) return false;
+    const FILETIME& t = data.ftLastWriteTime;
+    stamp.writeTime = static_cast<int64_t>((static_cast<uint64_t>(t.dwHighDateTime) << 32) |
+                                           t.dwLowDateTime);
+    stamp.size = static_cast<int64_t>((static_cast<uint64_t>(data.nFileSizeHigh) << 32) |
+                                      data.nFileSizeLow);
+    return true;
+}
+
 int64_t OpenFileSize(std::FILE* file) {
     struct _stat64 st;
     if (file == nullptr || _fstat64(_fileno(file), &st) != 0) return -1;
