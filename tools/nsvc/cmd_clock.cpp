@@ -1,0 +1,136 @@
+// nsvc clock: reads the time page (SyncTime, optionally waiting for its clock to tick), shows US
+// Eastern time and its offset, and reads clock keywords and written dates. Also the tour's stop
+// for the internet clock, against a time page that nsvc serves itself.
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "command.h"
+#include "net/clock.h"
+#include "settings/settings.h"
+#include "support/httpserver.h"
+
+namespace nsvc::tool {
+namespace {
+
+int RunClock(int argc, char** argv);
+
+const Command kClock{"clock", "internet clock: read the time page, Eastern time, clock keywords",
+                     "nsvc clock sync [--tick]   read the time page (--tick: wait for a change)\n"
+                     "       nsvc clock est             US Eastern time and its offset\n"
+                     "       nsvc clock parse TEXT      read a keyword (Now, Today, NowEST,\n"
+                     "                                  TodayEST, LIVE) or a date and time",
+                     RunClock};
+
+std::string TextOf(const DateTime& t) {
+    CTxt text;
+    t.ToText(text, 0);
+    return text.Text();
+}
+
+int Sync(int argc, char** argv) {
+    if (argc > 1 || (argc == 1 && std::strcmp(argv[0], "--tick") != 0)) return UsageError(kClock);
+    DateTime value;
+    CTxt message;
+    int result = SyncTime(value, message, argc == 1 ? 1 : 0);
+    std::printf("%s\n", message.Text());
+    if (result != 0) return Fail("SyncTime result %d", result);
+    return 0;
+}
+
+int Eastern() {
+    DateTime now;
+    GetNowEST(now);
+    int offset = GetESTOffset();
+    std::printf("%s  (UTC%+d h)\n", TextOf(now).c_str(), offset / 3600);
+    return 0;
+}
+
+int Parse(const char* text) {
+    DateTime value;
+    int result = DateTimeFromText(value, text);
+    static const char* const kMeaning[] = {"", "bad date", "bad time", "not a keyword or number"};
+    if (result < 0) return Fail("DateTimeFromText result %d (%s)", result, kMeaning[-result]);
+    std::printf("%s\n", value.IsEmpty() ? "(empty)" : TextOf(value).c_str());
+    return 0;
+}
+
+int RunClock(int argc, char** argv) {
+    if (argc < 1) return UsageError(kClock);
+    if (std::strcmp(argv[0], "sync") == 0) return Sync(argc - 1, argv + 1);
+    if (std::strcmp(argv[0], "est") == 0) return argc == 1 ? Eastern() : UsageError(kClock);
+    if (std::strcmp(argv[0], "parse") == 0) return argc == 2 ? Parse(argv[1]) : UsageError(kClock);
+    return UsageError(kClock);
+}
+
+// The time page's host in the settings file, pointed at nsvc's own server and put back.
+class TimeHostOf {
+  public:
+    explicit TimeHostOf(const std::string& host) {
+        ReadSetting("INTERNET", "TimeHost", "localhost", m_old, sizeof m_old);
+        WriteSetting("INTERNET", "TimeHost", host.c_str());
+    }
+    ~TimeHostOf() { WriteSetting("INTERNET", "TimeHost", m_old); }
+
+  private:
+    char m_old[260];
+};
+
+bool ShowSync(const char* what, int mode, const char* expected) {
+    DateTime value;
+    CTxt message;
+    int result = SyncTime(value, message, mode);
+    bool ok = result == 0 && std::strcmp(message.Text(), expected) == 0;
+    std::printf("   %-34s result %d  %s%s\n", what, result, message.Text(),
+                ok ? "" : "   !! expected another outcome");
+    return ok;
+}
+
+bool ShowParse(const char* text, const char* expected) {
+    DateTime value;
+    int result = DateTimeFromText(value, text);
+    std::string got = result == 0 ? TextOf(value) : "result " + std::to_string(result);
+    bool ok = got == expected;
+    std::printf("   %-34s %s%s\n", (std::string("DateTimeFromText(\"") + text + "\")").c_str(),
+                got.c_str(), ok ? "" : "   !! expected another outcome");
+    return ok;
+}
+
+int TourClock() {
+    nsvc::test::LoopbackHttpServer server;
+    if (!server.Ok()) return Fail("%s", server.Error().c_str());
+    std::atomic<int> second{7};
+    server.Handle("/New_York", [&second](const nsvc::test::HttpRequestSeen&) {
+        nsvc::test::HttpAnswer page;
+        char time[16];
+        std::snprintf(time, sizeof time, "10:42:%02d", second++ % 60);
+        page.body = "<html><body><table><tr>\n" +
+                    nsvc::test::ClockPageLine(time, "Monday, January 5, 2024") +
+                    "\n</tr></table></body></html>\n";
+        return page;
+    });
+    std::printf("   (a time page of nsvc's own at %s, its clock one second on each fetch)\n",
+                server.Host().c_str());
+    bool ok;
+    {
+        TimeHostOf host(server.Host());
+        ok = ShowSync("SyncTime, first reading", 0, "20240105 10:42:07");
+        ok &= ShowSync("SyncTime, waiting for a tick", 1, "20240105 10:42:09");
+    }
+    ok &= ShowParse("2024-01-05 10:30", "20240105 10:30:00");
+    ok &= ShowParse("1/5/2024 2:30 PM", "20240105 14:30:00");
+    ok &= ShowParse("abc", "result -3");
+    DateTime eastern;
+    GetNowEST(eastern);
+    std::printf("   %-34s %s (offset %d s)\n", "Eastern time now", TextOf(eastern).c_str(),
+                GetESTOffset());
+    return ok ? 0 : 1;
+}
+
+} // namespace
+
+NSVC_COMMAND(kClock);
+NSVC_TOUR_STEP(50, "Internet clock: time page, keywords, Eastern time (loopback page)", TourClock);
+
+} // namespace nsvc::tool
