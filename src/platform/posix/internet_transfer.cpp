@@ -12,9 +12,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Bytes curl receives at a time: large enough for few wake-ups, small enough to stay in cache.
-constexpr long kTransferBufferSize = 128 * 1024;
-// Body bytes kept aside for the next reads at most; beyond, the transfer waits (is paused).
-constexpr size_t kMaxPending = 512 * 1024;
+constexpr long kTransferBufferSize = 64 * 1024;
+// Body bytes kept aside for the next reads at most; beyond, the transfer waits (is paused). A
+// small read-ahead stays in cache and lets the sender wait on the connection instead.
+constexpr size_t kMaxPending = 128 * 1024;
 constexpr long kMaxRedirects = 10;
 // Longest single wait, so that the time-outs are checked at least this often.
 constexpr int kMaxPollMs = 1000;
