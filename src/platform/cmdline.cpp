@@ -23,7 +23,9 @@ void AppendQuotedArgument(std::string& line, const char* argument) {
     line += '"';
 }
 
-static bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+static bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 // The program word: quotes group and are dropped, nothing is escaped.
 static const char* TakeProgram(const char* p, std::string& word) {
@@ -42,7 +44,8 @@ static const char* TakeArgument(const char* p, std::string& word) {
     bool quoted = false;
     while (*p != '\0' && (quoted || !IsBlank(*p))) {
         size_t backslashes = 0;
-        while (*p == '\\') ++backslashes, ++p;
+        for (; *p == '\\'; ++p)
+            ++backslashes;
         if (*p != '"') {
             word.append(backslashes, '\\');
             if (*p != '\0' && (quoted || !IsBlank(*p))) word += *p++;
@@ -65,12 +68,14 @@ static const char* TakeArgument(const char* p, std::string& word) {
 std::vector<std::string> SplitCommandLine(const char* line) {
     std::vector<std::string> words;
     const char* p = line ? line : "";
-    while (IsBlank(*p)) ++p;
+    while (IsBlank(*p))
+        ++p;
     if (*p == '\0') return words;
     words.emplace_back();
     p = TakeProgram(p, words.back());
     for (;;) {
-        while (IsBlank(*p)) ++p;
+        while (IsBlank(*p))
+            ++p;
         if (*p == '\0') return words;
         words.emplace_back();
         p = TakeArgument(p, words.back());

@@ -65,6 +65,10 @@ NSVC_API void CloseProcess(ProcessHandles& process);
 /// Copies it into \p out (cut to \p size - 1, terminated). \returns its whole length.
 NSVC_API int DocumentCommandLine(const char* path, char* out, int size);
 
+/// Whether something exists at \p path (the C runtime's access check with mode 0).
+/// \returns 0 when it does, else the Windows error code (2 for a missing file).
+NSVC_API int AccessError(const char* path);
+
 /// The system's message for the Windows error code \p code (FormatMessageA from the system
 /// table on Windows, strerror of the matching errno value on POSIX), copied into \p out (cut
 /// to \p size - 1). \returns its length; 0 and the empty text when there is no message.

@@ -65,7 +65,8 @@ static int ResolveProgram(std::string name, std::string& path) {
 // The shell's first word when it is written plainly (quotes and escapes only, no expansion,
 // assignment or operator); false otherwise.
 static bool PlainFirstWord(const char* p, std::string& word) {
-    while (*p == ' ' || *p == '\t' || *p == '\n') ++p;
+    while (*p == ' ' || *p == '\t' || *p == '\n')
+        ++p;
     for (; *p != '\0' && std::strchr(" \t\n;&|<>()", *p) == nullptr; ++p) {
         if (std::strchr("$`*?[=~#{}!", *p) != nullptr) return false;
         if (*p == '\\') {
@@ -116,16 +117,20 @@ static int DocumentArguments(const char* path, std::vector<std::string>& argv) {
 
 static int ArgumentsOf(const char* command, CommandForm form, std::vector<std::string>& argv) {
     switch (form) {
-    case CommandForm::Shell: return ShellArguments(command ? command : "", argv);
-    case CommandForm::Program: return ProgramArguments(command, argv);
-    case CommandForm::Document: return DocumentArguments(command, argv);
+    case CommandForm::Shell:
+        return ShellArguments(command ? command : "", argv);
+    case CommandForm::Program:
+        return ProgramArguments(command, argv);
+    case CommandForm::Document:
+        return DocumentArguments(command, argv);
     }
     return EINVAL;
 }
 
 static int Spawn(const std::vector<std::string>& argv, bool ownSession, pid_t& pid) {
     std::vector<char*> pointers;
-    for (const std::string& word : argv) pointers.push_back(const_cast<char*>(word.c_str()));
+    for (const std::string& word : argv)
+        pointers.push_back(const_cast<char*>(word.c_str()));
     pointers.push_back(nullptr);
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
@@ -189,7 +194,8 @@ void CloseProcess(ProcessHandles& process) {
 
 static std::string ShellQuoted(const char* text) {
     std::string quoted = "'";
-    for (const char* p = text; *p != '\0'; ++p) quoted += *p == '\'' ? "'\\''" : std::string(1, *p);
+    for (const char* p = text; *p != '\0'; ++p)
+        quoted += *p == '\'' ? "'\\''" : std::string(1, *p);
     return quoted + "'";
 }
 
@@ -197,6 +203,10 @@ int DocumentCommandLine(const char* path, char* out, int size) {
     const char* p = path ? path : "";
     std::string line = CheckRunnable(p) == 0 ? ShellQuoted(p) : "xdg-open " + ShellQuoted(p);
     return std::snprintf(out, size > 0 ? static_cast<size_t>(size) : 0, "%s", line.c_str());
+}
+
+int AccessError(const char* path) {
+    return access(path ? path : "", F_OK) == 0 ? 0 : Fail(errno);
 }
 
 // The errno behind a Windows code: the last one this layer met when it matches, else the
@@ -216,6 +226,8 @@ int SystemErrorMessage(int code, char* out, int size) {
     return n < size ? n : size - 1;
 }
 
-char NativePathSeparator() { return '/'; }
+char NativePathSeparator() {
+    return '/';
+}
 
 } // namespace nsvc::platform

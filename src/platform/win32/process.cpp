@@ -10,7 +10,9 @@
 
 namespace nsvc::platform {
 
-static HANDLE AsHandle(intptr_t value) { return reinterpret_cast<HANDLE>(value); }
+static HANDLE AsHandle(intptr_t value) {
+    return reinterpret_cast<HANDLE>(value);
+}
 
 int DocumentCommandLine(const char* path, char* out, int size) {
     return std::snprintf(out, size > 0 ? static_cast<size_t>(size) : 0, "cmd /C \"%s\"",
@@ -64,6 +66,12 @@ void CloseProcess(ProcessHandles& process) {
     process = ProcessHandles{};
 }
 
+int AccessError(const char* path) {
+    // The access check of the C runtime reads the attributes; the error code is theirs.
+    if (GetFileAttributesA(path ? path : "") != INVALID_FILE_ATTRIBUTES) return 0;
+    return static_cast<int>(GetLastError());
+}
+
 int SystemErrorMessage(int code, char* out, int size) {
     if (out == nullptr || size < 1) return 0;
     out[0] = '\0';
@@ -74,6 +82,8 @@ int SystemErrorMessage(int code, char* out, int size) {
     return static_cast<int>(n);
 }
 
-char NativePathSeparator() { return '\\'; }
+char NativePathSeparator() {
+    return '\\';
+}
 
 } // namespace nsvc::platform

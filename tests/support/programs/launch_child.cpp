@@ -3,10 +3,10 @@
 //
 //   launch_child [--marker FILE] [--wait-for FILE] [--exit CODE] [anything else...]
 //
-// The marker (FILE, or the variable NSVC_CHILD_MARKER when no --marker is given, as for a
-// start by path alone) holds one line "arg=..." per argument after the program name, then
-// what the platform tells about the start: "startup=FLAGS SHOW" on Windows, "session=own" or
-// "session=caller" on POSIX. It is written whole (under another name, then renamed), so a
+// Started by its path alone, it takes the marker from the variable NSVC_CHILD_MARKER and the
+// exit code from NSVC_CHILD_EXIT. The marker holds one line "arg=..." per argument after the
+// program name, then what the platform tells about the start: "startup=FLAGS SHOW" on Windows,
+// "session=ID" (its session) on POSIX. It is written whole (under another name, then renamed), so a
 // reader never sees part of it. Every argument is recorded, known or not.
 #include <chrono>
 #include <cstdio>
@@ -29,15 +29,18 @@ std::string StartLine() {
     STARTUPINFOA startup;
     GetStartupInfoA(&startup);
     char line[64];
-    std::snprintf(line, sizeof line, "startup=0x%lx %u", static_cast<unsigned long>(startup.dwFlags),
+    std::snprintf(line, sizeof line, "startup=0x%lx %u",
+                  static_cast<unsigned long>(startup.dwFlags),
                   static_cast<unsigned>(startup.wShowWindow));
     return line;
 #else
-    return getsid(0) == getpid() ? "session=own" : "session=caller";
+    return "session=" + std::to_string(static_cast<long>(getsid(0)));
 #endif
 }
 
-bool Exists(const std::string& path) { return std::ifstream(path).good(); }
+bool Exists(const std::string& path) {
+    return std::ifstream(path).good();
+}
 
 // Holds until \p path exists, for at most 20 seconds. \returns false on the time limit.
 bool WaitForFile(const std::string& path) {
@@ -52,7 +55,8 @@ void WriteMarker(const std::string& path, int argc, char** argv, bool released) 
     std::string part = path + ".part";
     {
         std::ofstream out(part, std::ios::binary | std::ios::trunc);
-        for (int i = 1; i < argc; ++i) out << "arg=" << argv[i] << "\n";
+        for (int i = 1; i < argc; ++i)
+            out << "arg=" << argv[i] << "\n";
         out << StartLine() << "\n";
         if (!released) out << "released=no\n";
     }
@@ -66,7 +70,8 @@ int main(int argc, char** argv) {
     const char* fromEnv = std::getenv("NSVC_CHILD_MARKER");
     std::string marker = fromEnv ? fromEnv : "";
     std::string release;
-    int code = 0;
+    const char* exitFromEnv = std::getenv("NSVC_CHILD_EXIT");
+    int code = exitFromEnv ? std::atoi(exitFromEnv) : 0;
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--marker") == 0) marker = argv[i + 1];
         if (std::strcmp(argv[i], "--wait-for") == 0) release = argv[i + 1];

@@ -1,0 +1,143 @@
+// The launch child's path and marker, the expected start line per platform, the message-box
+// catcher and scoped environment variables.
+#include "support/launchchild.h"
+
+#include <chrono>
+#include <cstdio>
+#include <sstream>
+#include <thread>
+
+#if !defined(_WIN32)
+#include <cstdlib>
+#include <unistd.h>
+#endif
+
+#include "platform/env.h"
+#include "platform/msgbox.h"
+#include "support/tempdir.h"
+
+namespace nsvc::test {
+
+#if defined(_WIN32)
+static const char kProgramSuffix[] = ".exe";
+static const char kPathListSeparator[] = ";";
+#else
+static const char kProgramSuffix[] = "";
+static const char kPathListSeparator[] = ":";
+#endif
+
+std::string ProgramFileName(const std::string& name) {
+    return name + kProgramSuffix;
+}
+
+std::string PathWithFolderFirst(const std::string& folder) {
+    const char* path = nsvc::platform::GetEnvVar("PATH");
+    std::string value = folder;
+    value.append(kPathListSeparator).append(path ? path : "");
+    return value;
+}
+
+std::string LaunchChildPath() {
+    return ProgramFolder() + "/" + ProgramFileName("launch_child");
+}
+
+std::string LaunchChildCommand(const std::string& marker) {
+    std::string command = "\"";
+    command.append(LaunchChildPath()).append("\" --marker \"").append(marker).append("\"");
+    return command;
+}
+
+// On POSIX the child names its session; what counts is whether it is ours.
+static std::string StartLineAsSeen(const std::string& line) {
+#if defined(_WIN32)
+    return line;
+#else
+    if (line.rfind("session=", 0) != 0) return line;
+    long session = std::strtol(line.c_str() + 8, nullptr, 10);
+    return session == static_cast<long>(getsid(0)) ? "session=caller" : "session=own";
+#endif
+}
+
+static void ParseMarker(const std::string& content, ChildMarker& out) {
+    out = ChildMarker{};
+    std::istringstream lines(content);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.rfind("arg=", 0) == 0)
+            out.args.push_back(line.substr(4));
+        else if (line == "released=no")
+            out.released = false;
+        else
+            out.start = StartLineAsSeen(line);
+    }
+}
+
+bool ReadChildMarker(const std::string& path, ChildMarker& out, int timeoutMs) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        bool ok = false;
+        std::string content = ReadFileBytes(path, &ok);
+        if (ok) {
+            ParseMarker(content, out);
+            return true;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+std::string ExpectedStartLine(unsigned startFlags, unsigned showWindow, bool detached) {
+#if defined(_WIN32)
+    (void)detached;
+    char line[64];
+    std::snprintf(line, sizeof line, "startup=0x%x %u", startFlags, showWindow);
+    return line;
+#else
+    (void)startFlags;
+    (void)showWindow;
+    return detached ? "session=own" : "session=caller";
+#endif
+}
+
+bool ExitCodesAreEightBit() {
+#if defined(_WIN32)
+    return false;
+#else
+    return true;
+#endif
+}
+
+static std::vector<CaughtBox> g_boxes;
+
+static int CatchBox(const char* text, const char* caption, unsigned type) {
+    g_boxes.push_back({text ? text : "", caption ? caption : "", type});
+    return 1; // IDOK
+}
+
+static nsvc::platform::MessageBoxHook g_previousHook = nullptr;
+
+MessageBoxCatcher::MessageBoxCatcher() {
+    g_boxes.clear();
+    g_previousHook = nsvc::platform::SetMessageBoxHook(CatchBox);
+}
+
+MessageBoxCatcher::~MessageBoxCatcher() {
+    nsvc::platform::SetMessageBoxHook(g_previousHook);
+}
+
+const std::vector<CaughtBox>& MessageBoxCatcher::Boxes() const {
+    return g_boxes;
+}
+
+ScopedEnv::ScopedEnv(const char* name, const char* value) : m_name(name) {
+    const char* old = nsvc::platform::GetEnvVar(name);
+    m_had = old != nullptr;
+    if (m_had) m_old = old;
+    nsvc::platform::SetEnvVar(name, value);
+}
+
+ScopedEnv::~ScopedEnv() {
+    nsvc::platform::SetEnvVar(m_name.c_str(), m_had ? m_old.c_str() : nullptr);
+}
+
+} // namespace nsvc::test

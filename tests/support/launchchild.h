@@ -1,0 +1,77 @@
+// Fixtures for tests that start real programs: the launch child program beside the tests,
+// reading the marker it writes, and catching message boxes instead of showing them.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace nsvc::test {
+
+/// \p name as the file name of a program: with ".exe" on Windows.
+std::string ProgramFileName(const std::string& name);
+
+/// The PATH variable's value with \p folder searched first.
+std::string PathWithFolderFirst(const std::string& folder);
+
+/// The launch child program in the tests' folder (launch_child, with ".exe" on Windows),
+/// written with '/'.
+std::string LaunchChildPath();
+
+/// "\"CHILD\" --marker \"MARKER\"": the start of a command line that runs the launch child
+/// and has it write \p marker.
+std::string LaunchChildCommand(const std::string& marker);
+
+/// What a launch child wrote into its marker file.
+struct ChildMarker {
+    std::vector<std::string> args; ///< its arguments after the program name
+    /// What the platform told it about the start: "startup=0x%x %u" (flags, window state) on
+    /// Windows; on POSIX "session=own" or "session=caller" (in this process's session).
+    std::string start;
+    bool released = true; ///< false when it gave up waiting for its release file
+};
+
+/// Reads the marker at \p path, waiting at most \p timeoutMs for it to appear (0: only looks).
+/// \returns false when there is none.
+bool ReadChildMarker(const std::string& path, ChildMarker& out, int timeoutMs = 0);
+
+/// The start line a launch child writes for the given start-up flags, window state and
+/// detachment: "startup=0x%x %u" on Windows, "session=own" or "session=caller" on POSIX.
+std::string ExpectedStartLine(unsigned startFlags, unsigned showWindow, bool detached);
+
+/// true where exit codes are cut to 8 bits (POSIX).
+bool ExitCodesAreEightBit();
+
+/// A message box caught in place of being shown.
+struct CaughtBox {
+    std::string text;
+    std::string caption;
+    unsigned type = 0;
+};
+
+/// While it lives, message boxes are caught into Boxes() (each answered with IDOK) instead of
+/// being shown; the hook in force before comes back when it goes.
+class MessageBoxCatcher {
+  public:
+    MessageBoxCatcher();
+    ~MessageBoxCatcher();
+    MessageBoxCatcher(const MessageBoxCatcher&) = delete;
+    MessageBoxCatcher& operator=(const MessageBoxCatcher&) = delete;
+
+    const std::vector<CaughtBox>& Boxes() const;
+};
+
+/// Sets an environment variable for the life of the object (null removes it), then puts the
+/// old value back.
+class ScopedEnv {
+  public:
+    ScopedEnv(const char* name, const char* value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+  private:
+    std::string m_name;
+    std::string m_old;
+    bool m_had = false;
+};
+
+} // namespace nsvc::test
