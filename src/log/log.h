@@ -11,3 +11,6 @@ NSVC_API int LogWrite(const char* tag, char* text, int level);
 /// \returns LogWrite's result; 0 without writing for an empty message; negative when
 /// formatting fails.
 NSVC_API int LOGTRACE(const char* tag, int level, const char* format, ...) NSVC_PRINTF(3, 4);
+/// Copies the path of the file that "*OPENLOG" opened last (cut to \p size - 1) into \p out.
+/// \returns its length; 0 while no file has been opened.
+NSVC_API int LogFileName(char* out, int size);

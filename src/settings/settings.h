@@ -3,11 +3,28 @@
 #pragma once
 #include "nsvc_api.h"
 
-/// Copies the running executable's folder (see the README for the rules) into \p out, which
-/// holds at least 260 bytes. \returns its length. Worked out once per process.
+/// Copies the running executable's folder (the rules of ProgramFolderOf, with the folder
+/// lower-cased only where folder names ignore case) into \p out, which holds at least 260
+/// bytes. \returns its length. Worked out once per process.
 NSVC_API int GetProgramFolder(char* out);
-/// Copies the settings file's path into \p out (at least 520 bytes). \returns its length.
+/// Copies the settings file's path (SettingsPathOf the running executable) into \p out (at
+/// least 520 bytes). \returns its length. Worked out once per process.
 NSVC_API int GetSettingsPath(char* out);
+/// The program folder of the executable at \p exePath (drive, folder and name, '\' or '/'),
+/// as GetProgramFolder works it out: the folder part lower-cased when \p lowerCaseFolder is
+/// non-zero (the rule where folder names ignore case), a last folder named debug or release
+/// (any case) removed, no trailing separator, '/' throughout. Copied into \p out, cut to
+/// \p size - 1. \returns its length.
+///
+///     ProgramFolderOf("C:\\Tools\\Ledger\\Release\\L.exe", 1, out, 260); // "C:/tools/ledger"
+NSVC_API int ProgramFolderOf(const char* exePath, int lowerCaseFolder, char* out, int size);
+/// The settings file's path for the executable at \p exePath: "%s/%s.ini" from the program
+/// folder and the file name without extension, less a trailing "Debug" or "Release" (any
+/// case). Copied into \p out, cut to \p size - 1. \returns its length.
+///
+///     SettingsPathOf("C:\\Tools\\LedgerDebug.exe", 1, out, 520); // "C:/tools/Ledger.ini"
+NSVC_API int SettingsPathOf(const char* exePath, int lowerCaseFolder, char* out, int size);
+
 /// Reads a key into \p out (cut to \p size - 1). \returns the characters stored; the default
 /// when the key is absent. \p file null means the settings file.
 NSVC_API int ReadSetting(const char* section, const char* key, const char* defaultText, char* out,

@@ -1,0 +1,151 @@
+// The log writer: the process-wide log file, its first-use set-up from the settings file, the
+// commands "*OPENLOG", "*FLUSH" and "*CLOSE", and the writing and flushing of lines.
+#include <cstring>
+#include <string>
+
+#include "log/log.h"
+#include "log/logline.h"
+#include "platform/clock.h"
+#include "platform/env.h"
+#include "platform/files.h"
+#include "platform/locations.h"
+#include "platform/logfile.h"
+#include "settings/settings.h"
+#include "text/fields.h"
+
+namespace {
+
+namespace platform = nsvc::platform;
+
+constexpr int kLogNameMax = 1000;
+constexpr int kFlushSeconds = 10;
+constexpr int kFlushLines = 20;
+
+/// The writer's state, shared by the whole process from the library's loading on.
+struct LogState {
+    bool setUpDone = false;
+    int fd = -1;                     // the log file, -1 when none is open
+    char name[kLogNameMax + 1] = ""; // the file that "*OPENLOG" opened last
+    int64_t lastFlush = 0;           // seconds since 1970; 0 = not yet since the opening
+    int lineCount = 0;               // lines since the last flush
+    int flushEach = 0;               // "LogFileFlushOnEach", read at each opening's first line
+    int showTime = -1;               // "LogShowTime", -1 until read once for the process
+};
+LogState g_log;
+
+void Flush(int64_t now) {
+    platform::SyncDescriptor(g_log.fd);
+    g_log.lineCount = 0;
+    g_log.lastFlush = now;
+}
+
+std::string LogRoot() {
+    const char* moved = platform::GetEnvVar("NATIVESVC_LOG_ROOT");
+    if (moved != nullptr && *moved != '\0') return moved;
+    char root[kLogNameMax + 1];
+    platform::DefaultLogRoot(root, sizeof root);
+    return root;
+}
+
+std::string DayFolder(const std::string& root, const SYSTEMTIME& day) {
+    char date[16];
+    std::snprintf(date, sizeof date, "%04d%02d%02d", day.wYear % 10000, day.wMonth % 100,
+                  day.wDay % 100);
+    return root + "/logs/" + date;
+}
+
+void SetUp() {
+    g_log.setUpDone = true;
+    if (!ReadSettingBool("RELEASE", "WriteLog", 1)) return;
+    SYSTEMTIME today{};
+    platform::LocalTimeNow(today);
+    CTxt root(LogRoot().c_str());
+    NormalizeFolder(root);
+    MakeDirPath((std::string(root.Text()) + "/logs").c_str(), 0);
+    std::string folder = DayFolder(root.Text(), today);
+    MakeDirPath(folder.c_str(), 0);
+    std::string path = folder + "/QMT_JAVA.log";
+    int level = ReadSettingBool("SYS", "LogFileAppend", 1) ? 0 : 1;
+    LogWrite("*OPENLOG", path.data(), level);
+}
+
+int OpenLog(const char* path, int level) {
+    int result = -1;
+    if (g_log.fd < 0) {
+        int fd = path ? platform::OpenAppendFile(path, level == 1) : -1;
+        result = fd < 0 ? -2 : 1;
+        if (fd >= 0) {
+            g_log.fd = fd;
+            std::snprintf(g_log.name, sizeof g_log.name, "%s", path);
+            std::string line = std::string("====== Opening ") + g_log.name + " ======";
+            LogWrite("INIT", line.data(), 0);
+            platform::SyncDescriptor(fd);
+        }
+    }
+    g_log.lastFlush = 0;
+    g_log.lineCount = 0;
+    return result;
+}
+
+int CloseLog() {
+    if (g_log.fd >= 0) {
+        platform::SyncDescriptor(g_log.fd);
+        platform::CloseAppendFile(g_log.fd);
+    }
+    g_log.fd = -1;
+    return 0;
+}
+
+/// Replaces CR and LF by '+' in place. \returns the text's length.
+int MendLineBreaks(char* text) {
+    int n = 0;
+    for (; text[n] != '\0'; ++n)
+        if (text[n] == '\r' || text[n] == '\n') text[n] = '+';
+    return n;
+}
+
+int WriteLine(const char* tag, char* text, int level) {
+    if (g_log.fd < 0) return 0;
+    int textLength = text ? MendLineBreaks(text) : 0;
+    int64_t ms = platform::UnixMilliseconds();
+    if (g_log.showTime < 0) g_log.showTime = ReadSettingBool("SYS", "LogShowTime", 1);
+    char timeColumn[nsvc::logline::kTimeColumnBuffer] = "";
+    int timeLength = g_log.showTime ? nsvc::logline::FormatTimeColumn(ms, level, timeColumn) : 0;
+    char line[nsvc::logline::kLineBuffer];
+    int n =
+        nsvc::logline::FormatLine(tag, timeColumn, timeLength, text ? text : "", textLength, line);
+    platform::WriteAll(g_log.fd, line, n); // a failed write is not reported
+    ++g_log.lineCount;
+    int64_t now = ms / 1000;
+    if (g_log.lastFlush <= 0) {
+        g_log.flushEach = ReadSettingBool("SYS", "LogFileFlushOnEach", 0);
+        g_log.lastFlush = now;
+    }
+    if (g_log.flushEach || now - g_log.lastFlush > kFlushSeconds || g_log.lineCount > kFlushLines)
+        Flush(now);
+    return 0;
+}
+
+} // namespace
+
+int LogWrite(const char* tag, char* text, int level) {
+    if (!g_log.setUpDone) SetUp();
+    if (tag != nullptr && tag[0] == '*') {
+        if (CompareText(tag, "*OPENLOG", 1) == 0) return OpenLog(text, level);
+        if (CompareText(tag, "*FLUSH", 1) == 0) {
+            if (g_log.fd >= 0) platform::SyncDescriptor(g_log.fd);
+            return 0;
+        }
+        if (CompareText(tag, "*CLOSE", 1) == 0) return CloseLog();
+    }
+    return WriteLine(tag, text, level);
+}
+
+int LogFileName(char* out, int size) {
+    if (out == nullptr || size <= 0) return 0;
+    int n = static_cast<int>(std::strlen(g_log.name));
+    if (n > size - 1) n = size - 1;
+    std::memcpy(out, g_log.name, static_cast<size_t>(n));
+    out[n] = '\0';
+    return n;
+}

@@ -1,0 +1,255 @@
+// The text rules of initialisation files on content held in memory: lines are classified as
+// section headers, key lines, comments and blanks, and a change touches only the lines it must.
+// Portable code only: no operating-system calls.
+#include "platform/initext.h"
+
+#include <cstring>
+#include <vector>
+
+namespace nsvc::platform::ini {
+namespace {
+
+enum class LineKind { Blank, Comment, Section, Key };
+
+/// One line of the content: [begin, end) without its line end, next = start of the next line.
+struct Line {
+    size_t begin = 0, end = 0, next = 0;
+    LineKind kind = LineKind::Blank;
+    size_t nameBegin = 0, nameEnd = 0;   // section or key name, trimmed
+    size_t valueBegin = 0, valueEnd = 0; // key value, trimmed (valid when hasValue)
+    bool hasValue = false;               // the key line has an '='
+};
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r' || c == '\n' || c == '\x1a';
+}
+
+void Trim(std::string_view text, size_t& begin, size_t& end) {
+    while (begin < end && IsBlank(text[begin]))
+        ++begin;
+    while (end > begin && IsBlank(text[end - 1]))
+        --end;
+}
+
+std::string_view Trimmed(std::string_view text) {
+    size_t begin = 0, end = text.size();
+    Trim(text, begin, end);
+    return text.substr(begin, end - begin);
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
+        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
+        if (x != y) return false;
+    }
+    return true;
+}
+
+void Classify(std::string_view text, Line& line) {
+    size_t begin = line.begin, end = line.end;
+    Trim(text, begin, end);
+    if (begin == end) return;
+    if (text[begin] == ';') {
+        line.kind = LineKind::Comment;
+        return;
+    }
+    size_t close = text.substr(0, end).rfind(']');
+    if (text[begin] == '[' && close != std::string_view::npos && close > begin) {
+        line.kind = LineKind::Section;
+        line.nameBegin = begin + 1;
+        line.nameEnd = close;
+        Trim(text, line.nameBegin, line.nameEnd);
+        return;
+    }
+    line.kind = LineKind::Key;
+    size_t equals = text.substr(0, end).find('=', begin);
+    line.hasValue = equals != std::string_view::npos;
+    line.nameBegin = begin;
+    line.nameEnd = line.hasValue ? equals : end;
+    Trim(text, line.nameBegin, line.nameEnd);
+    if (!line.hasValue) return;
+    line.valueBegin = equals + 1;
+    line.valueEnd = end;
+    Trim(text, line.valueBegin, line.valueEnd);
+    if (line.valueBegin == line.valueEnd) line.valueBegin = line.valueEnd = equals + 1;
+}
+
+std::vector<Line> SplitLines(std::string_view text) {
+    std::vector<Line> lines;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        Line line;
+        line.begin = pos;
+        size_t stop = text.find_first_of("\r\n", pos);
+        line.end = stop == std::string_view::npos ? text.size() : stop;
+        line.next = line.end;
+        if (line.next < text.size() && text[line.next] == '\r') ++line.next;
+        if (line.next < text.size() && text[line.next] == '\n') ++line.next;
+        Classify(text, line);
+        lines.push_back(line);
+        pos = line.next;
+    }
+    return lines;
+}
+
+std::string_view NameOf(std::string_view text, const Line& line) {
+    return text.substr(line.nameBegin, line.nameEnd - line.nameBegin);
+}
+
+/// The lines of the first section named \p section: header index and one past its last line.
+/// Lines before the first header form the section without a name. false when there is none.
+bool FindSection(std::string_view text, const std::vector<Line>& lines, std::string_view section,
+                 size_t& header, size_t& stop) {
+    size_t start = 0;
+    bool found = section.empty();
+    header = lines.size();
+    for (size_t i = 0; i < lines.size() && !found; ++i) {
+        if (lines[i].kind == LineKind::Section && SameName(NameOf(text, lines[i]), section)) {
+            header = i;
+            start = i + 1;
+            found = true;
+        }
+    }
+    if (!found) return false;
+    stop = start;
+    while (stop < lines.size() && lines[stop].kind != LineKind::Section)
+        ++stop;
+    return true;
+}
+
+/// Index of the first key line named \p key in [from, to), or \p to.
+size_t FindKey(std::string_view text, const std::vector<Line>& lines, size_t from, size_t to,
+               std::string_view key) {
+    for (size_t i = from; i < to; ++i)
+        if (lines[i].kind == LineKind::Key && SameName(NameOf(text, lines[i]), key)) return i;
+    return to;
+}
+
+std::string LineEndOf(std::string_view text) {
+    size_t lf = text.find('\n');
+    if (lf == std::string_view::npos || (lf > 0 && text[lf - 1] == '\r')) return "\r\n";
+    return "\n";
+}
+
+bool HasLineBreak(const char* text) {
+    return text != nullptr && std::strpbrk(text, "\r\n") != nullptr;
+}
+
+bool NamesStorable(const char* section, const char* key, const char* value) {
+    if (section == nullptr || HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value))
+        return false;
+    std::string_view s = Trimmed(section);
+    if (s.empty() || s.find(']') != std::string_view::npos) return false;
+    if (key == nullptr) return true;
+    std::string_view k = Trimmed(key);
+    return !k.empty() && k.find('=') == std::string_view::npos && k[0] != '[' && k[0] != ';';
+}
+
+/// Makes sure the content ends with a line end before something is added after \p at.
+size_t EnsureLineEnd(std::string& content, size_t at, const std::string& eol) {
+    if (at > 0 && content[at - 1] != '\n' && content[at - 1] != '\r') {
+        content.insert(at, eol);
+        at += eol.size();
+    }
+    return at;
+}
+
+void AppendSection(std::string& content, std::string_view section, std::string_view key,
+                   const char* value, const std::string& eol) {
+    size_t at = EnsureLineEnd(content, content.size(), eol);
+    // A blank line sets the new section apart from the one before it.
+    size_t pair = 2 * eol.size();
+    bool apart = at == 0 || (at >= pair && content.compare(at - pair, pair, eol + eol) == 0);
+    std::string added = apart ? "" : eol;
+    added.append("[").append(section).append("]").append(eol);
+    added.append(key).append("=").append(value).append(eol);
+    content += added;
+}
+
+void SetKey(std::string& content, const std::vector<Line>& lines, size_t header, size_t stop,
+            std::string_view key, const char* value, const std::string& eol) {
+    size_t found = FindKey(content, lines, header == lines.size() ? 0 : header + 1, stop, key);
+    if (found < stop) {
+        const Line& line = lines[found];
+        if (line.hasValue)
+            content.replace(line.valueBegin, line.valueEnd - line.valueBegin, value);
+        else
+            content.replace(line.nameEnd, line.end - line.nameEnd, std::string("=") + value);
+        return;
+    }
+    // After the section's last key, so that blank lines and comments before the next section
+    // stay with it; right after the header when the section has no key yet.
+    size_t after = header == lines.size() ? 0 : lines[header].next;
+    for (size_t i = header == lines.size() ? 0 : header + 1; i < stop; ++i)
+        if (lines[i].kind == LineKind::Key) after = lines[i].next;
+    after = EnsureLineEnd(content, after, eol);
+    content.insert(after, std::string(key).append("=").append(value).append(eol));
+}
+
+} // namespace
+
+bool Lookup(std::string_view content, std::string_view section, std::string_view key,
+            std::string& value) {
+    section = Trimmed(section);
+    key = Trimmed(key);
+    if (key.empty()) return false;
+    std::vector<Line> lines = SplitLines(content);
+    size_t header = 0, stop = 0;
+    if (!FindSection(content, lines, section, header, stop)) return false;
+    size_t found = FindKey(content, lines, header == lines.size() ? 0 : header + 1, stop, key);
+    if (found == stop || !lines[found].hasValue) return false;
+    value.assign(
+        content.substr(lines[found].valueBegin, lines[found].valueEnd - lines[found].valueBegin));
+    return true;
+}
+
+int ReadValue(std::string_view content, const char* section, const char* key,
+              const char* defaultText, char* out, int size) {
+    if (out == nullptr || size <= 0) return 0;
+    std::string value;
+    if (section != nullptr && key != nullptr && Lookup(content, section, key, value)) {
+        if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0])
+            value = value.substr(1, value.size() - 2);
+    } else {
+        value = defaultText ? defaultText : "";
+        while (!value.empty() && value.back() == ' ')
+            value.pop_back();
+    }
+    size_t n = value.size() < static_cast<size_t>(size - 1) ? value.size() : size - 1;
+    std::memcpy(out, value.data(), n);
+    out[n] = '\0';
+    return static_cast<int>(n);
+}
+
+bool Update(std::string& content, const char* section, const char* key, const char* value) {
+    if (!NamesStorable(section, key, value)) return false;
+    std::string_view s = Trimmed(section);
+    std::string eol = LineEndOf(content);
+    std::vector<Line> lines = SplitLines(content);
+    size_t header = 0, stop = 0;
+    bool found = FindSection(content, lines, s, header, stop);
+    if (key == nullptr) {
+        if (found && header < lines.size()) {
+            size_t end = stop < lines.size() ? lines[stop].begin : content.size();
+            content.erase(lines[header].begin, end - lines[header].begin);
+        }
+        return true;
+    }
+    std::string_view k = Trimmed(key);
+    if (value == nullptr) {
+        if (!found) return true;
+        size_t at = FindKey(content, lines, header == lines.size() ? 0 : header + 1, stop, k);
+        if (at < stop) content.erase(lines[at].begin, lines[at].next - lines[at].begin);
+        return true;
+    }
+    if (!found)
+        AppendSection(content, s, k, value, eol);
+    else
+        SetKey(content, lines, header, stop, k, value, eol);
+    return true;
+}
+
+} // namespace nsvc::platform::ini

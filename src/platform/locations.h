@@ -1,0 +1,16 @@
+// Where the library's files lie by default on this platform, and how its file system treats
+// the letter case of names.
+#pragma once
+#include "nsvc_api.h"
+
+namespace nsvc::platform {
+
+/// Copies the default root of the log folders into \p out (cut to \p size - 1): on Windows
+/// "C:/Database/Korbal"; elsewhere "$XDG_STATE_HOME/nativesvc", or "$HOME/.local/state/nativesvc"
+/// when that variable is unset or empty. \returns its length.
+NSVC_API int DefaultLogRoot(char* out, int size);
+
+/// true when the file system ignores the letter case of folder names (Windows).
+NSVC_API bool FolderNamesIgnoreCase();
+
+} // namespace nsvc::platform

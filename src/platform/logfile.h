@@ -1,0 +1,22 @@
+// Services of the log writer: a file reached through one descriptor, so that every line goes
+// straight to the operating system, its flush onto the disk, and a cheap reading of the clock.
+#pragma once
+#include <cstdint>
+
+#include "nsvc_api.h"
+
+namespace nsvc::platform {
+
+/// Opens (creating it) a file for appending, binary; \p truncate starts it afresh.
+/// \returns a descriptor, or -1 when it cannot be opened.
+NSVC_API int OpenAppendFile(const char* path, bool truncate);
+/// Writes \p size bytes in one call (repeated only if the system takes part of them).
+/// \returns true when every byte was written.
+NSVC_API bool WriteAll(int fd, const char* data, int size);
+/// Closes a descriptor from OpenAppendFile.
+NSVC_API void CloseAppendFile(int fd);
+
+/// Milliseconds since 1970-01-01 00:00:00 UTC, read without conversion to local time.
+NSVC_API int64_t UnixMilliseconds();
+
+} // namespace nsvc::platform
