@@ -1,7 +1,7 @@
-// Delimited fields. Field starts are found with the C library's byte search, forwards from the
-// first wanted field or backwards from the end for negative field numbers, so a field costs in
-// proportion to its distance from the end it is counted from; no table of starts is kept, so
-// records of any number of fields are handled.
+// Delimited fields. Positive field numbers are found scanning forwards from the record's start,
+// negative ones backwards from its end, so a field costs in proportion to its distance from the
+// end it is counted from; no table of field starts is kept, so records of any number of fields
+// are handled. The rare remaining forms (99 and -99, mixed signs) count the fields first.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -29,15 +29,6 @@ const char* NextOpener(const char* p, char separator) {
     return q + 1;
 }
 
-// Whether the last field of the table (starting at p) counts as a field: a separator at the
-// very end (before trailing blanks, for other separators) closes a field instead of opening one.
-bool LastFieldCounts(const char* p, char separator) {
-    if (separator == ' ') return *p != '\0';
-    for (; *p != '\0'; ++p)
-        if (*p != ' ') return true;
-    return false;
-}
-
 // The start of field j (1-based) from the fields' beginning; j may be one past the last table
 // field, which then starts at the record's end.
 const char* FieldStart(const char* begin, char separator, int j) {
@@ -60,27 +51,68 @@ int CopyRange(const char* start, const char* end, char separator, char* out, int
     return static_cast<int>(n);
 }
 
-// Fields from..to, both positive (from may be 0, meaning the beginning); to not 99-special.
+// Whether the table's last field [start, end) counts: a separator at the very end (before
+// trailing blanks, for other separators) closes a field instead of opening one.
+bool LastFieldCounts(const char* start, const char* end, char separator) {
+    if (separator == ' ') return end > start;
+    for (; start < end; ++start)
+        if (*start != ' ') return true;
+    return false;
+}
+
+// The range from `start` to the end of the record, ending with the last field that counts.
+int TailRange(const char* start, size_t rest, char separator, int from, char* out, int outSize) {
+    const char* end = start + rest;
+    const char* lastStart = start;
+    if (separator != '\0')
+        for (const char* q = end; q > start; --q)
+            if (q[-1] == separator) {
+                lastStart = q;
+                break;
+            }
+    bool counts = LastFieldCounts(lastStart, end, separator);
+    if (lastStart == start && from != 0 && !counts) return -2;
+    return CopyRange(start, counts ? end : lastStart, separator, out, outSize);
+}
+
+// Fields from..to, both positive (from may be 0, meaning the beginning); from not 99-special.
+// One pass over the bytes up to the end of the range: short records are the common case, and
+// a plain byte loop beats repeated library searches there.
 int ForwardRange(const char* begin, char separator, int from, int to, char* out, int outSize) {
     int first = from == 0 ? 1 : from;
-    const char* start = begin;
-    for (int k = 1; k < first; ++k) {
-        start = NextOpener(start, separator);
-        if (start == nullptr) return -2;
-    }
-    if (from != 0 && NextOpener(start, separator) == nullptr && !LastFieldCounts(start, separator))
-        return -2;
-    const char* end = start;
-    for (int k = first; k <= to; ++k) {
-        const char* next = NextOpener(end, separator);
-        if (next == nullptr) {
-            // Field k is the table's last: the range ends with the last field that counts.
-            if (LastFieldCounts(end, separator)) end += std::strlen(end);
-            break;
+    const char* p = begin;
+    int k = 1;
+    while (k < first) {
+        char c = *p;
+        if (c == '\0') return -2;
+        ++p;
+        if (c == separator) {
+            if (separator == ' ')
+                while (*p == ' ') ++p;
+            ++k;
         }
-        end = next;
     }
-    return CopyRange(start, end, separator, out, outSize);
+    const char* start = p;
+    // A range that asks for more fields than there are bytes left runs to the record's end
+    // (as (k, 99) usually does): find the end with one fast search instead of field by field.
+    size_t span = static_cast<size_t>(to - first);
+    size_t rest = strnlen(start, span + 1);
+    if (span >= rest) return TailRange(start, rest, separator, from, out, outSize);
+    const char* fieldStart = p; // start of field k
+    for (char c; (c = *p) != '\0';) {
+        ++p;
+        if (c != separator) continue;
+        if (separator == ' ')
+            while (*p == ' ') ++p;
+        if (k == to) return CopyRange(start, p, separator, out, outSize);
+        fieldStart = p;
+        ++k;
+    }
+    // The record ended inside field k, the table's last: the range ends with the last field
+    // that counts, and the first field must count itself.
+    bool counts = LastFieldCounts(fieldStart, p, separator);
+    if (k == first && from != 0 && !counts) return -2;
+    return CopyRange(start, counts ? p : fieldStart, separator, out, outSize);
 }
 
 // The last index before `limit` holding the separator, or -1.
@@ -106,7 +138,7 @@ int BackwardRange(const char* begin, char separator, int f, int t, char* out, in
     std::ptrdiff_t lastStart = lastSep < 0 ? 0 : lastSep + 1;
     std::ptrdiff_t end = length; // where the last field that counts ends
     std::ptrdiff_t start = lastStart;
-    if (!LastFieldCounts(begin + lastStart, separator)) {
+    if (!LastFieldCounts(begin + lastStart, begin + length, separator)) {
         if (lastStart == 0) return -2; // no field at all
         end = lastStart;
         start = PreviousStart(begin, lastStart, separator);
@@ -142,7 +174,7 @@ int FieldCount(const char* record, char separator) {
     const char* p = FieldsBegin(record, separator);
     int tableFields = 1;
     for (const char* q; (q = NextOpener(p, separator)) != nullptr; p = q) ++tableFields;
-    return LastFieldCounts(p, separator) ? tableFields : tableFields - 1;
+    return LastFieldCounts(p, p + std::strlen(p), separator) ? tableFields : tableFields - 1;
 }
 
 int GetField(const char* record, char separator, int from, int to, char* out, int outSize) {

@@ -1,0 +1,188 @@
+// Delimited fields: the documented cases, then a table and a randomised differential test
+// against the two-pass reading of the rules (support/field_oracle.h).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "support/field_oracle.h"
+#include "text/fields.h"
+
+namespace {
+
+using nsvc::test::OracleFieldCount;
+using nsvc::test::OracleGetField;
+
+struct FieldCase {
+    const char* record;
+    char separator;
+    int from, to;
+    int result;
+    const char* text;
+};
+
+const FieldCase kFieldCases[] = {
+    {"a,b,c", ',', -1, -1, 1, "c"},
+    {"a,b,c", ',', 2, 99, 3, "b,c"},
+    {"a,b,c", ',', 3, 2, -1, ""},
+    {"a,b,c", ',', 4, 4, -2, ""},
+    {"a,b,c,d", ',', 2, 3, 3, "b,c"},
+    {"Software\\Vendor\\Tool", '\\', -1, -1, 4, "Tool"},
+    {"1,2,3,4,5", ',', -3, -1, 5, "3,4,5"},
+    {"1,2,3,4,5,", ',', 0, -1, 9, "1,2,3,4,5"},
+    {"  one   two", ' ', 1, 1, 5, "one  "},
+    {"  one   two", ' ', 2, 2, 3, "two"},
+    {"a  b", ' ', 1, 1, 2, "a "},
+    {"a b  ", ' ', 2, 2, 2, "b "},
+    {"a,,b", ',', 2, 2, 0, ""},
+    {"a,b  ", ',', 2, 2, 3, "b  "},
+    {"a,b,   ", ',', -1, -1, 1, "b"},
+    {"", ',', 1, 1, -2, ""},
+    {"   ", ' ', 1, 1, -2, ""},
+    {"   ", ',', -1, -1, -2, ""},
+    {"a,b,c,d,e,f", ',', -2, 3, 0, ""},
+    {"a,b,c", ',', 0, 0, 0, ""},
+    {"a,b,c", ',', 4, 99, -2, ""},
+    {"a,b,c", ',', 99, 99, 1, "c"},
+    {"a,b,c", ',', -99, -99, 1, "a"},
+    {"a,b,c", ',', -99, 1, 1, "a"},
+    {"a,b,c", ',', -1, -3, -1, ""},
+    {"a,b,c", ',', 4, 0, -2, ""},
+    {"a,b,c", ',', 2, 0, 1, "b"},
+    {"a,b,c", ',', 1, 7, 5, "a,b,c"},
+    {"a,b,c", ',', -5, -1, -2, ""},
+    {"a,b,c", ',', -3, -5, -1, ""},
+    {"01/05/2024", '/', 3, 3, 4, "2024"},
+    {",", ',', 1, 1, 0, ""},
+    {",", ',', 2, 2, -2, ""},
+    {"abc", '\0', 1, 1, 3, "abc"},
+    {"abc", '\0', 2, 2, -2, ""},
+};
+
+TEST(GetField, DocumentedCases) {
+    for (const FieldCase& c : kFieldCases) {
+        SCOPED_TRACE(std::string("'") + c.record + "' sep '" + c.separator + "' (" +
+                     std::to_string(c.from) + "," + std::to_string(c.to) + ")");
+        char out[64];
+        EXPECT_EQ(GetField(c.record, c.separator, c.from, c.to, out, sizeof out), c.result);
+        EXPECT_STREQ(out, c.text);
+        char oracle[64];
+        EXPECT_EQ(OracleGetField(c.record, c.separator, c.from, c.to, oracle, sizeof oracle),
+                  c.result);
+        EXPECT_STREQ(oracle, c.text);
+    }
+}
+
+TEST(GetField, SmallBuffersCutTheFieldAndAlwaysTerminate) {
+    char out[4] = {'x', 'x', 'x', 'x'};
+    EXPECT_EQ(GetField("abcdef,g", ',', 1, 1, out, 4), 3);
+    EXPECT_STREQ(out, "abc");
+    char one[1] = {'x'};
+    EXPECT_EQ(GetField("abc", ',', 1, 1, one, 1), 0);
+    EXPECT_EQ(one[0], '\0');
+    // A cut that ends on a separator drops it, as a range ending in one does.
+    EXPECT_EQ(GetField("ab,cd", ',', 1, 2, out, 4), 2);
+    EXPECT_STREQ(out, "ab");
+    EXPECT_EQ(GetField("abc", ',', 1, 1, nullptr, 10), 0);
+}
+
+TEST(GetField, ErrorsLeaveTheEmptyText) {
+    char out[16];
+    std::strcpy(out, "stale");
+    EXPECT_EQ(GetField("a,b", ',', 3, 3, out, sizeof out), -2);
+    EXPECT_STREQ(out, "");
+    std::strcpy(out, "stale");
+    EXPECT_EQ(GetField("a,b", ',', 2, 1, out, sizeof out), -1);
+    EXPECT_STREQ(out, "");
+    std::strcpy(out, "stale");
+    EXPECT_EQ(GetField(nullptr, ',', 1, 1, out, sizeof out), -2);
+    EXPECT_STREQ(out, "");
+}
+
+TEST(GetField, RecordsWithThousandsOfFields) {
+    std::string record;
+    for (int i = 1; i <= 3000; ++i) record += std::to_string(i) + (i < 3000 ? "," : "");
+    char out[32];
+    EXPECT_EQ(FieldCount(record.c_str(), ','), 3000);
+    EXPECT_EQ(GetField(record.c_str(), ',', 2500, 2500, out, sizeof out), 4);
+    EXPECT_STREQ(out, "2500");
+    EXPECT_EQ(GetField(record.c_str(), ',', -1, -1, out, sizeof out), 4);
+    EXPECT_STREQ(out, "3000");
+    EXPECT_EQ(GetField(record.c_str(), ',', -2000, -2000, out, sizeof out), 4);
+    EXPECT_STREQ(out, "1001");
+    EXPECT_EQ(GetField(record.c_str(), ',', 99, 99, out, sizeof out), 2);
+    EXPECT_STREQ(out, "99");
+    EXPECT_EQ(GetField(record.c_str(), ',', 3001, 3001, out, sizeof out), -2);
+}
+
+TEST(GetField, AgreesWithTheTwoPassReadingOnRandomRecords) {
+    std::mt19937 random(20240105);
+    const char alphabet[] = {'a', 'b', ',', ',', ' ', ' ', ' ', '/', '\\', 'x'};
+    const char separators[] = {',', ' ', '/', '\\'};
+    const int specials[] = {0, 1, 2, 3, 98, 99, 100, -1, -2, -3, -98, -99, -100};
+    for (int iteration = 0; iteration < 40000; ++iteration) {
+        std::string record(random() % 24, ' ');
+        for (char& c : record) c = alphabet[random() % sizeof alphabet];
+        char separator = separators[random() % 4];
+        auto pick = [&] {
+            return random() % 3 == 0 ? specials[random() % 13] : static_cast<int>(random() % 15) - 7;
+        };
+        int from = pick(), to = pick();
+        int size = 1 + static_cast<int>(random() % 12);
+        char ours[16], oracle[16];
+        int expected = OracleGetField(record.c_str(), separator, from, to, oracle, size);
+        int got = GetField(record.c_str(), separator, from, to, ours, size);
+        if (got != expected || std::strcmp(ours, oracle) != 0 ||
+            FieldCount(record.c_str(), separator) != OracleFieldCount(record.c_str(), separator)) {
+            ADD_FAILURE() << "record '" << record << "' sep '" << separator << "' (" << from
+                          << "," << to << ") size " << size << ": got " << got << " '" << ours
+                          << "', expected " << expected << " '" << oracle << "'";
+            return;
+        }
+    }
+}
+
+TEST(FieldCount, CountsSeparatorsBlankRunsAndTheEnd) {
+    struct {
+        const char* record;
+        char separator;
+        int count;
+    } cases[] = {
+        {"", ',', 0},       {"   ", ',', 0},      {"   ", ' ', 0},    {"a,b", ',', 2},
+        {"a,b,", ',', 2},   {"a,,b", ',', 3},     {",", ',', 1},      {"a,b,   ", ',', 2},
+        {"a  b", ' ', 2},   {"  a b  ", ' ', 2},  {"a", ' ', 1},      {" ,a", ',', 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("'") + c.record + "'");
+        EXPECT_EQ(FieldCount(c.record, c.separator), c.count);
+    }
+    EXPECT_EQ(FieldCount(nullptr, ','), 0);
+}
+
+TEST(GetFieldTxt, AssignsWhateverTheOutcome) {
+    CTxt text("old");
+    EXPECT_EQ(GetFieldTxt("a,b,c", ',', 2, 3, text), 3);
+    EXPECT_STREQ(text.Text(), "b,c");
+    EXPECT_EQ(GetFieldTxt("a,b,c", ',', 9, 9, text), -2);
+    EXPECT_STREQ(text.Text(), "");
+    EXPECT_EQ(text.Length(), 0);
+}
+
+TEST(GetFieldInt, ReadsDecimalIntegersAndZeroForMissing) {
+    struct {
+        const char* record;
+        int field;
+        int value;
+    } cases[] = {
+        {"01/05/2024", 1, 1}, {"01/05/2024", 3, 2024}, {"1/ -42x/3", 2, -42},
+        {"1//3", 2, 0},       {"1/2/3", 4, 0},         {"0/+7", 2, 7},
+        {"a/b", 1, 0},        {"99999999999/1", 1, 2147483647},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.record);
+        EXPECT_EQ(GetFieldInt(c.record, '/', c.field), c.value);
+    }
+}
+
+} // namespace
