@@ -65,6 +65,14 @@ NSVC_API void CloseProcess(ProcessHandles& process);
 /// Copies it into \p out (cut to \p size - 1, terminated). \returns its whole length.
 NSVC_API int DocumentCommandLine(const char* path, char* out, int size);
 
+/// The Shell-form command line that has the platform's command interpreter carry out
+/// \p command: "cmd /C COMMAND" on Windows; on POSIX the command itself, since Shell command
+/// lines run under /bin/sh -c there. Copies it into \p out (cut to \p size - 1, terminated).
+/// \returns its whole length.
+///
+///     InterpreterCommandLine("exit 3", out, sizeof out);   // Windows: "cmd /C exit 3"
+NSVC_API int InterpreterCommandLine(const char* command, char* out, int size);
+
 /// Whether something exists at \p path (the C runtime's access check with mode 0).
 /// \returns 0 when it does, else the Windows error code (2 for a missing file).
 NSVC_API int AccessError(const char* path);

@@ -1,5 +1,5 @@
 // The launch child's path and marker, the expected start line per platform, the message-box
-// catcher and scoped environment variables.
+// catcher.
 #include "support/launchchild.h"
 
 #include <chrono>
@@ -26,15 +26,24 @@ static const char kProgramSuffix[] = "";
 static const char kPathListSeparator[] = ":";
 #endif
 
+std::string Concat(std::initializer_list<std::string_view> parts) {
+    std::string text;
+    for (std::string_view part : parts)
+        text.append(part);
+    return text;
+}
+
+std::string Quoted(std::string_view text) {
+    return Concat({"\"", text, "\""});
+}
+
 std::string ProgramFileName(const std::string& name) {
     return name + kProgramSuffix;
 }
 
 std::string PathWithFolderFirst(const std::string& folder) {
     const char* path = nsvc::platform::GetEnvVar("PATH");
-    std::string value = folder;
-    value.append(kPathListSeparator).append(path ? path : "");
-    return value;
+    return Concat({folder, kPathListSeparator, path ? path : ""});
 }
 
 std::string LaunchChildPath() {
@@ -42,9 +51,7 @@ std::string LaunchChildPath() {
 }
 
 std::string LaunchChildCommand(const std::string& marker) {
-    std::string command = "\"";
-    command.append(LaunchChildPath()).append("\" --marker \"").append(marker).append("\"");
-    return command;
+    return Concat({Quoted(LaunchChildPath()), " --marker ", Quoted(marker)});
 }
 
 // On POSIX the child names its session; what counts is whether it is ours.
@@ -99,14 +106,6 @@ std::string ExpectedStartLine(unsigned startFlags, unsigned showWindow, bool det
 #endif
 }
 
-bool ExitCodesAreEightBit() {
-#if defined(_WIN32)
-    return false;
-#else
-    return true;
-#endif
-}
-
 static std::vector<CaughtBox> g_boxes;
 
 static int CatchBox(const char* text, const char* caption, unsigned type) {
@@ -127,17 +126,6 @@ MessageBoxCatcher::~MessageBoxCatcher() {
 
 const std::vector<CaughtBox>& MessageBoxCatcher::Boxes() const {
     return g_boxes;
-}
-
-ScopedEnv::ScopedEnv(const char* name, const char* value) : m_name(name) {
-    const char* old = nsvc::platform::GetEnvVar(name);
-    m_had = old != nullptr;
-    if (m_had) m_old = old;
-    nsvc::platform::SetEnvVar(name, value);
-}
-
-ScopedEnv::~ScopedEnv() {
-    nsvc::platform::SetEnvVar(m_name.c_str(), m_had ? m_old.c_str() : nullptr);
 }
 
 } // namespace nsvc::test

@@ -1,10 +1,19 @@
 // Fixtures for tests that start real programs: the launch child program beside the tests,
 // reading the marker it writes, and catching message boxes instead of showing them.
 #pragma once
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace nsvc::test {
+
+/// The parts joined into one text. (Building a text that starts with a literal through
+/// operator+ trips a false -Wrestrict warning of the cross compiler's optimiser.)
+std::string Concat(std::initializer_list<std::string_view> parts);
+
+/// \p text between double quotes.
+std::string Quoted(std::string_view text);
 
 /// \p name as the file name of a program: with ".exe" on Windows.
 std::string ProgramFileName(const std::string& name);
@@ -37,9 +46,6 @@ bool ReadChildMarker(const std::string& path, ChildMarker& out, int timeoutMs = 
 /// detachment: "startup=0x%x %u" on Windows, "session=own" or "session=caller" on POSIX.
 std::string ExpectedStartLine(unsigned startFlags, unsigned showWindow, bool detached);
 
-/// true where exit codes are cut to 8 bits (POSIX).
-bool ExitCodesAreEightBit();
-
 /// A message box caught in place of being shown.
 struct CaughtBox {
     std::string text;
@@ -57,21 +63,6 @@ class MessageBoxCatcher {
     MessageBoxCatcher& operator=(const MessageBoxCatcher&) = delete;
 
     const std::vector<CaughtBox>& Boxes() const;
-};
-
-/// Sets an environment variable for the life of the object (null removes it), then puts the
-/// old value back.
-class ScopedEnv {
-  public:
-    ScopedEnv(const char* name, const char* value);
-    ~ScopedEnv();
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-  private:
-    std::string m_name;
-    std::string m_old;
-    bool m_had = false;
 };
 
 } // namespace nsvc::test

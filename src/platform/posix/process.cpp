@@ -209,6 +209,11 @@ int AccessError(const char* path) {
     return access(path ? path : "", F_OK) == 0 ? 0 : Fail(errno);
 }
 
+int InterpreterCommandLine(const char* command, char* out, int size) {
+    return std::snprintf(out, size > 0 ? static_cast<size_t>(size) : 0, "%s",
+                         command ? command : "");
+}
+
 // The errno behind a Windows code: the last one this layer met when it matches, else the
 // first that maps to the code.
 static int ErrnoOf(int code) {

@@ -19,6 +19,11 @@ int DocumentCommandLine(const char* path, char* out, int size) {
                          path ? path : "");
 }
 
+int InterpreterCommandLine(const char* command, char* out, int size) {
+    return std::snprintf(out, size > 0 ? static_cast<size_t>(size) : 0, "cmd /C %s",
+                         command ? command : "");
+}
+
 static std::string CommandLineOf(const char* command, CommandForm form) {
     if (form != CommandForm::Document) return command ? command : "";
     int n = DocumentCommandLine(command, nullptr, 0);
