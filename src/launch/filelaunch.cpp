@@ -16,10 +16,9 @@ namespace {
 constexpr int kMessageBuffer = 1000; // the system's message for a code
 constexpr int kErrorTextLimit = 1007;
 
-struct LaunchPlan {
-    platform::StartOptions options{STARTF_USESHOWWINDOW, SW_SHOW,
-                                   DETACHED_PROCESS | NORMAL_PRIORITY_CLASS, false};
-};
+// Without prefixes: shown, detached, not waited for.
+const platform::StartOptions kPlainStart{STARTF_USESHOWWINDOW, SW_SHOW,
+                                         DETACHED_PROCESS | NORMAL_PRIORITY_CLASS, false};
 
 // The document path of "^" in the form the platform's programs expect, without trailing
 // separators (MakeWinPath, then back to '/' where that is the platform's separator).
@@ -38,23 +37,23 @@ void MakeEditorCommand(CTxt& command) {
     command.Format("!%s \"%s\"", editor, path.Text());
 }
 
-const char* TakePrefixes(const char* text, LaunchPlan& plan) {
+const char* TakePrefixes(const char* text, platform::StartOptions& options) {
     if (*text == '<') {
-        plan.options.willWait = true;
+        options.willWait = true;
         ++text;
     }
     if (*text == '#') {
-        plan.options.startFlags = STARTF_USESHOWWINDOW | STARTF_RUNFULLSCREEN;
-        plan.options.creationFlags = NORMAL_PRIORITY_CLASS;
+        options.startFlags = STARTF_USESHOWWINDOW | STARTF_RUNFULLSCREEN;
+        options.creationFlags = NORMAL_PRIORITY_CLASS;
         ++text;
     }
     if (*text == '~') {
-        plan.options.showWindow = SW_MINIMIZE;
+        options.showWindow = SW_MINIMIZE;
         ++text;
     }
     if (*text == '@') {
-        plan.options.startFlags = STARTF_USESHOWWINDOW;
-        plan.options.creationFlags = NORMAL_PRIORITY_CLASS;
+        options.startFlags = STARTF_USESHOWWINDOW;
+        options.creationFlags = NORMAL_PRIORITY_CLASS;
         ++text;
     }
     return text;
@@ -79,15 +78,16 @@ std::string CommandLineOf(const char* command, platform::CommandForm form) {
     return line;
 }
 
-int Run(const char* command, platform::CommandForm form, const LaunchPlan& plan, int showErrors) {
+int Run(const char* command, platform::CommandForm form, const platform::StartOptions& options,
+        int showErrors) {
     platform::ProcessHandles process;
-    int code = platform::StartProcess(command, form, plan.options, process);
+    int code = platform::StartProcess(command, form, options, process);
     if (code != 0) {
         if (showErrors == 1) ShowLaunchError(code, CommandLineOf(command, form).c_str());
         return -code;
     }
     int result = 1;
-    if (plan.options.willWait && platform::WaitForExit(process, &result) != 0) result = 1;
+    if (options.willWait && platform::WaitForExit(process, &result) != 0) result = 1;
     platform::CloseProcess(process);
     return result;
 }
@@ -97,14 +97,14 @@ int Run(const char* command, platform::CommandForm form, const LaunchPlan& plan,
 int FileLaunch(const char* command, int showErrors) {
     CTxt text(command ? command : "");
     if (text.Text()[0] == '^') MakeEditorCommand(text);
-    LaunchPlan plan;
-    const char* rest = TakePrefixes(text.Text(), plan);
-    if (*rest == '!') return Run(rest + 1, platform::CommandForm::Shell, plan, showErrors);
-    if (GetOsFamily() > 8999) return ViewInBrowser(rest, plan.options.willWait ? 1 : 0);
+    platform::StartOptions options = kPlainStart;
+    const char* rest = TakePrefixes(text.Text(), options);
+    if (*rest == '!') return Run(rest + 1, platform::CommandForm::Shell, options, showErrors);
+    if (GetOsFamily() > 8999) return ViewInBrowser(rest, options.willWait ? 1 : 0);
     int missing = platform::AccessError(rest);
     if (missing != 0) {
         ShowLaunchError(missing, rest);
         return -1;
     }
-    return Run(rest, platform::CommandForm::Document, plan, showErrors);
+    return Run(rest, platform::CommandForm::Document, options, showErrors);
 }
