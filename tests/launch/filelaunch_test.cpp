@@ -244,6 +244,21 @@ TEST_F(FileLaunchTest, DocumentOpensWithTheDesktopOpener) {
 #endif
 }
 
+TEST_F(FileLaunchTest, StartedProgramGetsNoHandlesOfOurs) {
+    if (OnWindows()) GTEST_SKIP() << "Windows hands no handle over without being asked";
+    std::FILE* open = std::fopen(File("held-open").c_str(), "w"); // inheritable by default
+    ASSERT_NE(open, nullptr);
+    for (const char* prefixes : {"<!", "!"}) {
+        SCOPED_TRACE(prefixes);
+        std::remove(Marker().c_str());
+        EXPECT_EQ(Launch(prefixes, Child("--exit 1"), 1), 1);
+        ChildMarker seen;
+        ASSERT_TRUE(ReadChildMarker(Marker(), seen, kMarkerTimeoutMs));
+        EXPECT_EQ(seen.inherited, 0);
+    }
+    std::fclose(open);
+}
+
 TEST_F(FileLaunchTest, LeavesNoChildToReapWhenNotWaiting) {
 #if defined(_WIN32)
     GTEST_SKIP() << "Windows keeps no exit status for a parent to collect";

@@ -4,11 +4,11 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <thread>
 
 #if !defined(_WIN32)
-#include <cstdlib>
 #include <unistd.h>
 #endif
 
@@ -72,6 +72,8 @@ static void ParseMarker(const std::string& content, ChildMarker& out) {
     while (std::getline(lines, line)) {
         if (line.rfind("arg=", 0) == 0)
             out.args.push_back(line.substr(4));
+        else if (line.rfind("inherited=", 0) == 0)
+            out.inherited = std::atoi(line.c_str() + 10);
         else if (line == "released=no")
             out.released = false;
         else

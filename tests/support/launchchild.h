@@ -36,6 +36,7 @@ struct ChildMarker {
     /// Windows; on POSIX "session=own" or "session=caller" (in this process's session).
     std::string start;
     bool released = true; ///< false when it gave up waiting for its release file
+    int inherited = -1;   ///< POSIX: descriptors it got beyond the standard three; -1 on Windows
 };
 
 /// Reads the marker at \p path, waiting at most \p timeoutMs for it to appear (0: only looks).

@@ -140,7 +140,12 @@ static int Spawn(const std::vector<std::string>& argv, bool ownSession, pid_t& p
     short flags = POSIX_SPAWN_SETSIGMASK;
     if (ownSession) flags |= POSIX_SPAWN_SETSID;
     posix_spawnattr_setflags(&attr, flags);
-    int err = posix_spawn(&pid, pointers[0], nullptr, &attr, pointers.data(), environ);
+    // No handle inheritance: the program gets standard input, output and error only.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    int err = posix_spawn(&pid, pointers[0], &actions, &attr, pointers.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
     return err;
 }

@@ -19,6 +19,7 @@
 #if defined(_WIN32)
 #include <windows.h>
 #else
+#include <dirent.h>
 #include <unistd.h>
 #endif
 
@@ -38,6 +39,23 @@ std::string StartLine() {
 #endif
 }
 
+// POSIX: the descriptors beyond standard input, output and error that came with the start.
+std::string InheritedLine() {
+#if defined(_WIN32)
+    return "";
+#else
+    int count = 0;
+    if (DIR* dir = opendir("/proc/self/fd")) {
+        while (dirent* entry = readdir(dir))
+            if (entry->d_name[0] != '.' && std::atoi(entry->d_name) > 2 &&
+                std::atoi(entry->d_name) != dirfd(dir))
+                ++count;
+        closedir(dir);
+    }
+    return "inherited=" + std::to_string(count) + "\n";
+#endif
+}
+
 bool Exists(const std::string& path) {
     return std::ifstream(path).good();
 }
@@ -52,12 +70,13 @@ bool WaitForFile(const std::string& path) {
 }
 
 void WriteMarker(const std::string& path, int argc, char** argv, bool released) {
+    std::string inherited = InheritedLine(); // before the marker itself is opened
     std::string part = path + ".part";
     {
         std::ofstream out(part, std::ios::binary | std::ios::trunc);
         for (int i = 1; i < argc; ++i)
             out << "arg=" << argv[i] << "\n";
-        out << StartLine() << "\n";
+        out << StartLine() << "\n" << inherited;
         if (!released) out << "released=no\n";
     }
     std::remove(path.c_str());
