@@ -7,7 +7,6 @@
 #include "log/logline.h"
 #include "platform/clock.h"
 #include "platform/env.h"
-#include "platform/files.h"
 #include "platform/locations.h"
 #include "platform/logfile.h"
 #include "settings/settings.h"
@@ -32,9 +31,12 @@ struct LogState {
     int showTime = -1;               // "LogShowTime", -1 until read once for the process
 };
 LogState g_log;
+// The line being written. The library is used from one thread at a time, and nothing writes a
+// line while another is being built, so one buffer serves the process.
+char g_line[nsvc::logline::kLineBuffer];
 
 void Flush(int64_t now) {
-    platform::SyncDescriptor(g_log.fd);
+    platform::SyncAppendFile(g_log.fd);
     g_log.lineCount = 0;
     g_log.lastFlush = now;
 }
@@ -79,7 +81,7 @@ int OpenLog(const char* path, int level) {
             std::snprintf(g_log.name, sizeof g_log.name, "%s", path);
             std::string line = std::string("====== Opening ") + g_log.name + " ======";
             LogWrite("INIT", line.data(), 0);
-            platform::SyncDescriptor(fd);
+            platform::SyncAppendFile(fd);
         }
     }
     g_log.lastFlush = 0;
@@ -89,32 +91,22 @@ int OpenLog(const char* path, int level) {
 
 int CloseLog() {
     if (g_log.fd >= 0) {
-        platform::SyncDescriptor(g_log.fd);
+        platform::SyncAppendFile(g_log.fd);
         platform::CloseAppendFile(g_log.fd);
     }
     g_log.fd = -1;
     return 0;
 }
 
-/// Replaces CR and LF by '+' in place. \returns the text's length.
-int MendLineBreaks(char* text) {
-    int n = 0;
-    for (; text[n] != '\0'; ++n)
-        if (text[n] == '\r' || text[n] == '\n') text[n] = '+';
-    return n;
-}
-
 int WriteLine(const char* tag, char* text, int level) {
     if (g_log.fd < 0) return 0;
-    int textLength = text ? MendLineBreaks(text) : 0;
     int64_t ms = platform::UnixMilliseconds();
     if (g_log.showTime < 0) g_log.showTime = ReadSettingBool("SYS", "LogShowTime", 1);
     char timeColumn[nsvc::logline::kTimeColumnBuffer] = "";
     int timeLength = g_log.showTime ? nsvc::logline::FormatTimeColumn(ms, level, timeColumn) : 0;
-    char line[nsvc::logline::kLineBuffer];
-    int n =
-        nsvc::logline::FormatLine(tag, timeColumn, timeLength, text ? text : "", textLength, line);
-    platform::WriteAll(g_log.fd, line, n); // a failed write is not reported
+    char empty[1] = "";
+    int n = nsvc::logline::FormatLine(tag, timeColumn, timeLength, text ? text : empty, g_line);
+    platform::WriteAll(g_log.fd, g_line, n); // a failed write is not reported
     ++g_log.lineCount;
     int64_t now = ms / 1000;
     if (g_log.lastFlush <= 0) {
@@ -133,7 +125,7 @@ int LogWrite(const char* tag, char* text, int level) {
     if (tag != nullptr && tag[0] == '*') {
         if (CompareText(tag, "*OPENLOG", 1) == 0) return OpenLog(text, level);
         if (CompareText(tag, "*FLUSH", 1) == 0) {
-            if (g_log.fd >= 0) platform::SyncDescriptor(g_log.fd);
+            if (g_log.fd >= 0) platform::SyncAppendFile(g_log.fd);
             return 0;
         }
         if (CompareText(tag, "*CLOSE", 1) == 0) return CloseLog();

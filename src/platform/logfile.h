@@ -13,6 +13,11 @@ NSVC_API int OpenAppendFile(const char* path, bool truncate);
 /// Writes \p size bytes in one call (repeated only if the system takes part of them).
 /// \returns true when every byte was written.
 NSVC_API bool WriteAll(int fd, const char* data, int size);
+/// Forces the file's written data onto the disk (fdatasync, _commit). \returns 0 or an error
+/// code.
+NSVC_API int SyncAppendFile(int fd);
+/// How many times SyncAppendFile has run in this process: lets a program see its flush policy.
+NSVC_API int64_t AppendFileSyncs();
 /// Closes a descriptor from OpenAppendFile.
 NSVC_API void CloseAppendFile(int fd);
 

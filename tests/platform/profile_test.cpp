@@ -1,0 +1,236 @@
+// The profile (INI) service: one table of reads and one of writes, run against the Windows
+// service itself in the Windows build and against ours elsewhere, so that the system's answers
+// are the answers ours must give. Then what only our writer promises.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/profile.h"
+#include "support/child.h"
+#include "support/tempdir.h"
+
+namespace nsvc::test {
+namespace {
+
+using platform::ReadProfileValue;
+using platform::WriteProfileValue;
+
+constexpr const char* kMissing = "\x01missing"; // a file that is not there
+
+class ProfileTest : public TempDirTest {
+  protected:
+    std::string Prepare(const char* content) {
+        std::string path = File("p.ini");
+        if (content != kMissing) {
+            EXPECT_TRUE(WriteFileBytes(path, content));
+        }
+        return path;
+    }
+    std::string Read(const char* section, const char* key, const std::string& path,
+                     const char* defaultText = "<default>", int size = 200, int* count = nullptr) {
+        std::vector<char> out(static_cast<size_t>(size) + 1, '#');
+        int n = ReadProfileValue(section, key, defaultText, out.data(), size, path.c_str());
+        if (count) *count = n;
+        return std::string(out.data());
+    }
+};
+
+TEST_F(ProfileTest, ReadsAnswerAsTheWindowsServiceDoes) {
+    struct {
+        const char* name;
+        const char* content;
+        const char* section;
+        const char* key;
+        const char* defaultText;
+        int size;
+        const char* expected;
+    } cases[] = {
+        {"plain", "[SYS]\r\nLogShowTime=YES\r\n", "SYS", "LogShowTime", "d", 100, "YES"},
+        {"names ignore case", "[sys]\r\nlogshowtime=Yes\r\n", "SYS", "LOGSHOWTIME", "d", 100,
+         "Yes"},
+        {"blanks around key and value", "[A]\r\n   key  =   two words   \r\n", "A", "key", "d", 100,
+         "two words"},
+        {"tabs around key and value", "[A]\r\n\tkey\t=\tv\t\r\n", "A", "key", "d", 100, "v"},
+        {"blanks around asked names", "[A]\r\nkey=v\r\n", " A ", " key ", "d", 100, "v"},
+        {"present but empty", "[A]\r\nkey=\r\n", "A", "key", "d", 100, ""},
+        {"empty after blanks", "[A]\r\nkey =   \r\n", "A", "key", "d", 100, ""},
+        {"absent key", "[A]\r\nother=1\r\n", "A", "key", "d", 100, "d"},
+        {"absent section", "[B]\r\nkey=1\r\n", "A", "key", "d", 100, "d"},
+        {"absent file", kMissing, "A", "key", "fallback", 100, "fallback"},
+        {"default loses trailing blanks", "", "A", "key", "dflt   ", 100, "dflt"},
+        {"double quotes dropped", "[A]\r\nkey=\"quoted value\"\r\n", "A", "key", "d", 100,
+         "quoted value"},
+        {"single quotes dropped", "[A]\r\nkey='x y'\r\n", "A", "key", "d", 100, "x y"},
+        {"unmatched quotes kept", "[A]\r\nkey=\"x'\r\n", "A", "key", "d", 100, "\"x'"},
+        {"first of two equal keys", "[A]\r\nkey=1\r\nKEY=2\r\n", "A", "key", "d", 100, "1"},
+        {"key of the asked section", "[A]\r\nkey=1\r\n[B]\r\nkey=2\r\n", "B", "key", "d", 100, "2"},
+        {"value holding '='", "[A]\r\nkey=a=b\r\n", "A", "key", "d", 100, "a=b"},
+        {"commented key", "[A]\r\n;key=1\r\n", "A", "key", "d", 100, "d"},
+        {"key without '='", "[A]\r\nkey\r\n", "A", "key", "d", 100, "d"},
+        {"text after the header", "[A] ; note\r\nkey=v\r\n", "A", "key", "d", 100, "v"},
+        {"line feeds only", "[A]\nkey=v\nnext=w\n", "A", "next", "d", 100, "w"},
+        {"no final line end", "[A]\r\nkey=last", "A", "key", "d", 100, "last"},
+        {"cut to the buffer", "[A]\r\nkey=abcdef\r\n", "A", "key", "d", 4, "abc"},
+        {"default cut to the buffer", "", "A", "key", "abcdef", 4, "abc"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = Prepare(c.content);
+        int count = -1;
+        EXPECT_EQ(Read(c.section, c.key, path, c.defaultText, c.size, &count), c.expected);
+        EXPECT_EQ(count, static_cast<int>(std::string(c.expected).size()));
+        std::filesystem::remove(path);
+    }
+}
+
+TEST_F(ProfileTest, WritesAnswerAsTheWindowsServiceDoes) {
+    const char* base = "; top comment\r\n[A]\r\nkey=old\r\nother=2\r\n; note\r\n\r\n"
+                       "[B]\r\nkey=3\r\n";
+    struct Probe {
+        const char* section;
+        const char* key;
+        const char* expected; // "<default>" when absent
+    };
+    struct {
+        const char* name;
+        const char* content;
+        const char* section;
+        const char* key;
+        const char* value;
+        std::vector<Probe> probes;
+        std::vector<const char*> kept; // texts the file must still hold
+    } cases[] = {
+        {"creates the file", kMissing, "A", "key", "v", {{"A", "key", "v"}}, {}},
+        {"replaces a value, keeping the rest",
+         base,
+         "A",
+         "key",
+         "new",
+         {{"A", "key", "new"}, {"A", "other", "2"}, {"B", "key", "3"}},
+         {"; top comment", "; note", "other=2"}},
+        {"names ignore case on write",
+         base,
+         "a",
+         "KEY",
+         "z",
+         {{"A", "key", "z"}, {"B", "key", "3"}},
+         {"; note"}},
+        {"adds a key to its section",
+         base,
+         "A",
+         "added",
+         "x",
+         {{"A", "added", "x"}, {"B", "added", "<default>"}, {"A", "key", "old"}},
+         {"; top comment", "; note"}},
+        {"adds a section",
+         base,
+         "C",
+         "key",
+         "c",
+         {{"C", "key", "c"}, {"A", "key", "old"}, {"B", "key", "3"}},
+         {"; top comment"}},
+        {"an empty value stays empty", base, "A", "key", "", {{"A", "key", ""}}, {}},
+        {"blanks of a value are not kept",
+         base,
+         "A",
+         "key",
+         "  padded  ",
+         {{"A", "key", "padded"}},
+         {}},
+        {"a null value removes the key",
+         base,
+         "A",
+         "key",
+         nullptr,
+         {{"A", "key", "<default>"}, {"A", "other", "2"}, {"B", "key", "3"}},
+         {"; note"}},
+        {"a null key removes the section",
+         base,
+         "A",
+         nullptr,
+         nullptr,
+         {{"A", "other", "<default>"}, {"B", "key", "3"}},
+         {"; top comment"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = Prepare(c.content);
+        EXPECT_NE(WriteProfileValue(c.section, c.key, c.value, path.c_str()), 0);
+        for (const Probe& p : c.probes) {
+            SCOPED_TRACE(std::string(p.section) + "/" + p.key);
+            EXPECT_EQ(Read(p.section, p.key, path), p.expected);
+        }
+        std::string after = ReadFileBytes(path);
+        for (const char* text : c.kept)
+            EXPECT_NE(after.find(text), std::string::npos) << text;
+        std::filesystem::remove(path);
+    }
+}
+
+TEST_F(ProfileTest, ValueIsReplacedInItsOwnLine) {
+    std::string path = Prepare("[A]\r\nfirst=1\r\nkey=old\r\nlast=3\r\n");
+    ASSERT_NE(WriteProfileValue("A", "key", "new", path.c_str()), 0);
+    std::string after = ReadFileBytes(path);
+    size_t first = after.find("first=1"), key = after.find("key=new"), last = after.find("last=3");
+    ASSERT_NE(key, std::string::npos) << after;
+    EXPECT_LT(first, key);
+    EXPECT_LT(key, last);
+    EXPECT_EQ(after.find("old"), std::string::npos);
+}
+
+TEST_F(ProfileTest, WriteIntoMissingFolderFails) {
+    std::string path = File("no-such-folder/p.ini");
+    EXPECT_EQ(WriteProfileValue("A", "key", "v", path.c_str()), 0);
+    EXPECT_FALSE(Exists(path));
+}
+
+TEST_F(ProfileTest, OurWriterReplacesTheFileWhole) {
+    if (kWindowsBuild) GTEST_SKIP() << "the Windows service writes the file in place itself";
+    std::string target = Prepare("[A]\r\nkey=1\r\n");
+    std::string link = File("link.ini");
+    std::filesystem::create_symlink(target, link);
+    for (int i = 0; i < 5; ++i)
+        ASSERT_NE(WriteProfileValue("A", "key", std::to_string(i).c_str(), link.c_str()), 0);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(Dir()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"link.ini", "p.ini"}))
+        << "no temporary file may be left";
+    EXPECT_TRUE(std::filesystem::is_symlink(link)) << "the link must still lead to the file";
+    EXPECT_EQ(ReadFileBytes(target), "[A]\r\nkey=4\r\n");
+}
+
+TEST_F(ProfileTest, OurWriterRefusesWhatTheFileCannotHold) {
+    if (kWindowsBuild) GTEST_SKIP() << "the Windows service writes such texts through as given";
+    const char* content = "[A]\r\nkey=1\r\n";
+    struct {
+        const char* section;
+        const char* key;
+        const char* value;
+    } cases[] = {
+        {"A", "key", "two\r\nlines"},
+        {"A", "key", "one\nnew=line"},
+        {"A", "k\ney", "v"},
+        {"A\r\n[B", "key", "v"},
+        {"A]", "key", "v"},
+        {"", "key", "v"},
+        {"A", "", "v"},
+        {"A", "a=b", "v"},
+        {"A", "[B]", "v"},
+        {"A", ";note", "v"},
+        {nullptr, "key", "v"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.section ? c.section : "(null)") + "/" + c.key);
+        std::string path = Prepare(content);
+        EXPECT_EQ(WriteProfileValue(c.section, c.key, c.value, path.c_str()), 0);
+        EXPECT_EQ(ReadFileBytes(path), content);
+    }
+}
+
+} // namespace
+} // namespace nsvc::test

@@ -1,0 +1,125 @@
+// A child program for the tests of the log writer and the message box: carries out the actions
+// named on its command line, in order, and prints one line per action with its result, so that
+// the test can check first-use behaviour in a process of its own.
+//
+//   hook                   boxes go to a hook that prints "box|CAPTION|TYPE|LENGTH|TEXT"
+//   box TEXT CAPTION       ShowMessageBox(TEXT, CAPTION, MB_OK | MB_ICONERROR)
+//   trace TAG LEVEL TEXT   LOGTRACE(TAG, LEVEL, "%s", TEXT); TAG "@null" is a null tag
+//   write TAG LEVEL TEXT   LogWrite on a writable copy of TEXT; prints the text afterwards
+//   empty                  LOGTRACE with a format that gives the empty text
+//   big N                  LOGTRACE of N characters ("0123456789" repeated)
+//   long N                 LogWrite of N characters
+//   lines N                N LOGTRACE lines, printing the count of disk flushes after each
+//   syncs                  the count of disk flushes so far
+// In TEXT, the two characters "\r" and "\n" stand for a carriage return and a line feed, so
+// that line breaks survive every command line.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "log/log.h"
+#include "platform/logfile.h"
+#include "platform/msgbox.h"
+
+namespace {
+
+int PrintBox(const char* text, const char* caption, unsigned type) {
+    std::string head(text ? text : "");
+    std::printf("box|%s|%u|%zu|%s\n", caption ? caption : "(null)", type, head.size(),
+                head.substr(0, 40).c_str());
+    return IDOK;
+}
+
+std::string Unescaped(const char* arg) {
+    std::string text;
+    for (const char* p = arg; *p; ++p) {
+        if (p[0] == '\\' && (p[1] == 'r' || p[1] == 'n')) {
+            text += p[1] == 'r' ? '\r' : '\n';
+            ++p;
+        } else {
+            text += *p;
+        }
+    }
+    return text;
+}
+
+const char* TagOf(const char* arg) {
+    return std::strcmp(arg, "@null") == 0 ? nullptr : arg;
+}
+
+std::string Digits(int n) {
+    std::string text;
+    for (int i = 0; i < n; ++i)
+        text += static_cast<char>('0' + i % 10);
+    return text;
+}
+
+long long Syncs() {
+    return static_cast<long long>(nsvc::platform::AppendFileSyncs());
+}
+
+/// Carries out the action at argv[i]. \returns the index of the next action, or -1.
+int Act(int argc, char** argv, int i) {
+    std::string action = argv[i];
+    auto need = [&](int n) { return i + n < argc; };
+    if (action == "hook") {
+        nsvc::platform::SetMessageBoxHook(PrintBox);
+        return i + 1;
+    }
+    if (action == "box" && need(2)) {
+        int rc = nsvc::platform::ShowMessageBox(Unescaped(argv[i + 1]).c_str(), argv[i + 2],
+                                                MB_OK | MB_ICONERROR);
+        std::printf("box rc=%d\n", rc);
+        return i + 3;
+    }
+    if (action == "trace" && need(3)) {
+        std::string text = Unescaped(argv[i + 3]);
+        std::printf("trace rc=%d\n",
+                    LOGTRACE(TagOf(argv[i + 1]), std::atoi(argv[i + 2]), "%s", text.c_str()));
+        return i + 4;
+    }
+    if (action == "write" && need(3)) {
+        std::string given = Unescaped(argv[i + 3]);
+        std::vector<char> text(given.c_str(), given.c_str() + given.size() + 1);
+        int rc = LogWrite(TagOf(argv[i + 1]), text.data(), std::atoi(argv[i + 2]));
+        std::printf("write rc=%d text=%s\n", rc, text.data());
+        return i + 4;
+    }
+    if (action == "empty") {
+        std::printf("empty rc=%d\n", LOGTRACE("Test", 0, "%s", ""));
+        return i + 1;
+    }
+    if ((action == "big" || action == "long") && need(1)) {
+        std::string text = Digits(std::atoi(argv[i + 1]));
+        int rc = action == "big" ? LOGTRACE("Test", 0, "%s", text.c_str())
+                                 : LogWrite("Test", text.data(), 0);
+        std::printf("%s rc=%d\n", action.c_str(), rc);
+        return i + 2;
+    }
+    if (action == "lines" && need(1)) {
+        for (int n = std::atoi(argv[i + 1]), k = 1; k <= n; ++k) {
+            LOGTRACE("Test", 0, "line %d", k);
+            std::printf("line %d syncs=%lld\n", k, Syncs());
+        }
+        return i + 2;
+    }
+    if (action == "syncs") {
+        std::printf("syncs=%lld\n", Syncs());
+        return i + 1;
+    }
+    std::fprintf(stderr, "log_child: bad action '%s'\n", argv[i]);
+    return -1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc;) {
+        i = Act(argc, argv, i);
+        if (i < 0) return 2;
+        std::fflush(stdout);
+    }
+    return 0;
+}
