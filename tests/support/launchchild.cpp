@@ -14,17 +14,12 @@
 
 #include "platform/env.h"
 #include "platform/msgbox.h"
+#include "support/child.h"
 #include "support/tempdir.h"
 
 namespace nsvc::test {
 
-#if defined(_WIN32)
-static const char kProgramSuffix[] = ".exe";
-static const char kPathListSeparator[] = ";";
-#else
-static const char kProgramSuffix[] = "";
-static const char kPathListSeparator[] = ":";
-#endif
+static const char kPathListSeparator[] = {kWindowsBuild ? ';' : ':', '\0'};
 
 std::string Concat(std::initializer_list<std::string_view> parts) {
     std::string text;
@@ -38,7 +33,7 @@ std::string Quoted(std::string_view text) {
 }
 
 std::string ProgramFileName(const std::string& name) {
-    return name + kProgramSuffix;
+    return kWindowsBuild ? name + ".exe" : name;
 }
 
 std::string PathWithFolderFirst(const std::string& folder) {
@@ -47,7 +42,7 @@ std::string PathWithFolderFirst(const std::string& folder) {
 }
 
 std::string LaunchChildPath() {
-    return ProgramFolder() + "/" + ProgramFileName("launch_child");
+    return HelperProgram("launch_child");
 }
 
 std::string LaunchChildCommand(const std::string& marker) {
