@@ -21,6 +21,7 @@ public:
             if (slash == std::string::npos) continue;
             std::string group = name.substr(0, slash);
             std::string who = name.substr(slash + 1);
+            who = who.substr(0, who.find('/')); // drop argument suffixes such as "/1048576"
             if (m_times[group].count(who) == 0) m_order[group].push_back(who);
             m_times[group][who] = run.GetAdjustedRealTime();
         }

@@ -52,8 +52,7 @@ int FormatTimeColumn(int64_t unixMs, int level, char* out) {
     return 14;
 }
 
-int FormatLine(const char* tag, const char* timeColumn, int timeLength, const char* text,
-               int textLength, char* out) {
+int FormatLine(const char* tag, const char* timeColumn, int timeLength, char* text, char* out) {
     int n = 0;
     if (tag != nullptr) {
         while (n < kTagWidth && tag[n] != '\0') {
@@ -66,10 +65,18 @@ int FormatLine(const char* tag, const char* timeColumn, int timeLength, const ch
     }
     std::memcpy(out + n, timeColumn, static_cast<size_t>(timeLength));
     n += timeLength;
-    int room = kLineBuffer - 1 - 2 - n;
-    int take = textLength < room ? textLength : room;
-    std::memcpy(out + n, text, static_cast<size_t>(take));
-    n += take;
+    // Line breaks are rare: find each with strcspn and copy the runs between them whole.
+    const int last = kLineBuffer - 1 - 2; // room for CR LF and the terminator
+    for (char* p = text;;) {
+        size_t run = std::strcspn(p, "\r\n");
+        size_t take = run < static_cast<size_t>(last - n) ? run : static_cast<size_t>(last - n);
+        std::memcpy(out + n, p, take);
+        n += static_cast<int>(take);
+        if (p[run] == '\0') break;
+        p[run] = '+';
+        if (n < last) out[n++] = '+';
+        p += run + 1;
+    }
     out[n++] = '\r';
     out[n++] = '\n';
     out[n] = '\0';

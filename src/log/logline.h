@@ -15,9 +15,9 @@ constexpr int kTimeColumnBuffer = 16;
 int FormatTimeColumn(int64_t unixMs, int level, char* out);
 
 /// Builds the line in \p out (kLineBuffer bytes): with a tag, the tag left-aligned in 16
-/// characters (padded or cut) and '|'; then the time column and the message of \p textLength
-/// characters, cut so that the line with its CR LF fits. \returns the line's length.
-int FormatLine(const char* tag, const char* timeColumn, int timeLength, const char* text,
-               int textLength, char* out);
+/// characters (padded or cut) and '|'; then the time column and the message, cut so that the
+/// line with its CR LF fits. Carriage returns and line feeds of \p text become '+', in the text
+/// itself too (all of it, also beyond a cut). \returns the line's length.
+int FormatLine(const char* tag, const char* timeColumn, int timeLength, char* text, char* out);
 
 } // namespace nsvc::logline

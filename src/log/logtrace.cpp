@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "log/log.h"
+#include "log/quickformat.h"
 #include "platform/msgbox.h"
 
 namespace {
@@ -15,7 +16,9 @@ int LOGTRACE(const char* tag, int level, const char* format, ...) {
     char message[kMessageBuffer];
     va_list args;
     va_start(args, format);
-    int n = std::vsnprintf(message, sizeof message, format, args);
+    int n = 0;
+    if (!nsvc::logline::QuickFormat(message, sizeof message, format, args, n))
+        n = std::vsnprintf(message, sizeof message, format, args);
     va_end(args);
     if (n < 0) return n;
     if (n == 0) return 0;

@@ -7,7 +7,6 @@
 #include "log/logline.h"
 #include "platform/clock.h"
 #include "platform/env.h"
-#include "platform/files.h"
 #include "platform/locations.h"
 #include "platform/logfile.h"
 #include "settings/settings.h"
@@ -32,6 +31,9 @@ struct LogState {
     int showTime = -1;               // "LogShowTime", -1 until read once for the process
 };
 LogState g_log;
+// The line being written. The library is used from one thread at a time, and nothing writes a
+// line while another is being built, so one buffer serves the process.
+char g_line[nsvc::logline::kLineBuffer];
 
 void Flush(int64_t now) {
     platform::SyncAppendFile(g_log.fd);
@@ -96,25 +98,15 @@ int CloseLog() {
     return 0;
 }
 
-/// Replaces CR and LF by '+' in place. \returns the text's length.
-int MendLineBreaks(char* text) {
-    int n = 0;
-    for (; text[n] != '\0'; ++n)
-        if (text[n] == '\r' || text[n] == '\n') text[n] = '+';
-    return n;
-}
-
 int WriteLine(const char* tag, char* text, int level) {
     if (g_log.fd < 0) return 0;
-    int textLength = text ? MendLineBreaks(text) : 0;
     int64_t ms = platform::UnixMilliseconds();
     if (g_log.showTime < 0) g_log.showTime = ReadSettingBool("SYS", "LogShowTime", 1);
     char timeColumn[nsvc::logline::kTimeColumnBuffer] = "";
     int timeLength = g_log.showTime ? nsvc::logline::FormatTimeColumn(ms, level, timeColumn) : 0;
-    char line[nsvc::logline::kLineBuffer];
-    int n =
-        nsvc::logline::FormatLine(tag, timeColumn, timeLength, text ? text : "", textLength, line);
-    platform::WriteAll(g_log.fd, line, n); // a failed write is not reported
+    char empty[1] = "";
+    int n = nsvc::logline::FormatLine(tag, timeColumn, timeLength, text ? text : empty, g_line);
+    platform::WriteAll(g_log.fd, g_line, n); // a failed write is not reported
     ++g_log.lineCount;
     int64_t now = ms / 1000;
     if (g_log.lastFlush <= 0) {

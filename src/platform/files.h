@@ -1,8 +1,10 @@
 // File-system services: folders, attributes, deletion, status, durable replacement.
 // Error codes are Windows error codes on both targets (POSIX errno values are mapped).
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "nsvc_api.h"
 
@@ -33,6 +35,15 @@ NSVC_API int SyncDescriptor(int fd);
 /// Replaces \p target by \p source in one step (rename over it; a read-only target is still
 /// replaced), then makes the change durable. \returns 0 or an error code.
 NSVC_API int ReplaceFileAtomically(const char* source, const char* target);
+/// Reads the whole file into \p content (emptied first). \returns 0, or a Windows error code
+/// (ERROR_FILE_NOT_FOUND when there is no such file).
+NSVC_API int ReadWholeFile(const char* path, std::string& content);
+/// Gives the file \p path the content \p data (\p size bytes) in one step: the bytes go to a
+/// temporary file beside it, are forced onto the disk, and that file is renamed over the old
+/// one, so the file is always either the old or the new one. A symbolic link is followed (the
+/// link itself stays) and an existing file's permissions are kept. \returns 0, or a Windows
+/// error code with the old file untouched and no temporary file left.
+NSVC_API int WriteFileAtomically(const char* path, const char* data, size_t size);
 /// The last error of the platform's file calls as a Windows error code.
 NSVC_API int LastFileError();
 /// Converts a C runtime errno value into the matching Windows error code.

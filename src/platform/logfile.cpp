@@ -13,6 +13,8 @@ int SyncAppendFile(int fd) {
     return SyncDescriptor(fd);
 }
 
-int64_t AppendFileSyncs() { return g_syncs; }
+int64_t AppendFileSyncs() {
+    return g_syncs;
+}
 
 } // namespace nsvc::platform

@@ -4,16 +4,6 @@
 #include "nsvc_api.h"
 #include "platform/wintypes.h"
 
-#ifndef MB_ICONERROR
-#define MB_ICONERROR 0x00000010L
-#endif
-#ifndef MB_OK
-#define MB_OK 0x00000000L
-#endif
-#ifndef IDOK
-#define IDOK 1
-#endif
-
 namespace nsvc::platform {
 
 /// Receives a box's text, caption and type in place of the box; its result is the box's.

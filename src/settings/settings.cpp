@@ -1,6 +1,5 @@
 // Typed reads and writes of the settings file (or a named file) over the platform's profile
 // service. The integer and YES/NO readers write a missing value back with its default.
-#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>

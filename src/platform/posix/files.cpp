@@ -2,12 +2,15 @@
 #include "platform/files.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/logfile.h"
 #include "platform/wintypes.h"
 
 namespace nsvc::platform {
@@ -126,6 +129,48 @@ int ReplaceFileAtomically(const char* source, const char* target) {
     // rename replaces a read-only target too: the permission that counts is the folder's.
     if (rename(source, target) != 0) return Fail(errno);
     return SyncFolderOf(target);
+}
+
+int ReadWholeFile(const char* path, std::string& content) {
+    content.clear();
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return Fail(errno);
+    char chunk[8192];
+    ssize_t n = 0;
+    while ((n = read(fd, chunk, sizeof chunk)) > 0)
+        content.append(chunk, static_cast<size_t>(n));
+    int err = errno;
+    close(fd);
+    return n == 0 ? 0 : Fail(err);
+}
+
+/// The file a write must replace: a symbolic link is followed, so the link itself survives.
+static std::string TargetOf(const char* path) {
+    char resolved[PATH_MAX];
+    if (realpath(path, resolved) != nullptr) return resolved;
+    return path;
+}
+
+static mode_t ModeFor(const std::string& target) {
+    struct stat st;
+    if (stat(target.c_str(), &st) == 0) return st.st_mode & 07777;
+    mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+int WriteFileAtomically(const char* path, const char* data, size_t size) {
+    std::string target = TargetOf(path);
+    std::string temp = target + ".XXXXXX";
+    int fd = mkstemp(temp.data());
+    if (fd < 0) return Fail(errno);
+    int rc = fchmod(fd, ModeFor(target)) == 0 ? 0 : Fail(errno);
+    if (rc == 0 && !WriteAll(fd, data, static_cast<int>(size))) rc = Fail(errno ? errno : EIO);
+    if (rc == 0) rc = SyncDescriptor(fd);
+    if (close(fd) != 0 && rc == 0) rc = Fail(errno);
+    if (rc == 0) rc = ReplaceFileAtomically(temp.c_str(), target.c_str());
+    if (rc != 0) unlink(temp.c_str());
+    return rc;
 }
 
 } // namespace nsvc::platform

@@ -1,5 +1,5 @@
-// Default locations on POSIX: the log root under the user's XDG state folder; folder names are
-// case-sensitive.
+// Default locations on POSIX: the log root under the user's XDG state folder, the store file and
+// the registry's file under the XDG data folder; folder names are case-sensitive.
 #include "platform/locations.h"
 
 #include <string>
@@ -16,16 +16,25 @@ static int CopyOut(const std::string& text, char* out, int size) {
     return static_cast<int>(n);
 }
 
+/// The XDG base folder named by \p variable, or $HOME/\p fallback when it is unset or empty.
+static std::string XdgFolder(const char* variable, const char* fallback) {
+    const char* value = GetEnvVar(variable);
+    if (value != nullptr && *value != '\0') return value;
+    const char* home = GetEnvVar("HOME");
+    return std::string(home ? home : "") + "/" + fallback;
+}
+
 int DefaultLogRoot(char* out, int size) {
-    const char* state = GetEnvVar("XDG_STATE_HOME");
-    std::string root;
-    if (state != nullptr && *state != '\0') {
-        root = state;
-    } else {
-        const char* home = GetEnvVar("HOME");
-        root = std::string(home ? home : "") + "/.local/state";
-    }
-    return CopyOut(root + "/nativesvc", out, size);
+    return CopyOut(XdgFolder("XDG_STATE_HOME", ".local/state") + "/nativesvc", out, size);
+}
+
+int DefaultStoreFile(char* out, int size) {
+    return CopyOut(XdgFolder("XDG_DATA_HOME", ".local/share") + "/Olvari/RDB.dat", out, size);
+}
+
+int DefaultRegistryFile(char* out, int size) {
+    return CopyOut(XdgFolder("XDG_DATA_HOME", ".local/share") + "/nativesvc/registry.ini", out,
+                   size);
 }
 
 bool FolderNamesIgnoreCase() {

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <io.h>
+#include <string>
 #include <sys/stat.h>
 
 #include "platform/wintypes.h"
@@ -108,6 +109,39 @@ int ReplaceFileAtomically(const char* source, const char* target) {
         SetFileAttributesA(target, attributes & ~FILE_ATTRIBUTE_READONLY);
     if (MoveFileExA(source, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return 0;
     return Fail(static_cast<int>(GetLastError()));
+}
+
+int ReadWholeFile(const char* path, std::string& content) {
+    content.clear();
+    std::FILE* file = std::fopen(path, "rb");
+    if (file == nullptr) return Fail(ErrnoToWindowsError(errno));
+    char chunk[8192];
+    size_t n = 0;
+    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+        content.append(chunk, n);
+    bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    return failed ? Fail(ERROR_READ_FAULT) : 0;
+}
+
+int WriteFileAtomically(const char* path, const char* data, size_t size) {
+    std::string folder(path);
+    size_t slash = folder.find_last_of("/\\");
+    folder = slash == std::string::npos ? "." : folder.substr(0, slash);
+    char temp[MAX_PATH];
+    if (GetTempFileNameA(folder.c_str(), "nsv", 0, temp) == 0)
+        return Fail(static_cast<int>(GetLastError()));
+    std::FILE* file = std::fopen(temp, "wb");
+    if (file == nullptr) {
+        DeleteFileA(temp);
+        return Fail(ErrnoToWindowsError(errno));
+    }
+    int rc = std::fwrite(data, 1, size, file) == size ? 0 : Fail(ErrnoToWindowsError(errno));
+    if (rc == 0) rc = SyncFile(file);
+    if (std::fclose(file) != 0 && rc == 0) rc = Fail(ErrnoToWindowsError(errno));
+    if (rc == 0) rc = ReplaceFileAtomically(temp, path);
+    if (rc != 0) DeleteFileA(temp);
+    return rc;
 }
 
 } // namespace nsvc::platform

@@ -1,18 +1,30 @@
-// Default locations on Windows: the fixed log root; folder names ignore letter case.
+// Default locations on Windows: the fixed log root and store file; the registry is the system's;
+// folder names ignore letter case.
 #include "platform/locations.h"
 
 #include <cstring>
 
 namespace nsvc::platform {
 
-int DefaultLogRoot(char* out, int size) {
-    static const char kRoot[] = "C:/Database/Korbal";
+static int CopyOut(const char* text, char* out, int size) {
     if (out == nullptr || size <= 0) return 0;
-    int n = static_cast<int>(sizeof kRoot - 1) < size - 1 ? static_cast<int>(sizeof kRoot - 1)
-                                                          : size - 1;
-    std::memcpy(out, kRoot, static_cast<size_t>(n));
+    int length = static_cast<int>(std::strlen(text));
+    int n = length < size - 1 ? length : size - 1;
+    std::memcpy(out, text, static_cast<size_t>(n));
     out[n] = '\0';
     return n;
+}
+
+int DefaultLogRoot(char* out, int size) {
+    return CopyOut("C:/Database/Korbal", out, size);
+}
+
+int DefaultStoreFile(char* out, int size) {
+    return CopyOut("C:\\Program Files\\Olvari\\RDB.dat", out, size);
+}
+
+int DefaultRegistryFile(char* out, int size) {
+    return CopyOut("", out, size);
 }
 
 bool FolderNamesIgnoreCase() {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/initext.h"
 #include "platform/wintypes.h"
 
 namespace nsvc::platform {
@@ -21,6 +22,9 @@ std::string Backslashed(const char* path) {
 int ReadProfileValue(const char* section, const char* key, const char* defaultText, char* out,
                      int size, const char* file) {
     if (out == nullptr || size <= 0) return 0;
+    // Without a file the system would read its own initialisation file: read as a missing one.
+    if (file == nullptr || *file == '\0')
+        return ini::ReadValue("", section, key, defaultText, out, size);
     std::string path = Backslashed(file);
     return static_cast<int>(GetPrivateProfileStringA(section, key, defaultText, out,
                                                      static_cast<DWORD>(size), path.c_str()));

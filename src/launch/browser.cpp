@@ -1,0 +1,125 @@
+// ViewInBrowser: the browser command refreshed from the registry's http handler, the command
+// line with the target quoted as one argument, its log line, the start and the "View Error"
+// box.
+#include <cstring>
+#include <string>
+
+#include "launch/launch.h"
+#include "log/log.h"
+#include "platform/cmdline.h"
+#include "platform/msgbox.h"
+#include "platform/process.h"
+#include "platform/registry.h"
+#include "settings/settings.h"
+#include "text/ctxt.h"
+#include "text/fields.h"
+
+namespace platform = nsvc::platform;
+
+namespace {
+
+constexpr int kBrowserBuffer = 1001; // the setting, and the registry value read in its place
+constexpr int kWordBuffer = 1001;    // at most 1000 characters a word
+const char kHttpOpenKey[] = "Software\\Classes\\http\\shell\\open\\command";
+
+void ReadBrowserSetting(char* browser) {
+    ReadSetting("INTERNET", "Browser", "", browser, kBrowserBuffer);
+}
+
+// Leaves out the address placeholders ("%1", "\"%1\"") and any "http:" word.
+bool IsPlaceholder(const char* word) {
+    return (word[0] == '"' && word[1] == '%') || word[0] == '%' ||
+           CompareText(word, "http:", 0) == 0;
+}
+
+// The browser command from an http open command: its words but the placeholders, with
+// backslashes turned into "/", each followed by one blank.
+CTxt RebuildBrowserCommand(const char* openCommand) {
+    CTxt command("");
+    char word[kWordBuffer];
+    for (int i = 1; GetField(openCommand, ' ', i, i, word, sizeof word) > 0; ++i) {
+        if (IsPlaceholder(word)) continue;
+        CTxt kept(word);
+        kept.Replace('\\', '/');
+        command += kept.Text();
+        command += " ";
+    }
+    return command;
+}
+
+// The settings file drops one pair of quotes around a value when it is read back, which
+// would take the opening quote off the program and the closing quote off a last argument
+// ("\"C:/x/b.exe\" \"-a b\"" would come back as C:/x/b.exe" "-a b). Such a command is stored
+// within one more pair of quotes, so that it reads back as it was, less its trailing blank.
+CTxt AsStoredValue(CTxt command) {
+    CTxt trimmed(command.Text());
+    trimmed.Trim(' ');
+    const char* text = trimmed.Text();
+    int n = trimmed.Length();
+    if (n < 2 || (text[0] != '"' && text[0] != '\'') || text[n - 1] != text[0]) return command;
+    CTxt wrapped;
+    wrapped.Format("\"%s\"", text);
+    return wrapped;
+}
+
+// When the http open command's key opens, its value (or, when it cannot be read, the setting
+// already in \p browser) is rebuilt into the setting.
+void RefreshBrowserSetting(char* browser) {
+    HKEY key = nullptr;
+    if (platform::RegOpenKey(HKEY_LOCAL_MACHINE, kHttpOpenKey, 0, KEY_READ | KEY_WOW64_32KEY,
+                             &key) != ERROR_SUCCESS)
+        return;
+    char value[kBrowserBuffer + 1];
+    DWORD size = kBrowserBuffer;
+    if (platform::RegQueryValue(key, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(value),
+                                &size) == ERROR_SUCCESS) {
+        value[size < kBrowserBuffer ? size : kBrowserBuffer] = '\0'; // stored without its zero
+        size_t n = strnlen(value, kBrowserBuffer - 1);
+        std::memcpy(browser, value, n);
+        browser[n] = '\0';
+    }
+    WriteSetting("INTERNET", "Browser", AsStoredValue(RebuildBrowserCommand(browser)).Text());
+    platform::RegCloseKey(key);
+}
+
+// "BROWSER \"TARGET\"" with every backslash turned into "/"; the target is quoted by the
+// argument rules, so a quote inside it stays part of it.
+CTxt BrowserCommandLine(const char* browser, const char* target) {
+    CTxt slashed(target ? target : "");
+    slashed.Replace('\\', '/');
+    CTxt command(browser);
+    command.Replace('\\', '/');
+    std::string line = std::string(command.Text()) + " ";
+    platform::AppendQuotedArgument(line, slashed.Text());
+    return CTxt(line.c_str());
+}
+
+void LogCommandLine(const CTxt& line) {
+    CTxt text;
+    text.Format("HELP: Cmd=%s<", line.Text());
+    LogWrite("Test", text.Buffer(), 0);
+}
+
+} // namespace
+
+int ViewInBrowser(const char* target, int wait) {
+    char browser[kBrowserBuffer];
+    ReadBrowserSetting(browser);
+    RefreshBrowserSetting(browser);
+    ReadBrowserSetting(browser);
+    CTxt line = BrowserCommandLine(browser, target);
+    LogCommandLine(line);
+    platform::StartOptions options{STARTF_USESHOWWINDOW, SW_SHOW, 0, wait == 1};
+    platform::ProcessHandles process;
+    int code =
+        platform::StartProcess(line.Text(), platform::CommandForm::Program, options, process);
+    if (code != 0) {
+        CTxt text;
+        text.Format("Cannot start '%s' (%d)\r\n", browser, code);
+        platform::ShowMessageBox(text.Text(), "View Error", MB_OK);
+        return -1;
+    }
+    if (wait == 1) platform::WaitForExit(process, nullptr);
+    platform::CloseProcess(process);
+    return 0;
+}

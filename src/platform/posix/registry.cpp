@@ -1,0 +1,380 @@
+// The registry on POSIX: our own, kept in a file (NATIVESVC_REGISTRY_FILE, else the default of
+// DefaultRegistryFile), answering with the Windows registry's result codes. The time-zone values
+// and the http open command that the library reads come from the system when the file has none.
+#include "platform/registry.h"
+
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <string>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/env.h"
+#include "platform/files.h"
+#include "platform/locations.h"
+#include "platform/regfile.h"
+
+namespace nsvc::platform {
+namespace {
+
+using regfile::Fold;
+using regfile::Hive;
+using regfile::Key;
+using regfile::Value;
+
+#ifndef ERROR_NOACCESS
+constexpr LONG ERROR_NOACCESS = 998;
+#endif
+
+/// What tells one version of the file from another.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = -1;
+    timespec modified{};
+    bool operator==(const FileIdentity& o) const {
+        return device == o.device && inode == o.inode && size == o.size &&
+               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec;
+    }
+};
+
+struct OpenHandle {
+    std::string path; ///< full path, first component the root's name
+    REGSAM access = 0;
+};
+
+/// The process's view of the registry file and its open handles.
+struct Registry {
+    std::string file;    ///< the file the hive was read from
+    FileIdentity loaded; ///< its version when read (size -1: missing)
+    Hive stored;         ///< the keys and values kept in the file
+    std::map<uintptr_t, OpenHandle> handles;
+    uintptr_t nextHandle = 0x1000; ///< handles are never reused, so a closed one stays bad
+};
+
+Registry& State() {
+    static Registry registry;
+    return registry;
+}
+
+std::string FilePath() {
+    const char* moved = GetEnvVar("NATIVESVC_REGISTRY_FILE");
+    if (moved != nullptr && *moved != '\0') return moved;
+    char path[4096];
+    DefaultRegistryFile(path, sizeof path);
+    return path;
+}
+
+FileIdentity IdentityOf(const std::string& path) {
+    FileIdentity id;
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return id;
+    id.device = st.st_dev;
+    id.inode = st.st_ino;
+    id.size = st.st_size;
+    id.modified = st.st_mtim;
+    return id;
+}
+
+/// Brings the hive up to the file's current version (another process may have changed it).
+void Refresh(Registry& reg) {
+    std::string path = FilePath();
+    FileIdentity now = IdentityOf(path);
+    if (path == reg.file && now == reg.loaded) return;
+    std::string content;
+    if (now.size >= 0 && ReadWholeFile(path.c_str(), content) != 0) content.clear();
+    regfile::Parse(content, reg.stored);
+    reg.file = path;
+    reg.loaded = now;
+}
+
+/// Forgets the hive and reads the file again: after a failed save, the file is what counts.
+void Reload(Registry& reg) {
+    reg.file.clear();
+    Refresh(reg);
+}
+
+void MakeFoldersFor(const std::string& path) {
+    for (size_t slash = path.find('/', 1); slash != std::string::npos;
+         slash = path.find('/', slash + 1))
+        CreateFolder(path.substr(0, slash).c_str());
+}
+
+/// Writes the hive beside the file under a temporary name, flushes it and renames it over.
+LONG Save(Registry& reg) {
+    std::string text = regfile::Write(reg.stored);
+    int rc = WriteFileAtomically(reg.file.c_str(), text.data(), text.size());
+    if (rc == 0) reg.loaded = IdentityOf(reg.file);
+    return rc;
+}
+
+/// Holds the file's lock for a change, so that changes of several processes never overwrite
+/// each other; the hive is brought up to date once the lock is held.
+class ChangeLock {
+  public:
+    explicit ChangeLock(Registry& reg) {
+        std::string path = FilePath();
+        MakeFoldersFor(path);
+        m_fd = open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (m_fd >= 0) flock(m_fd, LOCK_EX);
+        Refresh(reg);
+    }
+    ~ChangeLock() {
+        if (m_fd >= 0) close(m_fd); // closing releases the lock
+    }
+    ChangeLock(const ChangeLock&) = delete;
+    ChangeLock& operator=(const ChangeLock&) = delete;
+
+  private:
+    int m_fd = -1;
+};
+
+const char* RootName(HKEY key) {
+    static const struct {
+        HKEY root;
+        const char* name;
+    } roots[] = {
+        {HKEY_CLASSES_ROOT, "HKEY_LOCAL_MACHINE\\Software\\Classes"},
+        {HKEY_CURRENT_USER, "HKEY_CURRENT_USER"},
+        {HKEY_LOCAL_MACHINE, "HKEY_LOCAL_MACHINE"},
+        {HKEY_USERS, "HKEY_USERS"},
+        {HKEY_CURRENT_CONFIG, "HKEY_CURRENT_CONFIG"},
+    };
+    for (const auto& row : roots)
+        if (row.root == key) return row.name;
+    return nullptr;
+}
+
+/// The full path and rights of a root key or open handle. \returns 0 or ERROR_INVALID_HANDLE.
+LONG Resolve(const Registry& reg, HKEY key, std::string& path, REGSAM& access) {
+    if (const char* root = RootName(key)) {
+        path = root;
+        access = KEY_ALL_ACCESS;
+        return ERROR_SUCCESS;
+    }
+    auto it = reg.handles.find(reinterpret_cast<uintptr_t>(key));
+    if (it == reg.handles.end()) return ERROR_INVALID_HANDLE;
+    path = it->second.path;
+    access = it->second.access;
+    return ERROR_SUCCESS;
+}
+
+/// \p base followed by the components of \p subKey (empty ones skipped, as the system does).
+LONG JoinPath(const std::string& base, LPCSTR subKey, std::string& out) {
+    out = base;
+    if (subKey == nullptr) return ERROR_SUCCESS;
+    if (subKey[0] == '\\') return ERROR_BAD_PATHNAME;
+    for (const char* p = subKey; *p != '\0';) {
+        const char* end = std::strchr(p, '\\');
+        size_t n = end ? static_cast<size_t>(end - p) : std::strlen(p);
+        if (n > 0) out.append("\\").append(p, n);
+        p += n + (end ? 1 : 0);
+    }
+    return ERROR_SUCCESS;
+}
+
+/// The full paths of \p root and of \p subKey below it. \returns 0, 6 or 161.
+LONG ResolvePath(const Registry& reg, HKEY root, LPCSTR subKey, std::string& base,
+                 std::string& path) {
+    REGSAM access = 0;
+    LONG rc = Resolve(reg, root, base, access);
+    return rc != ERROR_SUCCESS ? rc : JoinPath(base, subKey, path);
+}
+
+bool IsRootPath(const std::string& path) {
+    return path.find('\\') == std::string::npos;
+}
+
+void AddSystemValue(Hive& hive, const char* path, const char* name, DWORD type, std::string data) {
+    Key& key = hive[Fold(path)];
+    key.path = path;
+    key.values.push_back(Value{name, type, std::move(data)});
+}
+
+std::string DwordBytes(long value) {
+    uint32_t word = static_cast<uint32_t>(value);
+    return std::string(reinterpret_cast<const char*>(&word), 4);
+}
+
+/// The keys the system itself provides: the time zone of the C library, read afresh at each
+/// call as Windows keeps its own up to date, and the program that opens web addresses.
+Hive SystemKeys() {
+    static const char kZone[] = "HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\"
+                                "TimeZoneInformation";
+    tzset();
+    time_t now = time(nullptr);
+    struct tm local {};
+    localtime_r(&now, &local);
+    Hive hive;
+    AddSystemValue(hive, kZone, "Bias", REG_DWORD, DwordBytes(timezone / 60));
+    AddSystemValue(hive, kZone, "ActiveTimeBias", REG_DWORD, DwordBytes(-local.tm_gmtoff / 60));
+    AddSystemValue(hive, kZone, "StandardBias", REG_DWORD, DwordBytes(0));
+    AddSystemValue(hive, kZone, "DaylightBias", REG_DWORD, DwordBytes(daylight ? -60 : 0));
+    AddSystemValue(hive, kZone, "StandardName", REG_SZ, std::string(tzname[0]) + '\0');
+    AddSystemValue(hive, kZone, "DaylightName", REG_SZ, std::string(tzname[1]) + '\0');
+    AddSystemValue(hive, "HKEY_LOCAL_MACHINE\\Software\\Classes\\http\\shell\\open\\command", "",
+                   REG_SZ, std::string("xdg-open \"%1\"") + '\0');
+    return hive;
+}
+
+bool InHive(const Hive& hive, const std::string& folded) {
+    return hive.count(folded) != 0 || regfile::HasSubKeys(hive, folded);
+}
+
+bool KeyExists(const Registry& reg, const Hive& system, const std::string& path) {
+    std::string folded = Fold(path);
+    return IsRootPath(path) || InHive(reg.stored, folded) || InHive(system, folded);
+}
+
+const Value* LookUpValue(const Registry& reg, const Hive& system, const std::string& path,
+                         LPCSTR name) {
+    std::string folded = Fold(path);
+    for (const Hive* hive : {&reg.stored, &system}) {
+        auto key = hive->find(folded);
+        if (key == hive->end()) continue;
+        if (const Value* value = regfile::FindValue(key->second, name ? name : "")) return value;
+    }
+    return nullptr;
+}
+
+REGSAM Rights(REGSAM access) {
+    constexpr REGSAM kGenericRead = 0x80000000, kGenericWrite = 0x40000000;
+    constexpr REGSAM kGenericAll = 0x10000000, kMaximumAllowed = 0x02000000;
+    if (access & (kGenericAll | kMaximumAllowed)) access |= KEY_ALL_ACCESS;
+    if (access & kGenericRead) access |= KEY_READ;
+    if (access & kGenericWrite) access |= KEY_WRITE;
+    return access;
+}
+
+void Issue(Registry& reg, const std::string& path, REGSAM access, PHKEY result) {
+    uintptr_t handle = reg.nextHandle;
+    reg.nextHandle += 4;
+    reg.handles[handle] = OpenHandle{path, Rights(access)};
+    *result = reinterpret_cast<HKEY>(handle);
+}
+
+/// Adds every missing key along \p path below its root. \returns true when the key itself was new.
+bool CreatePath(Registry& reg, const Hive& system, const std::string& path) {
+    bool created = !KeyExists(reg, system, path);
+    for (size_t slash = path.find('\\'); slash != std::string::npos;) {
+        slash = path.find('\\', slash + 1);
+        std::string prefix = path.substr(0, slash);
+        Key& key = reg.stored[Fold(prefix)];
+        if (key.path.empty()) key.path = prefix;
+    }
+    return created;
+}
+
+} // namespace
+
+LONG RegOpenKey(HKEY root, LPCSTR subKey, DWORD, REGSAM access, PHKEY result) {
+    if (result == nullptr) return ERROR_INVALID_PARAMETER;
+    Registry& reg = State();
+    std::string base, path;
+    LONG rc = ResolvePath(reg, root, subKey, base, path);
+    if (rc != ERROR_SUCCESS) return rc;
+    Refresh(reg);
+    Hive system = SystemKeys();
+    if (!KeyExists(reg, system, base)) return ERROR_KEY_DELETED;
+    if (!KeyExists(reg, system, path)) return ERROR_FILE_NOT_FOUND;
+    Issue(reg, path, access, result);
+    return ERROR_SUCCESS;
+}
+
+LONG RegCreateKey(HKEY root, LPCSTR subKey, DWORD, LPSTR, DWORD, REGSAM access,
+                  LPSECURITY_ATTRIBUTES, PHKEY result, LPDWORD disposition) {
+    if (result == nullptr) return ERROR_INVALID_PARAMETER;
+    Registry& reg = State();
+    std::string base, path;
+    LONG rc = ResolvePath(reg, root, subKey, base, path);
+    if (rc != ERROR_SUCCESS) return rc;
+    ChangeLock lock(reg);
+    Hive system = SystemKeys();
+    if (!KeyExists(reg, system, base)) return ERROR_KEY_DELETED;
+    bool created = CreatePath(reg, system, path);
+    if (created && (rc = Save(reg)) != ERROR_SUCCESS) {
+        Reload(reg);
+        return rc;
+    }
+    if (disposition != nullptr)
+        *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
+    Issue(reg, path, access, result);
+    return ERROR_SUCCESS;
+}
+
+LONG RegQueryValue(HKEY key, LPCSTR name, LPDWORD reserved, LPDWORD type, LPBYTE data,
+                   LPDWORD length) {
+    if (reserved != nullptr || (data != nullptr && length == nullptr))
+        return ERROR_INVALID_PARAMETER;
+    Registry& reg = State();
+    std::string path;
+    REGSAM access = 0;
+    if (LONG rc = Resolve(reg, key, path, access); rc != ERROR_SUCCESS) return rc;
+    if ((access & KEY_QUERY_VALUE) == 0) return ERROR_ACCESS_DENIED;
+    Refresh(reg);
+    Hive system = SystemKeys();
+    if (!KeyExists(reg, system, path)) return ERROR_KEY_DELETED;
+    const Value* value = LookUpValue(reg, system, path, name);
+    if (value == nullptr) return ERROR_FILE_NOT_FOUND;
+    if (type != nullptr) *type = value->type;
+    DWORD size = static_cast<DWORD>(value->data.size());
+    if (data != nullptr && *length < size) {
+        *length = size;
+        return ERROR_MORE_DATA;
+    }
+    if (data != nullptr) std::memcpy(data, value->data.data(), size);
+    if (length != nullptr) *length = size;
+    return ERROR_SUCCESS;
+}
+
+LONG RegSetValue(HKEY key, LPCSTR name, DWORD, DWORD type, const BYTE* data, DWORD length) {
+    Registry& reg = State();
+    std::string path;
+    REGSAM access = 0;
+    if (LONG rc = Resolve(reg, key, path, access); rc != ERROR_SUCCESS) return rc;
+    if ((access & KEY_SET_VALUE) == 0) return ERROR_ACCESS_DENIED;
+    if (data == nullptr && length > 0) return ERROR_NOACCESS;
+    ChangeLock lock(reg);
+    Hive system = SystemKeys();
+    if (!KeyExists(reg, system, path)) return ERROR_KEY_DELETED;
+    std::string bytes(reinterpret_cast<const char*>(data), data ? length : 0);
+    // Text types always come back terminated, as the system's own registry gives them.
+    bool text = type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ;
+    if (text && !bytes.empty() && bytes.back() != '\0') bytes.push_back('\0');
+    Key& stored = reg.stored[Fold(path)];
+    if (stored.path.empty()) stored.path = path;
+    regfile::PutValue(stored, Value{name ? name : "", type, std::move(bytes)});
+    LONG rc = Save(reg);
+    if (rc != ERROR_SUCCESS) Reload(reg);
+    return rc;
+}
+
+LONG RegDeleteKey(HKEY root, LPCSTR subKey) {
+    if (subKey == nullptr) return ERROR_INVALID_PARAMETER;
+    Registry& reg = State();
+    std::string base, path;
+    LONG rc = ResolvePath(reg, root, subKey, base, path);
+    if (rc != ERROR_SUCCESS) return rc;
+    if (IsRootPath(path)) return ERROR_ACCESS_DENIED;
+    ChangeLock lock(reg);
+    Hive system = SystemKeys();
+    std::string folded = Fold(path);
+    // The system's own keys, and keys that still have sub keys, stay.
+    if (InHive(system, folded)) return ERROR_ACCESS_DENIED;
+    if (!KeyExists(reg, system, path)) return ERROR_FILE_NOT_FOUND;
+    if (regfile::HasSubKeys(reg.stored, folded)) return ERROR_ACCESS_DENIED;
+    reg.stored.erase(folded);
+    rc = Save(reg);
+    if (rc != ERROR_SUCCESS) Reload(reg);
+    return rc;
+}
+
+LONG RegCloseKey(HKEY key) {
+    if (RootName(key) != nullptr) return ERROR_SUCCESS;
+    return State().handles.erase(reinterpret_cast<uintptr_t>(key)) ? ERROR_SUCCESS
+                                                                   : ERROR_INVALID_HANDLE;
+}
+
+} // namespace nsvc::platform

@@ -1,0 +1,94 @@
+// Process services on Windows: CreateProcessA, WaitForSingleObject, GetExitCodeProcess and
+// FormatMessageA.
+#include "platform/process.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/wintypes.h"
+
+namespace nsvc::platform {
+
+static HANDLE AsHandle(intptr_t value) {
+    return reinterpret_cast<HANDLE>(value);
+}
+
+int DocumentCommandLine(const char* path, char* out, int size) {
+    return std::snprintf(out, size > 0 ? static_cast<size_t>(size) : 0, "cmd /C \"%s\"",
+                         path ? path : "");
+}
+
+int InterpreterCommandLine(const char* command, char* out, int size) {
+    return std::snprintf(out, size > 0 ? static_cast<size_t>(size) : 0, "cmd /C %s",
+                         command ? command : "");
+}
+
+static std::string CommandLineOf(const char* command, CommandForm form) {
+    if (form != CommandForm::Document) return command ? command : "";
+    int n = DocumentCommandLine(command, nullptr, 0);
+    std::string line(static_cast<size_t>(n) + 1, '\0');
+    DocumentCommandLine(command, line.data(), n + 1);
+    line.resize(static_cast<size_t>(n));
+    return line;
+}
+
+int StartProcess(const char* command, CommandForm form, const StartOptions& options,
+                 ProcessHandles& out) {
+    out = ProcessHandles{};
+    // CreateProcessA may write into the command line, so it gets a copy of its own.
+    std::string line = CommandLineOf(command, form);
+    STARTUPINFOA startup;
+    std::memset(&startup, 0, sizeof startup);
+    startup.cb = sizeof startup;
+    startup.dwFlags = options.startFlags;
+    startup.wShowWindow = options.showWindow;
+    PROCESS_INFORMATION info;
+    std::memset(&info, 0, sizeof info);
+    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, options.creationFlags,
+                        nullptr, nullptr, &startup, &info))
+        return static_cast<int>(GetLastError());
+    out.process = reinterpret_cast<intptr_t>(info.hProcess);
+    out.thread = reinterpret_cast<intptr_t>(info.hThread);
+    return 0;
+}
+
+int WaitForExit(ProcessHandles& process, int* exitCode) {
+    // Waiting on the process itself first, rather than polling the exit code for
+    // STILL_ACTIVE, is what lets a real exit code of 259 come back as it is.
+    if (WaitForSingleObject(AsHandle(process.process), INFINITE) == WAIT_FAILED)
+        return static_cast<int>(GetLastError());
+    DWORD code = 0;
+    if (!GetExitCodeProcess(AsHandle(process.process), &code))
+        return static_cast<int>(GetLastError());
+    if (exitCode != nullptr) *exitCode = static_cast<int>(code);
+    return 0;
+}
+
+void CloseProcess(ProcessHandles& process) {
+    if (process.process != 0) CloseHandle(AsHandle(process.process));
+    if (process.thread != 0) CloseHandle(AsHandle(process.thread));
+    process = ProcessHandles{};
+}
+
+int AccessError(const char* path) {
+    // The access check of the C runtime reads the attributes; the error code is theirs.
+    if (GetFileAttributesA(path ? path : "") != INVALID_FILE_ATTRIBUTES) return 0;
+    return static_cast<int>(GetLastError());
+}
+
+int SystemErrorMessage(int code, char* out, int size) {
+    if (out == nullptr || size < 1) return 0;
+    out[0] = '\0';
+    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                             static_cast<DWORD>(code), MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
+                             out, static_cast<DWORD>(size), nullptr);
+    if (n == 0) out[0] = '\0';
+    return static_cast<int>(n);
+}
+
+char NativePathSeparator() {
+    return '\\';
+}
+
+} // namespace nsvc::platform

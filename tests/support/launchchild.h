@@ -1,0 +1,69 @@
+// Fixtures for tests that start real programs: the launch child program beside the tests,
+// reading the marker it writes, and catching message boxes instead of showing them.
+#pragma once
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nsvc::test {
+
+/// The parts joined into one text. (Building a text that starts with a literal through
+/// operator+ trips a false -Wrestrict warning of the cross compiler's optimiser.)
+std::string Concat(std::initializer_list<std::string_view> parts);
+
+/// \p text between double quotes.
+std::string Quoted(std::string_view text);
+
+/// \p name as the file name of a program: with ".exe" on Windows.
+std::string ProgramFileName(const std::string& name);
+
+/// The PATH variable's value with \p folder searched first.
+std::string PathWithFolderFirst(const std::string& folder);
+
+/// The launch child program in the tests' folder (launch_child, with ".exe" on Windows),
+/// written with '/'.
+std::string LaunchChildPath();
+
+/// "\"CHILD\" --marker \"MARKER\"": the start of a command line that runs the launch child
+/// and has it write \p marker.
+std::string LaunchChildCommand(const std::string& marker);
+
+/// What a launch child wrote into its marker file.
+struct ChildMarker {
+    std::vector<std::string> args; ///< its arguments after the program name
+    /// What the platform told it about the start: "startup=0x%x %u" (flags, window state) on
+    /// Windows; on POSIX "session=own" or "session=caller" (in this process's session).
+    std::string start;
+    bool released = true; ///< false when it gave up waiting for its release file
+    int inherited = -1;   ///< POSIX: descriptors it got beyond the standard three; -1 on Windows
+};
+
+/// Reads the marker at \p path, waiting at most \p timeoutMs for it to appear (0: only looks).
+/// \returns false when there is none.
+bool ReadChildMarker(const std::string& path, ChildMarker& out, int timeoutMs = 0);
+
+/// The start line a launch child writes for the given start-up flags, window state and
+/// detachment: "startup=0x%x %u" on Windows, "session=own" or "session=caller" on POSIX.
+std::string ExpectedStartLine(unsigned startFlags, unsigned showWindow, bool detached);
+
+/// A message box caught in place of being shown.
+struct CaughtBox {
+    std::string text;
+    std::string caption;
+    unsigned type = 0;
+};
+
+/// While it lives, message boxes are caught into Boxes() (each answered with IDOK) instead of
+/// being shown; the hook in force before comes back when it goes.
+class MessageBoxCatcher {
+  public:
+    MessageBoxCatcher();
+    ~MessageBoxCatcher();
+    MessageBoxCatcher(const MessageBoxCatcher&) = delete;
+    MessageBoxCatcher& operator=(const MessageBoxCatcher&) = delete;
+
+    const std::vector<CaughtBox>& Boxes() const;
+};
+
+} // namespace nsvc::test
