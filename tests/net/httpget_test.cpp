@@ -13,6 +13,7 @@
 #include "settings/settings.h"
 #include "support/httpserver.h"
 #include "support/logcapture.h"
+#include "support/platform_info.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -288,6 +289,19 @@ TEST(HttpGetSessionTest, CarriesTheRequestFlagsAndHeaderBlock) {
     EXPECT_EQ(session.m_requestFlags, 0xA4200000u);
     EXPECT_STREQ(session.m_headers, "Accept: text/*\r\nUser-Agent: HTTP_GET\r\n");
     EXPECT_NE(session.Handle(), nullptr);
+}
+
+TEST(HttpGetSessionTest, AFailureToOpenReachesTheCallerAsAnInternetException) {
+    if (nsvc::test::OnWindows())
+        GTEST_SKIP() << "WinINet opens a session for any access type, so none can be made to fail";
+    DWORD error = 0;
+    try {
+        CHttpGet session("HTTP_GET", 99);
+    } catch (CInternetException* e) {
+        error = e->m_dwError;
+        e->Delete();
+    }
+    EXPECT_EQ(error, static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 }
 
 TEST(FindRedirectLocationTest, TakesTheRestOfTheFirstLocationLine) {
