@@ -59,8 +59,9 @@ CQMTRegDB::CQMTRegDB() {
     MakeDirPath(m_filePath.Text(), 1);
 }
 
-CQMTRegDB::CQMTRegDB(const char* filePath, int useFlag, int verbosity)
-    : m_useFlag(useFlag), m_verbosity(verbosity), m_filePath(filePath) {
+CQMTRegDB::CQMTRegDB(const char* filePath, int useFlag, int verbosity, int scrambleKey)
+    : m_useFlag(useFlag), m_verbosity(verbosity), m_filePath(filePath),
+      m_scrambleKey(scrambleKey > 0 ? scrambleKey : kDefaultScrambleKey) {
     MakeFreshHeader(m_header);
 }
 

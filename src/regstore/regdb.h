@@ -46,9 +46,10 @@ class NSVC_API CQMTRegDB {
     /// The start-up of the library's store object: options from the registry, the store file's
     /// path (NATIVESVC_STORE_FILE, else the platform's default), its folder created.
     CQMTRegDB();
-    /// A store object of its own on \p filePath (for tools and tests), with the given options and
-    /// the built-in scramble key; its folder is not created.
-    CQMTRegDB(const char* filePath, int useFlag, int verbosity);
+    /// A store object of its own on \p filePath (for tools and tests), with the given options;
+    /// its folder is not created.
+    CQMTRegDB(const char* filePath, int useFlag, int verbosity,
+              int scrambleKey = storeformat::kDefaultScrambleKey);
     /// Destroys every record; nothing is saved.
     ~CQMTRegDB();
     CQMTRegDB(const CQMTRegDB&) = delete;
