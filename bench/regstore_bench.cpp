@@ -120,12 +120,15 @@ std::string MiddleKey(int count) {
 
 // --- open a key and read its value ---
 
-void OpenReadOurs(benchmark::State& state) {
-    Fixture& f = FixtureFor(static_cast<int>(state.range(0)));
+/// Our OpenKey and QueryValue; with \p parse the list counts as changed before each open, so
+/// that every open parses the whole file again (as after another process's save).
+void OpenReadOurs(benchmark::State& state, int count, bool parse) {
+    Fixture& f = FixtureFor(count);
     CQMTRegDB db(f.store.c_str(), 1, 0);
     std::string path = MiddleKey(f.records);
     BYTE data[256];
     for (auto _ : state) {
+        if (parse) db.Changed();
         HKEY key = nullptr;
         DWORD type = 0, length = sizeof data;
         if (db.OpenKey(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) != 0 ||
@@ -135,8 +138,8 @@ void OpenReadOurs(benchmark::State& state) {
     }
 }
 
-void OpenReadSqlite(benchmark::State& state) {
-    Fixture& f = FixtureFor(static_cast<int>(state.range(0)));
+void OpenReadSqlite(benchmark::State& state, int count) {
+    Fixture& f = FixtureFor(count);
     std::string path = MiddleKey(f.records);
     for (auto _ : state) {
         sqlite3* s = nullptr;
@@ -153,8 +156,8 @@ void OpenReadSqlite(benchmark::State& state) {
     }
 }
 
-void OpenReadFloor(benchmark::State& state) {
-    Fixture& f = FixtureFor(static_cast<int>(state.range(0)));
+void OpenReadFloor(benchmark::State& state, int count) {
+    Fixture& f = FixtureFor(count);
     for (auto _ : state) {
         std::string bytes;
         if (nsvc::platform::ReadWholeFile(f.store.c_str(), bytes) != 0)
@@ -166,15 +169,20 @@ void OpenReadFloor(benchmark::State& state) {
 // --- change one value ---
 
 /// Our save with the disk flush (\p durable) or with only the stream's flush.
-void SetOurs(benchmark::State& state, bool durable) {
-    Fixture& f = FixtureFor(static_cast<int>(state.range(0)));
+void SetOurs(benchmark::State& state, int count, bool durable) {
+    Fixture& f = FixtureFor(count);
     CQMTRegDB db(f.store.c_str(), 1, 0);
     HKEY key = nullptr;
     db.OpenKey(HKEY_LOCAL_MACHINE, MiddleKey(f.records).c_str(), 0, KEY_ALL_ACCESS, &key);
-    if (!durable)
+    if (!durable) {
+        // Without any disk flush: neither the file's nor the folder's after the rename.
         StoreFileCallsInUse().flush = [](std::FILE* file) {
             return std::fflush(file) == 0 ? 0 : 5;
         };
+        StoreFileCallsInUse().replace = [](const char* source, const char* target) {
+            return std::rename(source, target) == 0 ? 0 : 5;
+        };
+    }
     int n = 0;
     for (auto _ : state) {
         std::string value = "changed " + std::to_string(n++);
@@ -186,8 +194,8 @@ void SetOurs(benchmark::State& state, bool durable) {
 
 /// The file operations of a save and nothing else: one buffered stream of the file's bytes to
 /// a temporary file, the flush when \p durable, the rename.
-void SetFloor(benchmark::State& state, bool durable) {
-    Fixture& f = FixtureFor(static_cast<int>(state.range(0)));
+void SetFloor(benchmark::State& state, int count, bool durable) {
+    Fixture& f = FixtureFor(count);
     std::string bytes;
     nsvc::platform::ReadWholeFile(f.store.c_str(), bytes);
     std::string temp = f.store + ".floor", target = f.store + ".floor-target";
@@ -203,8 +211,8 @@ void SetFloor(benchmark::State& state, bool durable) {
     }
 }
 
-void SetSqlite(benchmark::State& state, bool durable) {
-    Fixture& f = FixtureFor(static_cast<int>(state.range(0)));
+void SetSqlite(benchmark::State& state, int count, bool durable) {
+    Fixture& f = FixtureFor(count);
     sqlite3* s = nullptr;
     sqlite3_open(f.database.c_str(), &s);
     sqlite3_exec(s, durable ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL", nullptr,
@@ -226,8 +234,8 @@ void SetSqlite(benchmark::State& state, bool durable) {
     sqlite3_close(s);
 }
 
-void SetLmdb(benchmark::State& state, bool durable) {
-    Fixture& f = FixtureFor(static_cast<int>(state.range(0)));
+void SetLmdb(benchmark::State& state, int count, bool durable) {
+    Fixture& f = FixtureFor(count);
     MDB_env* env = nullptr;
     mdb_env_create(&env);
     mdb_env_set_mapsize(env, 64u << 20);
@@ -248,24 +256,27 @@ void SetLmdb(benchmark::State& state, bool durable) {
 }
 
 void RegisterAll() {
+    using Fn = void (*)(benchmark::State&, int, bool);
+    struct Entry {
+        const char* who;
+        Fn fn;
+    };
+    auto add = [](const std::string& name, auto fn) {
+        benchmark::RegisterBenchmark(name.c_str(), fn)->Unit(benchmark::kMicrosecond);
+    };
     for (int count : {1000, 8000}) {
         std::string n = std::to_string(count);
-        auto add = [&](const std::string& name, auto fn, benchmark::TimeUnit unit) {
-            benchmark::RegisterBenchmark(name.c_str(), fn)->Arg(count)->Unit(unit);
-        };
-        add("OpenRead_" + n + "/ours", OpenReadOurs, benchmark::kMicrosecond);
-        add("OpenRead_" + n + "/sqlite", OpenReadSqlite, benchmark::kMicrosecond);
-        add("OpenRead_" + n + "/floor", OpenReadFloor, benchmark::kMicrosecond);
+        for (bool parse : {false, true}) {
+            std::string group = (parse ? "OpenReadParsed_" : "OpenRead_") + n;
+            add(group + "/ours", [=](benchmark::State& s) { OpenReadOurs(s, count, parse); });
+            add(group + "/sqlite", [=](benchmark::State& s) { OpenReadSqlite(s, count); });
+            add(group + "/floor", [=](benchmark::State& s) { OpenReadFloor(s, count); });
+        }
         for (bool durable : {false, true}) {
             std::string group = (durable ? "SetDurable_" : "Set_") + n;
-            auto ours = [durable](benchmark::State& s) { SetOurs(s, durable); };
-            auto floor = [durable](benchmark::State& s) { SetFloor(s, durable); };
-            auto sqlite = [durable](benchmark::State& s) { SetSqlite(s, durable); };
-            auto lmdb = [durable](benchmark::State& s) { SetLmdb(s, durable); };
-            add(group + "/ours", ours, benchmark::kMicrosecond);
-            add(group + "/floor", floor, benchmark::kMicrosecond);
-            add(group + "/sqlite", sqlite, benchmark::kMicrosecond);
-            add(group + "/lmdb", lmdb, benchmark::kMicrosecond);
+            for (Entry e : {Entry{"ours", SetOurs}, Entry{"floor", SetFloor},
+                            Entry{"sqlite", SetSqlite}, Entry{"lmdb", SetLmdb}})
+                add(group + "/" + e.who, [=](benchmark::State& s) { e.fn(s, count, durable); });
         }
     }
 }

@@ -54,6 +54,7 @@ LONG CQMTRegDB::CreateKey(HKEY root, LPCSTR subKey, DWORD reserved, LPSTR keyCla
     if (!found) {
         record = new CQMTRegDBVal(RootValue(root), subKey);
         m_records.Add(record);
+        Changed();
     }
     if (result != nullptr) *result = HandleOf(record);
     if (disposition != nullptr)
@@ -100,6 +101,7 @@ LONG CQMTRegDB::SetValue(HKEY key, LPCSTR name, DWORD reserved, DWORD type, cons
     if (type == REG_BINARY && ((data == nullptr && length > 0) || length > INT32_MAX))
         return ERROR_INVALID_PARAMETER;
     if (Logging()) LogRecord("Set1", *record);
+    Changed();
     if (type == REG_SZ) record->SetText(reinterpret_cast<const char*>(data));
     if (type == REG_BINARY) record->SetBinary(data, static_cast<int32_t>(length));
     record->m_stamp.SetNow();
@@ -116,6 +118,7 @@ LONG CQMTRegDB::DeleteKey(HKEY root, LPCSTR subKey) {
     if (index < 0) return ERROR_SUCCESS;
     delete m_records.GetAt(index);
     m_records.RemoveAt(index);
+    Changed();
     if (Logging()) LOGTRACE("RDB", 2, "Deleted %s", subKey);
     Save(0);
     return ERROR_SUCCESS;

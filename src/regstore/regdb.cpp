@@ -75,10 +75,14 @@ CQMTRegDBVal* CQMTRegDB::FindKey(HKEY root, const char* keyPath) const {
 }
 
 int CQMTRegDB::FindIndex(HKEY root, const char* keyPath) const {
+    if (keyPath == nullptr) return -1;
     uint64_t rootValue = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(root));
+    uint32_t hash = CQMTRegDBVal::FoldedHash(keyPath);
+    // In list order; the hash only spares the comparison of paths that cannot be equal.
     for (int i = 0; i < m_records.GetSize(); ++i) {
         const CQMTRegDBVal* record = m_records.GetAt(i);
-        if (record->m_root == rootValue && CompareText(record->m_keyPath.Text(), keyPath, 1) == 0)
+        if (record->PathHash() == hash && record->m_root == rootValue &&
+            CompareText(record->m_keyPath.Text(), keyPath, 1) == 0)
             return i;
     }
     return -1;
@@ -96,4 +100,9 @@ void CQMTRegDB::ClearRecords() {
     for (int i = 0; i < m_records.GetSize(); ++i)
         delete m_records.GetAt(i);
     m_records.RemoveAll();
+    m_inSync = false;
+}
+
+void CQMTRegDB::Changed() {
+    m_inSync = false;
 }

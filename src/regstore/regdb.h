@@ -6,6 +6,8 @@
 
 #include "classlib/typedptrarray.h"
 #include "nsvc_api.h"
+#include <string>
+
 #include "platform/wintypes.h"
 #include "regstore/regdbval.h"
 #include "text/ctxt.h"
@@ -85,15 +87,22 @@ class NSVC_API CQMTRegDB {
     CQMTRegDBVal* FindHandle(HKEY handle) const;
     /// Destroys every record and empties the list.
     void ClearRecords();
+    /// Tells the store that the list was changed in memory (the facade's changes say so
+    /// themselves); the next Load then parses the file whatever it holds.
+    void Changed();
 
-    /// Rebuilds the list from the store file. \returns the file's size after a good read; 1 the
+    /// Rebuilds the list from the store file. When the file holds exactly the bytes that the
+    /// list was last read from or saved as, the list is already what parsing them would build:
+    /// it is kept, and its records only get new handles, as new records would. \returns the file's size after a good read; 1 the
     /// file was missing or empty, 2 it could not be opened, 3 it could not be read whole (each
     /// then replaced by a fresh empty store); for a damaged file (failed integrity check, shorter
     /// than its header, records running past its end) the result of the fresh Save after the
     /// file was kept aside as FILE.bad and "RegDB: %s corrupted1" (integrity) or "RegDB: %s
     /// corrupted2" (lengths) was logged.
     int Load();
-    /// Rewrites the store file from the list (a new header first when \p fresh). \returns 0, or
+    /// Rewrites the store file from the list (a new header first when \p fresh): the header and
+    /// the records go as one buffered stream to a temporary file beside it, which is flushed to
+    /// the disk and renamed over the old file. \returns 0, or
     /// -1 with the reason in the message ("DBReg: Cannot open '%s' (%s)", or Cannot write,
     /// Cannot flush, Cannot replace); the old file then stays as it was.
     int Save(int fresh);
@@ -128,7 +137,8 @@ class NSVC_API CQMTRegDB {
     int FindIndex(HKEY root, const char* keyPath) const;
     int GiveUpDamaged(ImageStatus status);
     void KeepAside() const;
-    int WriteImage(std::FILE* file);
+    void BuildImage(std::string& image) const;
+    int WriteImage(std::FILE* file, const std::string& image);
     int SaveFailed(const char* what, int err, std::FILE* file, const CTxt& temp);
 
     CTxt m_message;
@@ -138,6 +148,9 @@ class NSVC_API CQMTRegDB {
     CTypedPtrArray<SPtrArray, CQMTRegDBVal*> m_records;
     uint32_t m_header[storeformat::kHeaderWords];
     int32_t m_scrambleKey = storeformat::kDefaultScrambleKey;
+    // The file's bytes that the list was last read from or saved as, while the list is that.
+    bool m_inSync = false;
+    std::string m_image;
 };
 
 static_assert(sizeof(void*) == 8, "store handles and roots are 64-bit handle values");

@@ -11,9 +11,14 @@
 
 namespace {
 
-void AppendLe(std::string& out, uint64_t value, int bytes) {
+char* PutLe(char* p, uint64_t value, int bytes) {
     for (int i = 0; i < bytes; ++i)
-        out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+        *p++ = static_cast<char>((value >> (8 * i)) & 0xFF);
+    return p;
+}
+
+size_t TextLength(const CTxt& text) {
+    return text.Length() > 0 ? static_cast<size_t>(text.Length()) : 0;
 }
 
 uint64_t ReadLe(const unsigned char* p, int bytes) {
@@ -23,13 +28,15 @@ uint64_t ReadLe(const unsigned char* p, int bytes) {
     return value;
 }
 
-/// A counted-text record of \p text scrambled with \p key: N = length + 1, the characters, 0.
-void AppendScrambled(std::string& out, const CTxt& text, int key) {
-    CTxt copy(text);
-    copy.Scramble(1, key);
-    AppendLe(out, static_cast<uint32_t>(copy.Length()) + 1, 4);
-    out.append(copy.Text(), static_cast<size_t>(copy.Length()));
-    out.push_back('\0');
+/// Puts a counted-text record of \p text scrambled with \p key at \p p: N = length + 1, the
+/// characters, a zero byte. \returns the byte after it.
+char* PutScrambled(char* p, const CTxt& text, int key) {
+    size_t length = TextLength(text);
+    p = PutLe(p, static_cast<uint32_t>(length) + 1, 4);
+    std::memcpy(p, text.Text(), length);
+    ScrambleChars(p, static_cast<int>(length), 1, key);
+    p[length] = '\0';
+    return p + length + 1;
 }
 
 /// Reads a counted-text record into \p text and unscrambles it. \returns the bytes taken, or -1
@@ -61,7 +68,22 @@ const char* RootName(uint64_t root) {
 } // namespace
 
 CQMTRegDBVal::CQMTRegDBVal(uint64_t root, const char* keyPath)
-    : m_root(root), m_keyPath(keyPath), m_handle(NewStoreHandle()) {}
+    : m_root(root), m_keyPath(keyPath), m_handle(NewStoreHandle()),
+      m_pathHash(FoldedHash(m_keyPath.Text())) {}
+
+void CQMTRegDBVal::RenewHandle() {
+    m_handle = NewStoreHandle();
+}
+
+uint32_t CQMTRegDBVal::FoldedHash(const char* text) {
+    if (text == nullptr) return 0;
+    uint32_t hash = 2166136261u; // FNV-1a
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != 0; ++p) {
+        unsigned char c = *p >= 'a' && *p <= 'z' ? static_cast<unsigned char>(*p - 32) : *p;
+        hash = (hash ^ c) * 16777619u;
+    }
+    return hash;
+}
 
 CQMTRegDBVal::~CQMTRegDBVal() {
     std::free(m_byteData);
@@ -98,22 +120,27 @@ void CQMTRegDBVal::SetText(const char* text) {
 }
 
 void CQMTRegDBVal::AppendRecord(std::string& out, int key) const {
-    AppendLe(out, m_root, 8);
-    AppendScrambled(out, m_keyPath, key);
-    AppendScrambled(out, m_valueName, key);
+    bool binary = m_dataLength > 0;
+    size_t data = binary ? static_cast<size_t>(m_dataLength) : 4 + TextLength(m_textData) + 1;
+    size_t size =
+        8 + (4 + TextLength(m_keyPath) + 1) + (4 + TextLength(m_valueName) + 1) + 6 + 4 + data;
+    size_t at = out.size();
+    out.resize(at + size); // one growth per record, then the fields in place
+    char* p = PutLe(out.data() + at, m_root, 8);
+    p = PutScrambled(p, m_keyPath, key);
+    p = PutScrambled(p, m_valueName, key);
     const BYTE stamp[6] = {m_stamp.m_year, m_stamp.m_month,  m_stamp.m_day,
                            m_stamp.m_hour, m_stamp.m_minute, m_stamp.m_second};
-    out.append(reinterpret_cast<const char*>(stamp), 6);
-    AppendLe(out, static_cast<uint32_t>(m_dataLength), 4);
-    if (m_dataLength > 0)
-        out.append(reinterpret_cast<const char*>(m_byteData), static_cast<size_t>(m_dataLength));
+    std::memcpy(p, stamp, 6);
+    p = PutLe(p + 6, static_cast<uint32_t>(m_dataLength), 4);
+    if (binary)
+        std::memcpy(p, m_byteData, data);
     else
-        AppendScrambled(out, m_textData, key);
+        PutScrambled(p, m_textData, key);
 }
 
 int CQMTRegDBVal::WriteRecord(std::FILE* file, int key) const {
-    thread_local std::string bytes; // reused: a save writes thousands of records
-    bytes.clear();
+    std::string bytes;
     AppendRecord(bytes, key);
     int err = StoreFileCallsInUse().write(file, bytes.data(), bytes.size());
     return err != 0 ? -err : static_cast<int>(bytes.size());
@@ -139,6 +166,7 @@ CQMTRegDBVal* CQMTRegDBVal::ReadRecord(const unsigned char* bytes, int64_t avail
         delete record;
         return nullptr;
     }
+    record->m_pathHash = FoldedHash(record->m_keyPath.Text());
     DateTime& stamp = record->m_stamp;
     stamp.m_year = bytes[at], stamp.m_month = bytes[at + 1], stamp.m_day = bytes[at + 2];
     stamp.m_hour = bytes[at + 3], stamp.m_minute = bytes[at + 4], stamp.m_second = bytes[at + 5];

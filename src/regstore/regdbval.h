@@ -49,6 +49,14 @@ class NSVC_API CQMTRegDBVal {
 
     /// The store handle that stands for this record until the list is next reloaded.
     uint64_t Handle() const { return m_handle; }
+    /// Gives the record a new handle: the old one then names no record.
+    void RenewHandle();
+    /// A hash of the key path with ASCII letters in upper case: paths that CompareText finds
+    /// equal (mode 1) have the same hash. Taken when the record is made; the key path is not
+    /// changed afterwards.
+    uint32_t PathHash() const { return m_pathHash; }
+    /// The same hash of any text (0 for null).
+    static uint32_t FoldedHash(const char* text);
 
     uint64_t m_root;                     ///< the root key's handle value, e.g. 0xFFFFFFFF80000002
     CTxt m_keyPath;                      ///< as passed at creation, case kept
@@ -59,5 +67,6 @@ class NSVC_API CQMTRegDBVal {
     DateTime m_stamp;                    ///< local time of the last SetValue; empty until then
 
   private:
-    uint64_t m_handle; ///< unique in the process; never given to another record
+    uint64_t m_handle;   ///< unique in the process; never given to another record
+    uint32_t m_pathHash; ///< FoldedHash of the key path
 };

@@ -2,11 +2,11 @@
 // the record count in word 312) followed by the records. Load reads it in one piece and parses
 // it within its bytes; Save writes a temporary file beside it, flushes it and replaces the old
 // file in one step, so a crash or a full disk never leaves a partial store.
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <random>
 #include <string>
-#include <vector>
 
 #include "log/log.h"
 #include "platform/clock.h"
@@ -91,15 +91,21 @@ int CQMTRegDB::GiveUpDamaged(ImageStatus status) {
 }
 
 int CQMTRegDB::Load() {
-    ClearRecords();
     const char* path = m_filePath.Text();
     if (FileSize(path) <= 0) {
+        ClearRecords();
         Save(1);
         return 1;
     }
     std::string bytes;
     bool opened = false;
     bool whole = ReadWhole(path, bytes, opened);
+    if (whole && m_inSync && bytes == m_image) {
+        for (int i = 0; i < m_records.GetSize(); ++i)
+            m_records.GetAt(i)->RenewHandle();
+        return static_cast<int>(bytes.size());
+    }
+    ClearRecords();
     if (!whole) {
         // Whatever could not be read stays beside the store; the header image is as it was.
         KeepAside();
@@ -113,7 +119,9 @@ int CQMTRegDB::Load() {
     ImageStatus status = ParseImage(reinterpret_cast<const unsigned char*>(bytes.data()),
                                     static_cast<int64_t>(bytes.size()));
     if (status != kImageGood) return GiveUpDamaged(status);
-    return static_cast<int>(bytes.size());
+    m_inSync = true;
+    m_image = std::move(bytes);
+    return static_cast<int>(m_image.size());
 }
 
 int CQMTRegDB::SaveFailed(const char* what, int err, std::FILE* file, const CTxt& temp) {
@@ -124,20 +132,28 @@ int CQMTRegDB::SaveFailed(const char* what, int err, std::FILE* file, const CTxt
     return -1;
 }
 
-int CQMTRegDB::WriteImage(std::FILE* file) {
-    unsigned char header[kHeaderBytes];
+void CQMTRegDB::BuildImage(std::string& image) const {
+    image.clear();
+    image.reserve(m_image.size() + 256);
     for (int i = 0; i < kHeaderWords; ++i)
         for (int b = 0; b < 4; ++b)
-            header[4 * i + b] = static_cast<unsigned char>(m_header[i] >> (8 * b));
-    int err = StoreFileCallsInUse().write(file, header, sizeof header);
-    for (int i = 0; err == 0 && i < m_records.GetSize(); ++i) {
-        int written = m_records.GetAt(i)->WriteRecord(file, m_scrambleKey);
-        if (written < 0) err = -written;
-    }
+            image.push_back(static_cast<char>(m_header[i] >> (8 * b)));
+    for (int i = 0; i < m_records.GetSize(); ++i)
+        m_records.GetAt(i)->AppendRecord(image, m_scrambleKey);
+}
+
+int CQMTRegDB::WriteImage(std::FILE* file, const std::string& image) {
+    // The header, then the records in pieces of 64 KiB: one stream, a few calls.
+    constexpr size_t kPiece = 1 << 16;
+    int err = StoreFileCallsInUse().write(file, image.data(), kHeaderBytes);
+    for (size_t at = kHeaderBytes; err == 0 && at < image.size(); at += kPiece)
+        err = StoreFileCallsInUse().write(file, image.data() + at,
+                                          std::min(kPiece, image.size() - at));
     return err;
 }
 
 int CQMTRegDB::Save(int fresh) {
+    m_inSync = false;
     StoreFileCalls& io = StoreFileCallsInUse();
     CTxt temp;
     std::FILE* file = nullptr;
@@ -148,14 +164,16 @@ int CQMTRegDB::Save(int fresh) {
     }
     if (fresh) MakeFreshHeader(m_header);
     m_header[kCountWord] = static_cast<uint32_t>(m_records.GetSize()) + kCountOffset;
-    // One buffered stream: the records reach the system in large pieces, not one call each.
-    std::vector<char> buffer(1 << 16);
-    std::setvbuf(file, buffer.data(), _IOFBF, buffer.size());
-    if ((err = WriteImage(file)) != 0) return SaveFailed("write", err, file, temp);
+    std::string image;
+    BuildImage(image);
+    std::setvbuf(file, nullptr, _IONBF, 0); // the pieces are large: no second copy
+    if ((err = WriteImage(file, image)) != 0) return SaveFailed("write", err, file, temp);
     if ((err = io.flush(file)) != 0) return SaveFailed("flush", err, file, temp);
     err = io.close(file);
     if (err != 0) return SaveFailed("write", err, nullptr, temp);
     if ((err = io.replace(temp.Text(), m_filePath.Text())) != 0)
         return SaveFailed("replace", err, nullptr, temp);
+    m_inSync = true;
+    m_image = std::move(image);
     return 0;
 }

@@ -67,17 +67,23 @@ int CTxt::Trim(char c) {
 }
 
 int CTxt::Scramble(int direction, int key) {
-    if (key < 1) key = 1;
-    for (int i = 0; i < m_length; ++i) {
-        unsigned char c = static_cast<unsigned char>(m_text[i]);
-        if (c < 32 || c > 126) continue;
-        int64_t s = static_cast<int64_t>(i) + key;
-        bool up = (direction != 0) == (i % 2 == 0);
-        int shift = static_cast<int>((up ? s : -s) % 95);
-        int v = c + shift;
-        if (v < 32) v += 95;
-        if (v > 126) v -= 95;
-        m_text[i] = static_cast<char>(v);
-    }
+    ScrambleChars(m_text, m_length, direction, key);
     return m_length;
+}
+
+void ScrambleChars(char* chars, int length, int direction, int key) {
+    if (key < 1) key = 1;
+    // The shift's size is (i + key) % 95, kept as a running remainder; its sign alternates.
+    // Written without branches on the characters, so that long texts go fast.
+    int size = key % 95;
+    int sign = direction != 0 ? 1 : -1; // the sign at even indexes
+    for (int i = 0; i < length; ++i, sign = -sign) {
+        int c = static_cast<unsigned char>(chars[i]);
+        int v = c + sign * size;
+        v += (v < 32) * 95;
+        v -= (v > 126) * 95;
+        bool printable = static_cast<unsigned>(c - 32) <= 94u;
+        chars[i] = static_cast<char>(printable ? v : c);
+        size = size == 94 ? 0 : size + 1;
+    }
 }

@@ -91,7 +91,7 @@ TEST_F(SaveFailure, EveryFileCallOfASaveMayFailAndNothingIsLost) {
         calls = FailingCalls::Calls();
     }
     m_good = StoreBytes();
-    ASSERT_GE(calls, 7) << "open, header, three records, flush, close, rename";
+    ASSERT_EQ(calls, 6) << "open, the header, the records, flush, close, rename";
     for (int k = 1; k <= calls; ++k) {
         SCOPED_TRACE("failing call " + std::to_string(k));
         std::string changed = "changed " + std::to_string(k);
@@ -122,7 +122,7 @@ TEST_F(SaveFailure, AFullDiskIsReportedWithItsReason) {
         calls = FailingCalls::Calls();
     }
     m_good = StoreBytes();
-    FailingCalls full(3); // the first record's write
+    FailingCalls full(3); // the write of the records
     EXPECT_EQ(m_store->Save(0), -1);
     EXPECT_EQ(std::string(m_store->Message()),
               "DBReg: Cannot write '" + m_path + "' (" + std::strerror(ENOSPC) + ")");

@@ -2,6 +2,7 @@
 // not, damaged files kept aside and replaced, and a file written by one process loaded in another.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "platform/files.h"
@@ -63,6 +64,14 @@ TEST_F(StoreFile, ATextRecordIsFortyBytesLaidOutInOrder) {
                            CountedScrambled("abc", kKey);
     EXPECT_EQ(record, expected);
     EXPECT_EQ(file.find("Soft"), std::string::npos) << "texts are stored scrambled";
+
+    // One record appended to an open file is the same 40 bytes.
+    std::string single = File("single");
+    std::FILE* out = std::fopen(single.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(m_store->GetRecord(0)->WriteRecord(out, kKey), 40);
+    std::fclose(out);
+    EXPECT_EQ(ReadFileBytes(single), expected);
 }
 
 TEST_F(StoreFile, BinaryDataIsStoredRawAfterItsLength) {

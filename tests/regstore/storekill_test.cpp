@@ -1,6 +1,6 @@
 // Reliability of the store file: a child saves in a tight loop and is killed (SIGKILL) at a
-// random moment, again and again; after every kill the file must load whole, with every value
-// whose save the child had finished.
+// random moment of its saving, again and again; after every kill the file must load whole, with
+// every value whose save the child had finished.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -17,13 +17,23 @@
 
 namespace {
 
+/// Waits (at most 20 s) until the child has printed "ready": it has loaded the store and starts
+/// saving. \returns false when it did not.
+bool WaitUntilReady(const nsvc::test::Child& child) {
+    for (int i = 0; i < 20000; ++i) {
+        if (child.Output().find("ready") != std::string::npos) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
 /// The indexes of the "saved N" lines a child printed.
 void CollectSaved(const std::string& output, std::set<int>& saved) {
     std::istringstream lines(output);
     std::string word;
     int index = 0;
-    while (lines >> word >> index)
-        if (word == "saved") saved.insert(index);
+    while (lines >> word)
+        if (word == "saved" && lines >> index) saved.insert(index);
 }
 
 TEST(StoreKill, AKilledSaveNeverCostsAFinishedOne) {
@@ -35,12 +45,13 @@ TEST(StoreKill, AKilledSaveNeverCostsAFinishedOne) {
         static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count());
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
-    std::uniform_int_distribution<int> delayMicros(0, 12000);
+    std::uniform_int_distribution<int> delayMicros(0, 8000);
     std::set<int> saved;
     int kills = 0;
     for (int round = 0; kills < 200 && round < 400; ++round) {
         nsvc::test::Child child;
         ASSERT_TRUE(child.Start("regstore_child", {"saveloop", path, "100000"}));
+        ASSERT_TRUE(WaitUntilReady(child)) << child.Output();
         std::this_thread::sleep_for(std::chrono::microseconds(delayMicros(random)));
         child.Kill();
         ++kills;

@@ -4,7 +4,8 @@
 //                           set its default value to VALUE, print "create=RC set=RC"
 //   write FILE N            a store of its own on FILE: create N keys with values
 //   saveloop FILE MAX       a store of its own on FILE: add key Kn and set "vn" for n = the number
-//                           of records loaded, and so on, printing "saved n" after each set,
+//                           of records loaded, and so on, printing "ready" once loaded and
+//                           "saved n" after each set,
 //                           at most MAX times (the kill test stops it at random)
 #include <cstdio>
 #include <cstdlib>
@@ -59,6 +60,8 @@ int main(int argc, char** argv) {
     if (mode == "saveloop" && argc == 4) {
         CQMTRegDB db(argv[2], 1, 0);
         db.Load();
+        std::printf("ready\n");
+        std::fflush(stdout);
         for (int i = 0, n = db.GetRecordCount(); i < std::atoi(argv[3]); ++i, ++n) {
             std::string index = std::to_string(n);
             if (CreateAndSet(db, HKEY_LOCAL_MACHINE, "K" + index, "v", "v" + index) != 0) return 1;
