@@ -3,11 +3,10 @@
 // or by a list of value records kept in the store file.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "classlib/typedptrarray.h"
 #include "nsvc_api.h"
-#include <string>
-
 #include "platform/wintypes.h"
 #include "regstore/regdbval.h"
 #include "text/ctxt.h"
@@ -93,18 +92,18 @@ class NSVC_API CQMTRegDB {
 
     /// Rebuilds the list from the store file. When the file holds exactly the bytes that the
     /// list was last read from or saved as, the list is already what parsing them would build:
-    /// it is kept, and its records only get new handles, as new records would. \returns the file's size after a good read; 1 the
-    /// file was missing or empty, 2 it could not be opened, 3 it could not be read whole (each
-    /// then replaced by a fresh empty store); for a damaged file (failed integrity check, shorter
-    /// than its header, records running past its end) the result of the fresh Save after the
-    /// file was kept aside as FILE.bad and "RegDB: %s corrupted1" (integrity) or "RegDB: %s
-    /// corrupted2" (lengths) was logged.
+    /// it is kept, and its records only get new handles, as new records would.
+    /// \returns the file's size after a good read; 1 the file was missing or empty, 2 it could
+    /// not be opened, 3 it could not be read whole (each then replaced by a fresh empty store);
+    /// for a damaged file (failed integrity check, shorter than its header, records running past
+    /// its end) the result of the fresh Save after the file was kept aside as FILE.bad and
+    /// "RegDB: %s corrupted1" (integrity) or "RegDB: %s corrupted2" (lengths) was logged.
     int Load();
     /// Rewrites the store file from the list (a new header first when \p fresh): the header and
     /// the records go as one buffered stream to a temporary file beside it, which is flushed to
-    /// the disk and renamed over the old file. \returns 0, or
-    /// -1 with the reason in the message ("DBReg: Cannot open '%s' (%s)", or Cannot write,
-    /// Cannot flush, Cannot replace); the old file then stays as it was.
+    /// the disk and renamed over the old file. \returns 0, or -1 with the reason in the message
+    /// ("DBReg: Cannot open '%s' (%s)", or Cannot write, Cannot flush, Cannot replace); the old
+    /// file then stays as it was.
     int Save(int fresh);
     /// Fills a 600-word header image with random filler and the two integrity words.
     static void MakeFreshHeader(uint32_t* header);

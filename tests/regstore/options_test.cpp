@@ -218,4 +218,43 @@ TEST_F(StartUp, TheStoreInUseTakesTheCallsAndLeavesTheRegistryAlone) {
     nsvc::test::DeleteKeys(HKEY_CURRENT_USER, {path}, "Software\\nsvc-test");
 }
 
+TEST_F(StartUp, NsvcRegWorksThroughTheStoreAndDumpsIt) {
+    Prepare(true, {{"RDBUse", "1"}});
+    EnvList env = {{"NATIVESVC_STORE_FILE", m_store.c_str()}};
+    std::string out;
+    ASSERT_EQ(nsvc::test::RunChild("nsvc",
+                                   {"reg", "set", "HKLM", "Software\\Tool\\Leaf", "Name", "hello"},
+                                   env, &out),
+              0)
+        << out;
+    EXPECT_NE(out.find("(store record)"), std::string::npos) << out;
+    ASSERT_EQ(nsvc::test::RunChild(
+                  "nsvc", {"reg", "set", "HKCU", "Software\\Bin", "B", "--hex", "01ff"}, env, &out),
+              0)
+        << out;
+    ASSERT_EQ(
+        nsvc::test::RunChild("nsvc", {"reg", "get", "HKLM", "software\\tool\\leaf"}, env, &out), 0)
+        << out;
+    EXPECT_NE(out.find("type 1, 6 bytes: 'hello'"), std::string::npos) << out;
+    EXPECT_NE(nsvc::test::RunChild("nsvc", {"reg", "open", "HKLM", "Software\\None"}, env, &out),
+              0);
+
+    ASSERT_EQ(nsvc::test::RunChild("nsvc", {"reg", "dump", m_store}, env, &out), 0) << out;
+    EXPECT_NE(out.find("header intact, 2 records announced"), std::string::npos) << out;
+    EXPECT_NE(out.find("1: Date="), std::string::npos) << out;
+    EXPECT_NE(out.find(", Path=Leaf, Key=LOCAL, Name=Name, Data=hello"), std::string::npos) << out;
+    EXPECT_NE(out.find("2: Date="), std::string::npos) << out;
+    EXPECT_NE(out.find(", Path=Bin, Key=USER, Name=B, Data=2 Bytes"), std::string::npos) << out;
+
+    // A damaged copy: the records before the damage are shown, the exit code says it.
+    std::string bytes = nsvc::test::ReadFileBytes(m_store);
+    std::string cut = m_dir.File("cut.dat");
+    ASSERT_TRUE(nsvc::test::WriteFileBytes(cut, bytes.substr(0, bytes.size() - 3)));
+    EXPECT_EQ(nsvc::test::RunChild("nsvc", {"reg", "dump", cut}, env, &out), 1);
+    EXPECT_NE(out.find("Data=hello"), std::string::npos) << out;
+    EXPECT_NE(out.find("record 2 runs past the end"), std::string::npos) << out;
+    EXPECT_EQ(nsvc::test::ReadFileBytes(cut), bytes.substr(0, bytes.size() - 3))
+        << "dump only reads";
+}
+
 } // namespace
