@@ -156,12 +156,16 @@ void OpenReadSqlite(benchmark::State& state, int count) {
     }
 }
 
+/// Open the file, read it whole in one call into a buffer kept between readings, close it.
 void OpenReadFloor(benchmark::State& state, int count) {
     Fixture& f = FixtureFor(count);
+    std::string bytes;
     for (auto _ : state) {
-        std::string bytes;
-        if (nsvc::platform::ReadWholeFile(f.store.c_str(), bytes) != 0)
+        std::FILE* file = std::fopen(f.store.c_str(), "rb");
+        bytes.resize(static_cast<size_t>(nsvc::platform::OpenFileSize(file)));
+        if (std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size())
             state.SkipWithError("read failed");
+        std::fclose(file);
         benchmark::DoNotOptimize(bytes.data());
     }
 }

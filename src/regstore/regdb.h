@@ -150,6 +150,7 @@ class NSVC_API CQMTRegDB {
     // The file's bytes that the list was last read from or saved as, while the list is that.
     bool m_inSync = false;
     std::string m_image;
+    std::string m_readBuffer;
 };
 
 static_assert(sizeof(void*) == 8, "store handles and roots are 64-bit handle values");

@@ -97,7 +97,7 @@ int CQMTRegDB::Load() {
         Save(1);
         return 1;
     }
-    std::string bytes;
+    std::string& bytes = m_readBuffer; // kept between loads: no new block for each reading
     bool opened = false;
     bool whole = ReadWhole(path, bytes, opened);
     if (whole && m_inSync && bytes == m_image) {
@@ -120,7 +120,7 @@ int CQMTRegDB::Load() {
                                     static_cast<int64_t>(bytes.size()));
     if (status != kImageGood) return GiveUpDamaged(status);
     m_inSync = true;
-    m_image = std::move(bytes);
+    m_image.swap(bytes);
     return static_cast<int>(m_image.size());
 }
 
