@@ -77,9 +77,13 @@ void CQMTRegDBVal::RenewHandle() {
 
 uint32_t CQMTRegDBVal::FoldedHash(const char* text) {
     if (text == nullptr) return 0;
-    uint32_t hash = 2166136261u; // FNV-1a
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != 0; ++p) {
-        unsigned char c = *p >= 'a' && *p <= 'z' ? static_cast<unsigned char>(*p - 32) : *p;
+    // The length and the last characters, upper-cased: paths differ most at their ends, and a
+    // hash that two different paths share costs only a comparison.
+    size_t length = std::strlen(text);
+    uint32_t hash = static_cast<uint32_t>(length) * 2654435761u;
+    for (size_t i = length > 16 ? length - 16 : 0; i < length; ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 32);
         hash = (hash ^ c) * 16777619u;
     }
     return hash;

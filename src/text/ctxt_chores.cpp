@@ -73,17 +73,24 @@ int CTxt::Scramble(int direction, int key) {
 
 void ScrambleChars(char* chars, int length, int direction, int key) {
     if (key < 1) key = 1;
-    // The shift's size is (i + key) % 95, kept as a running remainder; its sign alternates.
-    // Written without branches on the characters, so that long texts go fast.
-    int size = key % 95;
-    int sign = direction != 0 ? 1 : -1; // the sign at even indexes
-    for (int i = 0; i < length; ++i, sign = -sign) {
-        int c = static_cast<unsigned char>(chars[i]);
-        int v = c + sign * size;
-        v += (v < 32) * 95;
-        v -= (v > 126) * 95;
-        bool printable = static_cast<unsigned>(c - 32) <= 94u;
-        chars[i] = static_cast<char>(printable ? v : c);
-        size = size == 94 ? 0 : size + 1;
+    // The shift at index i is +-((i + key) % 95), its sign alternating with i. Within a run
+    // where the remainder does not wrap, the size grows by one per character: such runs are
+    // written without branches on the characters, so that the compiler can do several at once.
+    int up = direction != 0 ? 1 : 0;
+    for (int i = 0; i < length;) {
+        int start = static_cast<int>((static_cast<int64_t>(key) + i) % 95);
+        int run = length - i < 95 - start ? length - i : 95 - start;
+        unsigned char* p = reinterpret_cast<unsigned char*>(chars) + i;
+        int parity = i & 1;
+        for (int j = 0; j < run; ++j) {
+            int c = p[j];
+            int size = start + j;
+            int positive = ((j + parity) & 1) ^ up;
+            int v = c + (positive ? size : -size);
+            v += (v < 32) * 95;
+            v -= (v > 126) * 95;
+            p[j] = static_cast<unsigned char>(static_cast<unsigned>(c - 32) <= 94u ? v : c);
+        }
+        i += run;
     }
 }
