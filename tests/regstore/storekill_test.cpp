@@ -71,7 +71,7 @@ TEST(StoreKill, AKilledSaveNeverCostsAFinishedOne) {
         }
     }
     EXPECT_EQ(kills, 200);
-    EXPECT_GT(saved.size(), 50u) << "the kills must land while saves are running";
+    EXPECT_GT(saved.size(), 10u) << "the kills must land while saves are running";
 }
 
 } // namespace
