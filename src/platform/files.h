@@ -35,6 +35,10 @@ NSVC_API int SyncDescriptor(int fd);
 /// Replaces \p target by \p source in one step (rename over it; a read-only target is still
 /// replaced), then makes the change durable. \returns 0 or an error code.
 NSVC_API int ReplaceFileAtomically(const char* source, const char* target);
+/// Creates a new file with a unique name beside \p target (in its folder), with the default
+/// permissions, opened for binary writing; its name goes into \p tempPath (\p size bytes).
+/// \returns the file, or null with errno set.
+NSVC_API std::FILE* CreateTempFileBeside(const char* target, char* tempPath, int size);
 /// Reads the whole file into \p content (emptied first). \returns 0, or a Windows error code
 /// (ERROR_FILE_NOT_FOUND when there is no such file).
 NSVC_API int ReadWholeFile(const char* path, std::string& content);

@@ -124,3 +124,6 @@ class NSVC_API CTxt {
     int32_t m_length = 0;
     int32_t m_capacity = 0;
 };
+
+/// CTxt::Scramble on \p length characters at \p chars, in place (for texts held elsewhere).
+NSVC_API void ScrambleChars(char* chars, int length, int direction, int key);

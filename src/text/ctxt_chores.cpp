@@ -67,17 +67,30 @@ int CTxt::Trim(char c) {
 }
 
 int CTxt::Scramble(int direction, int key) {
-    if (key < 1) key = 1;
-    for (int i = 0; i < m_length; ++i) {
-        unsigned char c = static_cast<unsigned char>(m_text[i]);
-        if (c < 32 || c > 126) continue;
-        int64_t s = static_cast<int64_t>(i) + key;
-        bool up = (direction != 0) == (i % 2 == 0);
-        int shift = static_cast<int>((up ? s : -s) % 95);
-        int v = c + shift;
-        if (v < 32) v += 95;
-        if (v > 126) v -= 95;
-        m_text[i] = static_cast<char>(v);
-    }
+    ScrambleChars(m_text, m_length, direction, key);
     return m_length;
+}
+
+void ScrambleChars(char* chars, int length, int direction, int key) {
+    if (key < 1) key = 1;
+    // The shift at index i is +-((i + key) % 95), its sign alternating with i. Within a run
+    // where the remainder does not wrap, the size grows by one per character: such runs are
+    // written without branches on the characters, so that the compiler can do several at once.
+    int up = direction != 0 ? 1 : 0;
+    for (int i = 0; i < length;) {
+        int start = static_cast<int>((static_cast<int64_t>(key) + i) % 95);
+        int run = length - i < 95 - start ? length - i : 95 - start;
+        unsigned char* p = reinterpret_cast<unsigned char*>(chars) + i;
+        int parity = i & 1;
+        for (int j = 0; j < run; ++j) {
+            int c = p[j];
+            int size = start + j;
+            int positive = ((j + parity) & 1) ^ up;
+            int v = c + (positive ? size : -size);
+            v += (v < 32) * 95;
+            v -= (v > 126) * 95;
+            p[j] = static_cast<unsigned char>(static_cast<unsigned>(c - 32) <= 94u ? v : c);
+        }
+        i += run;
+    }
 }

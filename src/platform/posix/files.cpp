@@ -10,7 +10,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/logfile.h"
 #include "platform/wintypes.h"
 
 namespace nsvc::platform {
@@ -151,25 +150,51 @@ static std::string TargetOf(const char* path) {
     return path;
 }
 
+static mode_t DefaultMode();
+
 static mode_t ModeFor(const std::string& target) {
     struct stat st;
-    if (stat(target.c_str(), &st) == 0) return st.st_mode & 07777;
+    return stat(target.c_str(), &st) == 0 ? st.st_mode & 07777 : DefaultMode();
+}
+
+static mode_t DefaultMode() {
     mode_t mask = umask(0);
     umask(mask);
     return 0666 & ~mask;
 }
 
+std::FILE* CreateTempFileBeside(const char* target, char* tempPath, int size) {
+    std::string temp = std::string(target) + ".XXXXXX";
+    if (static_cast<int>(temp.size()) >= size) {
+        errno = ENAMETOOLONG;
+        return nullptr;
+    }
+    int fd = mkstemp(temp.data());
+    if (fd < 0) return nullptr;
+    std::FILE* file = fchmod(fd, DefaultMode()) == 0 ? fdopen(fd, "wb") : nullptr;
+    if (file == nullptr) {
+        int err = errno;
+        close(fd);
+        unlink(temp.c_str());
+        errno = err;
+        return nullptr;
+    }
+    temp.copy(tempPath, temp.size());
+    tempPath[temp.size()] = '\0';
+    return file;
+}
+
 int WriteFileAtomically(const char* path, const char* data, size_t size) {
     std::string target = TargetOf(path);
-    std::string temp = target + ".XXXXXX";
-    int fd = mkstemp(temp.data());
-    if (fd < 0) return Fail(errno);
-    int rc = fchmod(fd, ModeFor(target)) == 0 ? 0 : Fail(errno);
-    if (rc == 0 && !WriteAll(fd, data, static_cast<int>(size))) rc = Fail(errno ? errno : EIO);
-    if (rc == 0) rc = SyncDescriptor(fd);
-    if (close(fd) != 0 && rc == 0) rc = Fail(errno);
-    if (rc == 0) rc = ReplaceFileAtomically(temp.c_str(), target.c_str());
-    if (rc != 0) unlink(temp.c_str());
+    char temp[PATH_MAX + 8];
+    std::FILE* file = CreateTempFileBeside(target.c_str(), temp, sizeof temp);
+    if (file == nullptr) return Fail(errno);
+    int rc = fchmod(fileno(file), ModeFor(target)) == 0 ? 0 : Fail(errno);
+    if (rc == 0 && std::fwrite(data, 1, size, file) != size) rc = Fail(errno ? errno : EIO);
+    if (rc == 0) rc = SyncFile(file);
+    if (std::fclose(file) != 0 && rc == 0) rc = Fail(errno);
+    if (rc == 0) rc = ReplaceFileAtomically(temp, target.c_str());
+    if (rc != 0) unlink(temp);
     return rc;
 }
 

@@ -8,7 +8,6 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/env.h"
@@ -28,18 +27,6 @@ using regfile::Value;
 constexpr LONG ERROR_NOACCESS = 998;
 #endif
 
-/// What tells one version of the file from another.
-struct FileIdentity {
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = -1;
-    timespec modified{};
-    bool operator==(const FileIdentity& o) const {
-        return device == o.device && inode == o.inode && size == o.size &&
-               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec;
-    }
-};
-
 struct OpenHandle {
     std::string path; ///< full path, first component the root's name
     REGSAM access = 0;
@@ -48,7 +35,7 @@ struct OpenHandle {
 /// The process's view of the registry file and its open handles.
 struct Registry {
     std::string file;    ///< the file the hive was read from
-    FileIdentity loaded; ///< its version when read (size -1: missing)
+    std::string content; ///< its bytes when read (empty: missing)
     Hive stored;         ///< the keys and values kept in the file
     std::map<uintptr_t, OpenHandle> handles;
     uintptr_t nextHandle = 0x1000; ///< handles are never reused, so a closed one stays bad
@@ -67,27 +54,16 @@ std::string FilePath() {
     return path;
 }
 
-FileIdentity IdentityOf(const std::string& path) {
-    FileIdentity id;
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0) return id;
-    id.device = st.st_dev;
-    id.inode = st.st_ino;
-    id.size = st.st_size;
-    id.modified = st.st_mtim;
-    return id;
-}
-
-/// Brings the hive up to the file's current version (another process may have changed it).
+/// Brings the hive up to the file's current content (another process may have changed it).
+/// The file is small: reading it is cheap, and only a changed one is parsed again.
 void Refresh(Registry& reg) {
     std::string path = FilePath();
-    FileIdentity now = IdentityOf(path);
-    if (path == reg.file && now == reg.loaded) return;
     std::string content;
-    if (now.size >= 0 && ReadWholeFile(path.c_str(), content) != 0) content.clear();
+    if (ReadWholeFile(path.c_str(), content) != 0) content.clear();
+    if (path == reg.file && content == reg.content) return;
     regfile::Parse(content, reg.stored);
     reg.file = path;
-    reg.loaded = now;
+    reg.content = std::move(content);
 }
 
 /// Forgets the hive and reads the file again: after a failed save, the file is what counts.
@@ -106,7 +82,7 @@ void MakeFoldersFor(const std::string& path) {
 LONG Save(Registry& reg) {
     std::string text = regfile::Write(reg.stored);
     int rc = WriteFileAtomically(reg.file.c_str(), text.data(), text.size());
-    if (rc == 0) reg.loaded = IdentityOf(reg.file);
+    if (rc == 0) reg.content = std::move(text);
     return rc;
 }
 

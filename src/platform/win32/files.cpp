@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <io.h>
+#include <cstring>
 #include <string>
 #include <sys/stat.h>
 
@@ -124,18 +125,42 @@ int ReadWholeFile(const char* path, std::string& content) {
     return failed ? Fail(ERROR_READ_FAULT) : 0;
 }
 
-int WriteFileAtomically(const char* path, const char* data, size_t size) {
-    std::string folder(path);
+/// errno for the Windows codes that creating a file gives most often.
+static int ErrnoOf(DWORD code) {
+    switch (code) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND: return ENOENT;
+    case ERROR_ACCESS_DENIED: return EACCES;
+    case ERROR_DISK_FULL: return ENOSPC;
+    case ERROR_SHARING_VIOLATION: return EBUSY;
+    default: return EIO;
+    }
+}
+
+std::FILE* CreateTempFileBeside(const char* target, char* tempPath, int size) {
+    std::string folder(target);
     size_t slash = folder.find_last_of("/\\");
     folder = slash == std::string::npos ? "." : folder.substr(0, slash);
     char temp[MAX_PATH];
-    if (GetTempFileNameA(folder.c_str(), "nsv", 0, temp) == 0)
-        return Fail(static_cast<int>(GetLastError()));
-    std::FILE* file = std::fopen(temp, "wb");
-    if (file == nullptr) {
-        DeleteFileA(temp);
-        return Fail(ErrnoToWindowsError(errno));
+    if (GetTempFileNameA(folder.c_str(), "nsv", 0, temp) == 0) {
+        errno = ErrnoOf(GetLastError());
+        return nullptr;
     }
+    std::FILE* file = static_cast<int>(std::strlen(temp)) < size ? std::fopen(temp, "wb") : nullptr;
+    if (file == nullptr) {
+        int err = errno ? errno : ENAMETOOLONG;
+        DeleteFileA(temp);
+        errno = err;
+        return nullptr;
+    }
+    std::strcpy(tempPath, temp);
+    return file;
+}
+
+int WriteFileAtomically(const char* path, const char* data, size_t size) {
+    char temp[MAX_PATH];
+    std::FILE* file = CreateTempFileBeside(path, temp, sizeof temp);
+    if (file == nullptr) return Fail(ErrnoToWindowsError(errno));
     int rc = std::fwrite(data, 1, size, file) == size ? 0 : Fail(ErrnoToWindowsError(errno));
     if (rc == 0) rc = SyncFile(file);
     if (std::fclose(file) != 0 && rc == 0) rc = Fail(ErrnoToWindowsError(errno));

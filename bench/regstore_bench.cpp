@@ -1,0 +1,293 @@
+// The registry store against SQLite and LMDB at 1,000 and 8,000 records: opening a key and
+// reading its value (our OpenKey reloads the whole file), changing one value without a disk
+// flush and with one, each beside its file-operation floor.
+#include <benchmark/benchmark.h>
+#include <lmdb.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "platform/files.h"
+#include "ratio_report.h"
+#include "regstore/regdb.h"
+#include "regstore/storeio.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string KeyPath(int i) {
+    return "Software\\Bench\\Group" + std::to_string(i % 50) + "\\Key" + std::to_string(i);
+}
+
+std::string ValueText(int i) {
+    return "value number " + std::to_string(i) + " of the benchmark";
+}
+
+/// A folder per record count holding our store, an SQLite database and an LMDB environment
+/// with the same keys and values.
+struct Fixture {
+    explicit Fixture(int count) : records(count) {
+        folder =
+            (fs::temp_directory_path() / ("nsvc-regstore-bench-" + std::to_string(count))).string();
+        fs::remove_all(folder);
+        fs::create_directories(folder + "/lmdb");
+        store = folder + "/RDB.dat";
+        database = folder + "/kv.sqlite";
+        WriteStore();
+        WriteSqlite();
+        WriteLmdb();
+    }
+    ~Fixture() { fs::remove_all(folder); }
+
+    /// The store file written directly: a fresh header, then each record's bytes.
+    void WriteStore() const {
+        uint32_t header[storeformat::kHeaderWords];
+        CQMTRegDB::MakeFreshHeader(header);
+        header[storeformat::kCountWord] =
+            storeformat::kCountOffset + static_cast<uint32_t>(records);
+        std::string file;
+        for (uint32_t word : header)
+            for (int b = 0; b < 4; ++b)
+                file.push_back(static_cast<char>(word >> (8 * b)));
+        for (int i = 0; i < records; ++i) {
+            CQMTRegDBVal record(0xFFFFFFFF80000002ull, KeyPath(i).c_str());
+            record.SetText(ValueText(i).c_str());
+            record.m_valueName = "v";
+            record.m_stamp.SetNow();
+            record.AppendRecord(file, storeformat::kDefaultScrambleKey);
+        }
+        nsvc::platform::WriteFileAtomically(store.c_str(), file.data(), file.size());
+    }
+
+    void WriteSqlite() const {
+        sqlite3* s = nullptr;
+        sqlite3_open(database.c_str(), &s);
+        sqlite3_exec(
+            s,
+            "PRAGMA journal_mode=WAL; CREATE TABLE kv(root INTEGER, path TEXT COLLATE NOCASE,"
+            " name TEXT, data BLOB, PRIMARY KEY(root, path)); BEGIN;",
+            nullptr, nullptr, nullptr);
+        sqlite3_stmt* insert = nullptr;
+        sqlite3_prepare_v2(s, "INSERT INTO kv VALUES(?1, ?2, 'v', ?3)", -1, &insert, nullptr);
+        for (int i = 0; i < records; ++i) {
+            std::string path = KeyPath(i), value = ValueText(i);
+            sqlite3_bind_int64(insert, 1, 0x80000002);
+            sqlite3_bind_text(insert, 2, path.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(insert, 3, value.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_step(insert);
+            sqlite3_reset(insert);
+        }
+        sqlite3_finalize(insert);
+        sqlite3_exec(s, "COMMIT;", nullptr, nullptr, nullptr);
+        sqlite3_close(s);
+    }
+
+    void WriteLmdb() const {
+        MDB_env* env = nullptr;
+        mdb_env_create(&env);
+        mdb_env_set_mapsize(env, 64u << 20);
+        mdb_env_open(env, (folder + "/lmdb").c_str(), 0, 0644);
+        MDB_txn* txn = nullptr;
+        MDB_dbi dbi = 0;
+        mdb_txn_begin(env, nullptr, 0, &txn);
+        mdb_dbi_open(txn, nullptr, 0, &dbi);
+        for (int i = 0; i < records; ++i) {
+            std::string path = KeyPath(i), value = ValueText(i);
+            MDB_val k{path.size(), path.data()}, v{value.size() + 1, value.data()};
+            mdb_put(txn, dbi, &k, &v, 0);
+        }
+        mdb_txn_commit(txn);
+        mdb_env_close(env);
+    }
+
+    int records;
+    std::string folder, store, database;
+};
+
+Fixture& FixtureFor(int count) {
+    static Fixture small(1000), large(8000);
+    return count == 1000 ? small : large;
+}
+
+/// The key every benchmark reads or changes: one in the middle of the list.
+std::string MiddleKey(int count) {
+    return KeyPath(count / 2);
+}
+
+// --- open a key and read its value ---
+
+/// Our OpenKey and QueryValue; with \p parse the list counts as changed before each open, so
+/// that every open parses the whole file again (as after another process's save).
+void OpenReadOurs(benchmark::State& state, int count, bool parse) {
+    Fixture& f = FixtureFor(count);
+    CQMTRegDB db(f.store.c_str(), 1, 0);
+    std::string path = MiddleKey(f.records);
+    BYTE data[256];
+    for (auto _ : state) {
+        if (parse) db.Changed();
+        HKEY key = nullptr;
+        DWORD type = 0, length = sizeof data;
+        if (db.OpenKey(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) != 0 ||
+            db.QueryValue(key, "v", nullptr, &type, data, &length) != 0)
+            state.SkipWithError("store read failed");
+        benchmark::DoNotOptimize(data);
+    }
+}
+
+void OpenReadSqlite(benchmark::State& state, int count) {
+    Fixture& f = FixtureFor(count);
+    std::string path = MiddleKey(f.records);
+    for (auto _ : state) {
+        sqlite3* s = nullptr;
+        sqlite3_stmt* select = nullptr;
+        sqlite3_open_v2(f.database.c_str(), &s, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_prepare_v2(s, "SELECT data FROM kv WHERE root=?1 AND path=?2", -1, &select,
+                           nullptr);
+        sqlite3_bind_int64(select, 1, 0x80000002);
+        sqlite3_bind_text(select, 2, path.c_str(), -1, SQLITE_STATIC);
+        if (sqlite3_step(select) != SQLITE_ROW) state.SkipWithError("sqlite read failed");
+        benchmark::DoNotOptimize(sqlite3_column_blob(select, 0));
+        sqlite3_finalize(select);
+        sqlite3_close(s);
+    }
+}
+
+/// Open the file, read it whole in one call into a buffer kept between readings, close it.
+void OpenReadFloor(benchmark::State& state, int count) {
+    Fixture& f = FixtureFor(count);
+    std::string bytes;
+    for (auto _ : state) {
+        std::FILE* file = std::fopen(f.store.c_str(), "rb");
+        bytes.resize(static_cast<size_t>(nsvc::platform::OpenFileSize(file)));
+        if (std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size())
+            state.SkipWithError("read failed");
+        std::fclose(file);
+        benchmark::DoNotOptimize(bytes.data());
+    }
+}
+
+// --- change one value ---
+
+/// Our save with the disk flush (\p durable) or with only the stream's flush.
+void SetOurs(benchmark::State& state, int count, bool durable) {
+    Fixture& f = FixtureFor(count);
+    CQMTRegDB db(f.store.c_str(), 1, 0);
+    HKEY key = nullptr;
+    db.OpenKey(HKEY_LOCAL_MACHINE, MiddleKey(f.records).c_str(), 0, KEY_ALL_ACCESS, &key);
+    if (!durable) {
+        // Without any disk flush: neither the file's nor the folder's after the rename.
+        StoreFileCallsInUse().flush = [](std::FILE* file) {
+            return std::fflush(file) == 0 ? 0 : 5;
+        };
+        StoreFileCallsInUse().replace = [](const char* source, const char* target) {
+            return std::rename(source, target) == 0 ? 0 : 5;
+        };
+    }
+    int n = 0;
+    for (auto _ : state) {
+        std::string value = "changed " + std::to_string(n++);
+        db.SetValue(key, "v", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()), 0);
+    }
+    StoreFileCallsInUse() = DefaultStoreFileCalls();
+    if (db.Message()[0] != '\0') state.SkipWithError(db.Message());
+}
+
+/// The file operations of a save and nothing else: one buffered stream of the file's bytes to
+/// a temporary file, the flush when \p durable, the rename.
+void SetFloor(benchmark::State& state, int count, bool durable) {
+    Fixture& f = FixtureFor(count);
+    std::string bytes;
+    nsvc::platform::ReadWholeFile(f.store.c_str(), bytes);
+    std::string temp = f.store + ".floor", target = f.store + ".floor-target";
+    for (auto _ : state) {
+        std::FILE* file = std::fopen(temp.c_str(), "wb");
+        std::fwrite(bytes.data(), 1, bytes.size(), file);
+        if (durable) nsvc::platform::SyncFile(file);
+        std::fclose(file);
+        if (durable)
+            nsvc::platform::ReplaceFileAtomically(temp.c_str(), target.c_str());
+        else
+            std::rename(temp.c_str(), target.c_str());
+    }
+}
+
+void SetSqlite(benchmark::State& state, int count, bool durable) {
+    Fixture& f = FixtureFor(count);
+    sqlite3* s = nullptr;
+    sqlite3_open(f.database.c_str(), &s);
+    sqlite3_exec(s, durable ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL", nullptr,
+                 nullptr, nullptr);
+    sqlite3_stmt* update = nullptr;
+    sqlite3_prepare_v2(s, "UPDATE kv SET data=?1, name='v' WHERE root=?2 AND path=?3", -1, &update,
+                       nullptr);
+    std::string path = MiddleKey(f.records);
+    int n = 0;
+    for (auto _ : state) {
+        std::string value = "changed " + std::to_string(n++);
+        sqlite3_bind_text(update, 1, value.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int64(update, 2, 0x80000002);
+        sqlite3_bind_text(update, 3, path.c_str(), -1, SQLITE_STATIC);
+        if (sqlite3_step(update) != SQLITE_DONE) state.SkipWithError("sqlite update failed");
+        sqlite3_reset(update);
+    }
+    sqlite3_finalize(update);
+    sqlite3_close(s);
+}
+
+void SetLmdb(benchmark::State& state, int count, bool durable) {
+    Fixture& f = FixtureFor(count);
+    MDB_env* env = nullptr;
+    mdb_env_create(&env);
+    mdb_env_set_mapsize(env, 64u << 20);
+    mdb_env_open(env, (f.folder + "/lmdb").c_str(), durable ? 0 : MDB_NOSYNC, 0644);
+    std::string path = MiddleKey(f.records);
+    int n = 0;
+    for (auto _ : state) {
+        std::string value = "changed " + std::to_string(n++);
+        MDB_txn* txn = nullptr;
+        MDB_dbi dbi = 0;
+        mdb_txn_begin(env, nullptr, 0, &txn);
+        mdb_dbi_open(txn, nullptr, 0, &dbi);
+        MDB_val k{path.size(), path.data()}, v{value.size() + 1, value.data()};
+        mdb_put(txn, dbi, &k, &v, 0);
+        if (mdb_txn_commit(txn) != 0) state.SkipWithError("lmdb commit failed");
+    }
+    mdb_env_close(env);
+}
+
+void RegisterAll() {
+    using Fn = void (*)(benchmark::State&, int, bool);
+    struct Entry {
+        const char* who;
+        Fn fn;
+    };
+    auto add = [](const std::string& name, auto fn) {
+        benchmark::RegisterBenchmark(name.c_str(), fn)->Unit(benchmark::kMicrosecond);
+    };
+    for (int count : {1000, 8000}) {
+        std::string n = std::to_string(count);
+        for (bool parse : {false, true}) {
+            std::string group = (parse ? "OpenReadParsed_" : "OpenRead_") + n;
+            add(group + "/ours", [=](benchmark::State& s) { OpenReadOurs(s, count, parse); });
+            add(group + "/sqlite", [=](benchmark::State& s) { OpenReadSqlite(s, count); });
+            add(group + "/floor", [=](benchmark::State& s) { OpenReadFloor(s, count); });
+        }
+        for (bool durable : {false, true}) {
+            std::string group = (durable ? "SetDurable_" : "Set_") + n;
+            for (Entry e : {Entry{"ours", SetOurs}, Entry{"floor", SetFloor},
+                            Entry{"sqlite", SetSqlite}, Entry{"lmdb", SetLmdb}})
+                add(group + "/" + e.who, [=](benchmark::State& s) { e.fn(s, count, durable); });
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    RegisterAll();
+    return nsvc::bench::RunWithRatios(argc, argv);
+}

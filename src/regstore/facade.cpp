@@ -1,0 +1,125 @@
+// The five facade calls: each goes to the registry unchanged, or, with the store in use, runs
+// on the list of records and the store file, logging under "RDB" when the verbosity is above 1.
+#include <climits>
+#include <cstring>
+
+#include "log/log.h"
+#include "platform/registry.h"
+#include "regstore/regdb.h"
+#include "text/fields.h"
+
+namespace platform = nsvc::platform;
+
+namespace {
+
+HKEY HandleOf(const CQMTRegDBVal* record) {
+    return record ? reinterpret_cast<HKEY>(static_cast<uintptr_t>(record->Handle())) : nullptr;
+}
+
+uint64_t RootValue(HKEY root) {
+    return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(root));
+}
+
+} // namespace
+
+void CQMTRegDB::LogRecord(const char* label, const CQMTRegDBVal& record) const {
+    CTxt line;
+    record.Describe(line);
+    LOGTRACE("RDB", 2, "%s: %s", label, line.Text());
+}
+
+LONG CQMTRegDB::OpenKey(HKEY root, LPCSTR subKey, DWORD options, REGSAM access, PHKEY result) {
+    if (m_useFlag == 0 || FindText(subKey, "Microsoft") >= 0)
+        return platform::RegOpenKey(root, subKey, options, access, result);
+    Load();
+    CQMTRegDBVal* record = FindKey(root, subKey);
+    if (result != nullptr) *result = HandleOf(record);
+    if (record == nullptr) {
+        if (Logging()) LOGTRACE("RDB", 2, "Open failed %s", subKey);
+        return ERROR_PATH_NOT_FOUND;
+    }
+    if (Logging()) LOGTRACE("RDB", 2, "Open %s", subKey);
+    return ERROR_SUCCESS;
+}
+
+LONG CQMTRegDB::CreateKey(HKEY root, LPCSTR subKey, DWORD reserved, LPSTR keyClass, DWORD options,
+                          REGSAM access, LPSECURITY_ATTRIBUTES security, PHKEY result,
+                          LPDWORD disposition) {
+    if (m_useFlag == 0)
+        return platform::RegCreateKey(root, subKey, reserved, keyClass, options, access, security,
+                                      result, disposition);
+    Load();
+    CQMTRegDBVal* record = FindKey(root, subKey);
+    bool found = record != nullptr;
+    if (!found) {
+        record = new CQMTRegDBVal(RootValue(root), subKey);
+        m_records.Add(record);
+        Changed();
+    }
+    if (result != nullptr) *result = HandleOf(record);
+    if (disposition != nullptr)
+        *disposition = found ? REG_OPENED_EXISTING_KEY : REG_CREATED_NEW_KEY;
+    if (found) {
+        if (Logging()) LOGTRACE("RDB", 2, "Create Found %s", subKey);
+        return ERROR_SUCCESS;
+    }
+    if (Logging()) LOGTRACE("RDB", 2, "Created %s", subKey);
+    Save(0);
+    return ERROR_SUCCESS;
+}
+
+LONG CQMTRegDB::QueryValue(HKEY key, LPCSTR name, LPDWORD reserved, LPDWORD type, LPBYTE data,
+                           LPDWORD length) {
+    CQMTRegDBVal* record = m_useFlag != 0 ? FindHandle(key) : nullptr;
+    if (record == nullptr) return platform::RegQueryValue(key, name, reserved, type, data, length);
+    if (Logging()) LogRecord("Read", *record);
+    bool binary = record->m_dataLength > 0;
+    DWORD needed = binary ? static_cast<DWORD>(record->m_dataLength)
+                          : static_cast<DWORD>(record->m_textData.Length()) + 1;
+    if (type != nullptr) *type = binary ? REG_BINARY : REG_SZ;
+    if (data == nullptr) {
+        if (length != nullptr) *length = needed;
+        return ERROR_SUCCESS;
+    }
+    if (length == nullptr) return ERROR_INVALID_PARAMETER;
+    if (*length < needed) {
+        *length = needed; // as the registry does: nothing written, the size needed told
+        return ERROR_MORE_DATA;
+    }
+    std::memcpy(data,
+                binary ? record->m_byteData
+                       : reinterpret_cast<const BYTE*>(record->m_textData.Text()),
+                needed);
+    *length = needed;
+    return ERROR_SUCCESS;
+}
+
+LONG CQMTRegDB::SetValue(HKEY key, LPCSTR name, DWORD reserved, DWORD type, const BYTE* data,
+                         DWORD length) {
+    CQMTRegDBVal* record = m_useFlag != 0 ? FindHandle(key) : nullptr;
+    if (record == nullptr) return platform::RegSetValue(key, name, reserved, type, data, length);
+    if (type == REG_BINARY && ((data == nullptr && length > 0) || length > INT32_MAX))
+        return ERROR_INVALID_PARAMETER;
+    if (Logging()) LogRecord("Set1", *record);
+    Changed();
+    if (type == REG_SZ) record->SetText(reinterpret_cast<const char*>(data));
+    if (type == REG_BINARY) record->SetBinary(data, static_cast<int32_t>(length));
+    record->m_stamp.SetNow();
+    record->m_valueName = name ? name : "";
+    if (Logging()) LogRecord("Set2", *record);
+    Save(0);
+    return ERROR_SUCCESS;
+}
+
+LONG CQMTRegDB::DeleteKey(HKEY root, LPCSTR subKey) {
+    if (m_useFlag == 0) return platform::RegDeleteKey(root, subKey);
+    Load();
+    int index = FindIndex(root, subKey);
+    if (index < 0) return ERROR_SUCCESS;
+    delete m_records.GetAt(index);
+    m_records.RemoveAt(index);
+    Changed();
+    if (Logging()) LOGTRACE("RDB", 2, "Deleted %s", subKey);
+    Save(0);
+    return ERROR_SUCCESS;
+}

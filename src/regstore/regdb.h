@@ -1,0 +1,169 @@
+// CQMTRegDB: the registry facade and its store. Five registry calls with the arguments and
+// result codes of the Windows registry's ANSI functions, served either by the registry itself
+// or by a list of value records kept in the store file.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "classlib/typedptrarray.h"
+#include "nsvc_api.h"
+#include "platform/wintypes.h"
+#include "regstore/regdbval.h"
+#include "text/ctxt.h"
+#include "text/ptrarray.h"
+
+/// The fixed numbers of the store file's format, and the built-in scramble key.
+namespace storeformat {
+inline constexpr int kHeaderWords = 600;
+inline constexpr int kHeaderBytes = 2400;
+inline constexpr int kIntegrityWord1 = 18, kIntegrityWord2 = 218, kCountWord = 312;
+inline constexpr uint32_t kIntegrityValue1 = 0x52C4D81Bu, kIntegrityValue2 = 0x0BD17A3Eu;
+/// Word 312 holds the number of records plus this.
+inline constexpr uint32_t kCountOffset = 0x00010A00u;
+inline constexpr int kDefaultScrambleKey = 23;
+} // namespace storeformat
+
+/// The store object. The library builds one when it is loaded (its options read from the
+/// registry key HKEY_LOCAL_MACHINE "Software\QMT\RDB": "RDBUse", "RDBV", "RDBKey") and callers
+/// reach it through RegDB():
+///
+///     HKEY key;
+///     DWORD disposition;
+///     if (RegDB().CreateKey(HKEY_CURRENT_USER, "Software\\Tool", 0, nullptr, 0, KEY_ALL_ACCESS,
+///                           nullptr, &key, &disposition) == ERROR_SUCCESS)
+///         RegDB().SetValue(key, "Name", 0, REG_SZ, (const BYTE*)"value", 6);
+///
+/// With the store not in use every call goes to the registry unchanged. With it in use, a key
+/// and its one value are one record; OpenKey, CreateKey and DeleteKey reload the list from the
+/// store file first, and every change rewrites the file (a save never leaves a partial file:
+/// it writes a temporary file, flushes it and replaces the old file in one step).
+///
+/// A store handle names a record until the list is next reloaded (the next OpenKey, CreateKey
+/// or DeleteKey on the store); after that it is no record's handle and is handed to the
+/// registry, which answers ERROR_INVALID_HANDLE. Store handles need no closing; registry
+/// handles that the facade gives back are the caller's to close with RegCloseKey.
+class NSVC_API CQMTRegDB {
+  public:
+    /// The start-up of the library's store object: options from the registry, the store file's
+    /// path (NATIVESVC_STORE_FILE, else the platform's default), its folder created.
+    CQMTRegDB();
+    /// A store object of its own on \p filePath (for tools and tests), with the given options;
+    /// its folder is not created.
+    CQMTRegDB(const char* filePath, int useFlag, int verbosity,
+              int scrambleKey = storeformat::kDefaultScrambleKey);
+    /// Destroys every record; nothing is saved.
+    ~CQMTRegDB();
+    CQMTRegDB(const CQMTRegDB&) = delete;
+    CQMTRegDB& operator=(const CQMTRegDB&) = delete;
+
+    /// RegOpenKeyExA. On the store: 0 with the record's handle, or 3 (ERROR_PATH_NOT_FOUND) and
+    /// a null handle. A sub key path holding "Microsoft" (any case) always goes to the registry.
+    LONG OpenKey(HKEY root, LPCSTR subKey, DWORD options, REGSAM access, PHKEY result);
+    /// RegCreateKeyExA. On the store: 0, the handle, and REG_OPENED_EXISTING_KEY or
+    /// REG_CREATED_NEW_KEY (then the store file is saved).
+    LONG CreateKey(HKEY root, LPCSTR subKey, DWORD reserved, LPSTR keyClass, DWORD options,
+                   REGSAM access, LPSECURITY_ATTRIBUTES security, PHKEY result,
+                   LPDWORD disposition);
+    /// RegQueryValueExA. On the store the record's one value comes back whatever name is asked
+    /// for: REG_BINARY or REG_SZ (with its terminating zero). Never writes more than \p length
+    /// says: a longer value gives ERROR_MORE_DATA with the length needed in \p length; a null
+    /// \p data gives only the type and length.
+    LONG QueryValue(HKEY key, LPCSTR name, LPDWORD reserved, LPDWORD type, LPBYTE data,
+                    LPDWORD length);
+    /// RegSetValueExA. On the store: REG_SZ takes the zero-terminated text, REG_BINARY \p length
+    /// bytes (0 bytes: the empty text); other types keep the data. Every type renames and
+    /// restamps the value and saves the file. Binary data that is null with a length above 0, or
+    /// longer than 2 GiB, gives ERROR_INVALID_PARAMETER and changes nothing.
+    LONG SetValue(HKEY key, LPCSTR name, DWORD reserved, DWORD type, const BYTE* data,
+                  DWORD length);
+    /// RegDeleteKeyA. On the store: removes the record with exactly this path (those below it
+    /// stay) and saves; 0 also when there is none.
+    LONG DeleteKey(HKEY root, LPCSTR subKey);
+
+    /// The first record with this root and key path (ASCII case ignored), or null.
+    CQMTRegDBVal* FindKey(HKEY root, const char* keyPath) const;
+    /// The record that \p handle names in the current list, or null.
+    CQMTRegDBVal* FindHandle(HKEY handle) const;
+    /// Destroys every record and empties the list.
+    void ClearRecords();
+    /// Tells the store that the list was changed in memory (the facade's changes say so
+    /// themselves); the next Load then parses the file whatever it holds.
+    void Changed();
+
+    /// Rebuilds the list from the store file. When the file holds exactly the bytes that the
+    /// list was last read from or saved as, the list is already what parsing them would build:
+    /// it is kept, and its records only get new handles, as new records would.
+    /// \returns the file's size after a good read; 1 the file was missing or empty, 2 it could
+    /// not be opened, 3 it could not be read whole (each then replaced by a fresh empty store);
+    /// for a damaged file (failed integrity check, shorter than its header, records running past
+    /// its end) the result of the fresh Save after the file was kept aside as FILE.bad and
+    /// "RegDB: %s corrupted1" (integrity) or "RegDB: %s corrupted2" (lengths) was logged.
+    int Load();
+    /// Rewrites the store file from the list (a new header first when \p fresh): the header and
+    /// the records go as one buffered stream to a temporary file beside it, which is flushed to
+    /// the disk and renamed over the old file. \returns 0, or -1 with the reason in the message
+    /// ("DBReg: Cannot open '%s' (%s)", or Cannot write, Cannot flush, Cannot replace); the old
+    /// file then stays as it was.
+    int Save(int fresh);
+    /// Fills a 600-word header image with random filler and the two integrity words.
+    static void MakeFreshHeader(uint32_t* header);
+    /// true when \p header (600 words) holds both integrity words.
+    static bool HeaderIsIntact(const uint32_t* header);
+
+    /// The last diagnostic of Load or Save.
+    const char* Message() const { return m_message.Text(); }
+    int UseFlag() const { return m_useFlag; }
+    int Verbosity() const { return m_verbosity; }
+    int ScrambleKey() const { return m_scrambleKey; }
+    const char* FilePath() const { return m_filePath.Text(); }
+    int GetRecordCount() const { return m_records.GetSize(); }
+    CQMTRegDBVal* GetRecord(int index) const { return m_records.GetAt(index); }
+    const uint32_t* Header() const { return m_header; }
+
+    /// What ParseImage found.
+    enum ImageStatus { kImageGood = 0, kImageShort = 1, kImageNotOurs = 2, kImageOverrun = 3 };
+    /// Rebuilds the list from a store file's bytes, without touching any file: the header image
+    /// from the first 2400 bytes when there are that many, then the records that word 312
+    /// announces, each read within the bytes given. \returns kImageGood; kImageShort (fewer than
+    /// 2400 bytes: header image unchanged, no records); kImageNotOurs (an integrity word
+    /// differs: no records); kImageOverrun (a record runs past the end: the records before it
+    /// stay in the list).
+    ImageStatus ParseImage(const unsigned char* bytes, int64_t size);
+
+  private:
+    bool Logging() const { return m_verbosity > 1; }
+    void LogRecord(const char* label, const CQMTRegDBVal& record) const;
+    int FindIndex(HKEY root, const char* keyPath) const;
+    int GiveUpDamaged(ImageStatus status);
+    void KeepAside() const;
+    void BuildImage(std::string& image) const;
+    int WriteImage(std::FILE* file, const std::string& image);
+    int SaveFailed(const char* what, int err, std::FILE* file, const CTxt& temp);
+
+    CTxt m_message;
+    int32_t m_useFlag = 0;
+    int32_t m_verbosity = 0;
+    CTxt m_filePath;
+    CTypedPtrArray<SPtrArray, CQMTRegDBVal*> m_records;
+    uint32_t m_header[storeformat::kHeaderWords];
+    int32_t m_scrambleKey = storeformat::kDefaultScrambleKey;
+    // The file's bytes that the list was last read from or saved as, while the list is that.
+    bool m_inSync = false;
+    std::string m_image;
+    std::string m_readBuffer;
+};
+
+static_assert(sizeof(void*) == 8, "store handles and roots are 64-bit handle values");
+
+/// The library's one store object, built when the library is loaded.
+NSVC_API CQMTRegDB& RegDB();
+
+/// Reads the option \p valueName of the registry key HKEY_LOCAL_MACHINE "Software\QMT\<keyName>"
+/// (32-bit view) into \p result as text; \p keyName null means the running executable's file
+/// name without folder and extension. With \p createFlag 1 the key is created when missing.
+/// A missing value takes \p defaultText (null: empty), which is then written as REG_SZ; a
+/// value longer than 10,000 bytes also gives the default, but is not written over.
+/// \returns 0; -1 when the executable or the key cannot be had (result empty); -2 when the value
+/// could not be read and the default was not written (result holds the default).
+NSVC_API int ReadOption(const char* valueName, CTxt& result, const char* defaultText,
+                        const char* keyName, int createFlag);

@@ -1,0 +1,179 @@
+// The store file: a 2400-byte header of 32-bit words (random filler, two integrity words and
+// the record count in word 312) followed by the records. Load reads it in one piece and parses
+// it within its bytes; Save writes a temporary file beside it, flushes it and replaces the old
+// file in one step, so a crash or a full disk never leaves a partial store.
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "log/log.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "regstore/regdb.h"
+#include "regstore/storeio.h"
+#include "text/fields.h"
+
+using namespace storeformat;
+
+namespace {
+
+uint32_t WordAt(const unsigned char* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+/// The whole file through one stream; false when it cannot be opened or read to its end.
+bool ReadWhole(const char* path, std::string& bytes, bool& opened) {
+    std::FILE* file = std::fopen(path, "rb");
+    opened = file != nullptr;
+    if (file == nullptr) return false;
+    int64_t size = nsvc::platform::OpenFileSize(file);
+    bytes.resize(size > 0 ? static_cast<size_t>(size) : 0);
+    size_t got = bytes.empty() ? 0 : std::fread(bytes.data(), 1, bytes.size(), file);
+    bool whole = got == bytes.size() && std::ferror(file) == 0;
+    std::fclose(file);
+    return whole;
+}
+
+} // namespace
+
+void CQMTRegDB::MakeFreshHeader(uint32_t* header) {
+    // A generator of our own, so that the caller's rand() sequence is left alone.
+    uint32_t s = static_cast<uint32_t>(nsvc::platform::UnixSeconds() % 10000);
+    std::minstd_rand generator(s * s + 1);
+    for (int i = 0; i < kHeaderWords; ++i) {
+        uint32_t a = static_cast<uint32_t>(generator()), b = static_cast<uint32_t>(generator());
+        header[i] = (b & 0x3FF) << 16 | (a & 0x3FF);
+    }
+    header[kIntegrityWord1] = kIntegrityValue1;
+    header[kIntegrityWord2] = kIntegrityValue2;
+}
+
+bool CQMTRegDB::HeaderIsIntact(const uint32_t* header) {
+    return header[kIntegrityWord1] == kIntegrityValue1 &&
+           header[kIntegrityWord2] == kIntegrityValue2;
+}
+
+CQMTRegDB::ImageStatus CQMTRegDB::ParseImage(const unsigned char* bytes, int64_t size) {
+    ClearRecords();
+    if (size < kHeaderBytes) return kImageShort;
+    for (int i = 0; i < kHeaderWords; ++i)
+        m_header[i] = WordAt(bytes + 4 * i);
+    if (!HeaderIsIntact(m_header)) return kImageNotOurs;
+    int64_t count = static_cast<int64_t>(m_header[kCountWord]) - kCountOffset;
+    int64_t at = kHeaderBytes;
+    for (int64_t i = 0; i < count; ++i) {
+        int64_t consumed = 0;
+        CQMTRegDBVal* record =
+            CQMTRegDBVal::ReadRecord(bytes + at, size - at, consumed, m_scrambleKey);
+        if (record == nullptr) return kImageOverrun;
+        m_records.Add(record);
+        at += consumed;
+    }
+    return kImageGood;
+}
+
+void CQMTRegDB::KeepAside() const {
+    CTxt aside(m_filePath.Text());
+    aside += ".bad";
+    nsvc::platform::ReplaceFileAtomically(m_filePath.Text(), aside.Text());
+}
+
+int CQMTRegDB::GiveUpDamaged(ImageStatus status) {
+    ClearRecords();
+    m_message.Format(status == kImageNotOurs ? "RegDB: %s corrupted1" : "RegDB: %s corrupted2",
+                     m_filePath.Text());
+    LOGTRACE("RegDB", 1, "%s", m_message.Text());
+    KeepAside();
+    return Save(1);
+}
+
+int CQMTRegDB::Load() {
+    const char* path = m_filePath.Text();
+    if (FileSize(path) <= 0) {
+        ClearRecords();
+        Save(1);
+        return 1;
+    }
+    std::string& bytes = m_readBuffer; // kept between loads: no new block for each reading
+    bool opened = false;
+    bool whole = ReadWhole(path, bytes, opened);
+    if (whole && m_inSync && bytes == m_image) {
+        for (int i = 0; i < m_records.GetSize(); ++i)
+            m_records.GetAt(i)->RenewHandle();
+        return static_cast<int>(bytes.size());
+    }
+    ClearRecords();
+    if (!whole) {
+        // Whatever could not be read stays beside the store; the header image is as it was.
+        KeepAside();
+        Save(opened ? 0 : 1);
+        return opened ? 3 : 2;
+    }
+    if (bytes.empty()) { // emptied between the size and the reading
+        Save(1);
+        return 1;
+    }
+    ImageStatus status = ParseImage(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                    static_cast<int64_t>(bytes.size()));
+    if (status != kImageGood) return GiveUpDamaged(status);
+    m_inSync = true;
+    m_image.swap(bytes);
+    return static_cast<int>(m_image.size());
+}
+
+int CQMTRegDB::SaveFailed(const char* what, int err, std::FILE* file, const CTxt& temp) {
+    StoreFileCalls& io = StoreFileCallsInUse();
+    if (file != nullptr) io.close(file);
+    io.remove(temp.Text());
+    m_message.Format("DBReg: Cannot %s '%s' (%s)", what, m_filePath.Text(), std::strerror(err));
+    return -1;
+}
+
+void CQMTRegDB::BuildImage(std::string& image) const {
+    image.clear();
+    image.reserve(m_image.size() + 256);
+    for (int i = 0; i < kHeaderWords; ++i)
+        for (int b = 0; b < 4; ++b)
+            image.push_back(static_cast<char>(m_header[i] >> (8 * b)));
+    for (int i = 0; i < m_records.GetSize(); ++i)
+        m_records.GetAt(i)->AppendRecord(image, m_scrambleKey);
+}
+
+int CQMTRegDB::WriteImage(std::FILE* file, const std::string& image) {
+    // The header, then the records in pieces of 64 KiB: one stream, a few calls.
+    constexpr size_t kPiece = 1 << 16;
+    int err = StoreFileCallsInUse().write(file, image.data(), kHeaderBytes);
+    for (size_t at = kHeaderBytes; err == 0 && at < image.size(); at += kPiece)
+        err = StoreFileCallsInUse().write(file, image.data() + at,
+                                          std::min(kPiece, image.size() - at));
+    return err;
+}
+
+int CQMTRegDB::Save(int fresh) {
+    m_inSync = false;
+    StoreFileCalls& io = StoreFileCallsInUse();
+    CTxt temp;
+    std::FILE* file = nullptr;
+    int err = io.createTemp(m_filePath.Text(), temp, file);
+    if (err != 0) {
+        m_message.Format("DBReg: Cannot open '%s' (%s)", m_filePath.Text(), std::strerror(err));
+        return -1;
+    }
+    if (fresh) MakeFreshHeader(m_header);
+    m_header[kCountWord] = static_cast<uint32_t>(m_records.GetSize()) + kCountOffset;
+    std::string image;
+    BuildImage(image);
+    std::setvbuf(file, nullptr, _IONBF, 0); // the pieces are large: no second copy
+    if ((err = WriteImage(file, image)) != 0) return SaveFailed("write", err, file, temp);
+    if ((err = io.flush(file)) != 0) return SaveFailed("flush", err, file, temp);
+    err = io.close(file);
+    if (err != 0) return SaveFailed("write", err, nullptr, temp);
+    if ((err = io.replace(temp.Text(), m_filePath.Text())) != 0)
+        return SaveFailed("replace", err, nullptr, temp);
+    m_inSync = true;
+    m_image = std::move(image);
+    return 0;
+}

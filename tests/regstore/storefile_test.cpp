@@ -1,0 +1,224 @@
+// The store file on the real file system: its layout byte by byte, what loads and what does
+// not, damaged files kept aside and replaced, and a file written by one process loaded in another.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "platform/files.h"
+#include "regstore/regdb.h"
+#include "support/child_process.h"
+#include "support/platform_info.h"
+#include "support/store_fixture.h"
+
+namespace {
+
+using namespace std::string_literals;
+using nsvc::test::CountedScrambled;
+using nsvc::test::HeaderWord;
+using nsvc::test::LittleEndian;
+using nsvc::test::ReadFileBytes;
+using nsvc::test::WithWord;
+using nsvc::test::WriteFileBytes;
+constexpr int kKey = storeformat::kDefaultScrambleKey;
+
+class StoreFile : public nsvc::test::StoreTest {
+  protected:
+    /// The stamp of the first record of a fresh load of the file, as its six file bytes.
+    std::string FirstStampBytes() {
+        auto other = Reopen();
+        other->Load();
+        const DateTime& s = other->GetRecord(0)->m_stamp;
+        return std::string{static_cast<char>(s.m_year),   static_cast<char>(s.m_month),
+                           static_cast<char>(s.m_day),    static_cast<char>(s.m_hour),
+                           static_cast<char>(s.m_minute), static_cast<char>(s.m_second)};
+    }
+};
+
+TEST_F(StoreFile, WithoutAFileTheFirstOpenLeavesAnEmptyStore) {
+    HKEY key = reinterpret_cast<HKEY>(1);
+    EXPECT_EQ(m_store->OpenKey(HKEY_LOCAL_MACHINE, "Software\\A", 0, KEY_READ, &key),
+              ERROR_PATH_NOT_FOUND);
+    EXPECT_EQ(key, nullptr);
+    std::string file = StoreBytes();
+    ASSERT_EQ(file.size(), 2400u);
+    EXPECT_EQ(HeaderWord(file, 312), storeformat::kCountOffset);
+    EXPECT_EQ(HeaderWord(file, 18), storeformat::kIntegrityValue1);
+    EXPECT_EQ(HeaderWord(file, 218), storeformat::kIntegrityValue2);
+    for (int word : {0, 17, 19, 311, 599}) {
+        SCOPED_TRACE(word);
+        EXPECT_EQ(HeaderWord(file, word) & ~0x03FF03FFu, 0u) << "filler holds two 10-bit numbers";
+    }
+    EXPECT_EQ(m_store->Load(), 2400);
+    EXPECT_EQ(m_store->GetRecordCount(), 0);
+}
+
+TEST_F(StoreFile, ATextRecordIsFortyBytesLaidOutInOrder) {
+    Put(*m_store, "Soft", "", "abc");
+    std::string file = StoreBytes();
+    ASSERT_EQ(file.size(), 2440u);
+    EXPECT_EQ(HeaderWord(file, 312), storeformat::kCountOffset + 1);
+    std::string record = file.substr(2400);
+    std::string expected = "\x02\x00\x00\x80\xFF\xFF\xFF\xFF"s + CountedScrambled("Soft", kKey) +
+                           "\x01\x00\x00\x00\x00"s + FirstStampBytes() + "\0\0\0\0"s +
+                           CountedScrambled("abc", kKey);
+    EXPECT_EQ(record, expected);
+    EXPECT_EQ(file.find("Soft"), std::string::npos) << "texts are stored scrambled";
+
+    // One record appended to an open file is the same 40 bytes.
+    std::string single = File("single");
+    std::FILE* out = std::fopen(single.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(m_store->GetRecord(0)->WriteRecord(out, kKey), 40);
+    std::fclose(out);
+    EXPECT_EQ(ReadFileBytes(single), expected);
+}
+
+TEST_F(StoreFile, BinaryDataIsStoredRawAfterItsLength) {
+    HKEY key = Put(*m_store, "Bin", "raw", "");
+    const BYTE data[5] = {0x00, 0x01, 0x7F, 0xFE, 0xFF};
+    ASSERT_EQ(m_store->SetValue(key, "raw", 0, REG_BINARY, data, 5), 0);
+    std::string file = StoreBytes();
+    std::string tail = "\x05\x00\x00\x00"s + std::string(reinterpret_cast<const char*>(data), 5);
+    ASSERT_GE(file.size(), tail.size());
+    EXPECT_EQ(file.substr(file.size() - tail.size()), tail);
+    EXPECT_EQ(file.size(), 2400u + 8 + (4 + 4) + (4 + 4) + 6 + 4 + 5);
+}
+
+TEST_F(StoreFile, RecordsComeBackInOrderWithCaseAndEveryField) {
+    Put(*m_store, "Software\\Zeta", "first", "one");
+    Put(*m_store, "SOFTWARE\\alpha", "Second", "two, with \x01 and \xE9");
+    HKEY key = Put(*m_store, "software\\Mid\\Deep", "third", "");
+    const BYTE data[3] = {9, 0, 9};
+    ASSERT_EQ(m_store->SetValue(key, "third", 0, REG_BINARY, data, 3), 0);
+    auto other = Reopen();
+    ASSERT_EQ(other->Load(), static_cast<int>(StoreBytes().size()));
+    ASSERT_EQ(other->GetRecordCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const CQMTRegDBVal* mine = m_store->GetRecord(i);
+        const CQMTRegDBVal* theirs = other->GetRecord(i);
+        EXPECT_EQ(theirs->m_root, mine->m_root);
+        EXPECT_STREQ(theirs->m_keyPath.Text(), mine->m_keyPath.Text());
+        EXPECT_STREQ(theirs->m_valueName.Text(), mine->m_valueName.Text());
+        EXPECT_STREQ(theirs->m_textData.Text(), mine->m_textData.Text());
+        EXPECT_EQ(theirs->m_dataLength, mine->m_dataLength);
+        EXPECT_EQ(theirs->m_stamp.AsInt64(), mine->m_stamp.AsInt64());
+    }
+    EXPECT_STREQ(other->GetRecord(1)->m_keyPath.Text(), "SOFTWARE\\alpha");
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(other->GetRecord(2)->m_byteData), 3),
+              "\x09\0\x09"s);
+}
+
+TEST_F(StoreFile, FillerMayChangeButIntegrityWordsMayNot) {
+    Put(*m_store, "Software\\Kept", "n", "v");
+    const std::string good = StoreBytes();
+    struct {
+        int word;
+        bool loads;
+    } cases[] = {{0, true},   {17, true},  {19, true},  {311, true},
+                 {599, true}, {18, false}, {218, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.word);
+        std::string changed = WithWord(good, c.word, HeaderWord(good, c.word) ^ 0x00400000u);
+        ASSERT_TRUE(WriteFileBytes(m_path, changed));
+        size_t logEnd = nsvc::test::LogEnd();
+        int result = m_store->Load();
+        if (c.loads) {
+            EXPECT_EQ(result, static_cast<int>(good.size()));
+            EXPECT_EQ(m_store->GetRecordCount(), 1);
+            continue;
+        }
+        std::string corrupted = "RegDB: " + m_path + " corrupted1";
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(m_store->GetRecordCount(), 0);
+        EXPECT_STREQ(m_store->Message(), corrupted.c_str());
+        std::vector<std::string> log = nsvc::test::LogMessages("RegDB", logEnd);
+        ASSERT_EQ(log.size(), 1u);
+        EXPECT_EQ(log[0], corrupted);
+        EXPECT_EQ(StoreBytes().size(), 2400u);
+        EXPECT_EQ(ReadFileBytes(m_path + ".bad"), changed) << "the damaged file is kept aside";
+    }
+}
+
+/// Files that announce more than they hold: each must be refused without reading past its end.
+TEST_F(StoreFile, FilesThatRunPastTheirEndAreKeptAsideAndReplaced) {
+    Put(*m_store, "Software\\Some", "name", "value");
+    const std::string good = StoreBytes();
+    const size_t record = 2400;
+    struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"shorter than the header", good.substr(0, 100)},
+        {"header only, one record announced", good.substr(0, 2400)},
+        {"two records announced, one there", WithWord(good, 312, storeformat::kCountOffset + 2)},
+        {"record count wraps", WithWord(good, 312, storeformat::kCountOffset - 1 + 0x80000000u)},
+        {"cut inside the root", good.substr(0, record + 5)},
+        {"key path count past the end",
+         good.substr(0, record + 8) + LittleEndian(0xFFFFFFF0u, 4) + good.substr(record + 12)},
+        {"cut inside the stamp", good.substr(0, record + 8 + 4 + 14 + 4 + 5 + 3)},
+        {"binary length past the end",
+         good.substr(0, record + 8 + 18 + 9 + 6) + LittleEndian(0x7FFFFFF0u, 4) + "abc"},
+        {"text count past the end", good.substr(0, good.size() - 10) + LittleEndian(50, 4) + "xy"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(WriteFileBytes(m_path, c.bytes));
+        EXPECT_EQ(m_store->Load(), 0);
+        EXPECT_EQ(m_store->GetRecordCount(), 0);
+        EXPECT_STREQ(m_store->Message(), ("RegDB: " + m_path + " corrupted2").c_str());
+        EXPECT_EQ(ReadFileBytes(m_path + ".bad"), c.bytes);
+        EXPECT_EQ(StoreBytes().size(), 2400u);
+        EXPECT_EQ(m_store->Load(), 2400);
+    }
+}
+
+TEST_F(StoreFile, AnEmptyFileBecomesAFreshStore) {
+    ASSERT_TRUE(WriteFileBytes(m_path, ""));
+    EXPECT_EQ(m_store->Load(), 1);
+    EXPECT_EQ(StoreBytes().size(), 2400u);
+    EXPECT_FALSE(nsvc::test::Exists(m_path + ".bad"));
+}
+
+TEST_F(StoreFile, AReadOnlyStoreFileIsStillReplaced) {
+    Put(*m_store, "Software\\One", "n", "1");
+    ASSERT_EQ(nsvc::platform::SetFileReadOnly(m_path.c_str()), 0);
+    Put(*m_store, "Software\\Two", "n", "2");
+    auto other = Reopen();
+    other->Load();
+    EXPECT_EQ(other->GetRecordCount(), 2);
+}
+
+TEST_F(StoreFile, SavesWithoutFreshKeepTheHeaderButWord312) {
+    ASSERT_EQ(m_store->Save(0), 0);
+    std::string before = StoreBytes();
+    Put(*m_store, "Software\\New", "n", "v");
+    ASSERT_EQ(m_store->Save(0), 0);
+    std::string after = StoreBytes();
+    for (int word = 0; word < 600; ++word) {
+        if (word == 312) continue;
+        ASSERT_EQ(HeaderWord(after, word), HeaderWord(before, word)) << word;
+    }
+    EXPECT_EQ(HeaderWord(after, 312), HeaderWord(before, 312) + 1);
+    // A header that was read is written back as it was.
+    auto other = Reopen();
+    other->Load();
+    ASSERT_EQ(other->Save(0), 0);
+    EXPECT_EQ(StoreBytes(), after);
+}
+
+TEST_F(StoreFile, AFileWrittenByAnotherProcessLoadsHere) {
+    ASSERT_EQ(nsvc::test::RunChild("regstore_child", {"write", m_path, "25"}), 0);
+    ASSERT_EQ(m_store->Load(), static_cast<int>(StoreBytes().size()));
+    ASSERT_EQ(m_store->GetRecordCount(), 25);
+    for (int i = 0; i < 25; ++i) {
+        SCOPED_TRACE(i);
+        const CQMTRegDBVal* record = m_store->GetRecord(i);
+        EXPECT_EQ(record->m_keyPath.Text(), "Software\\Child\\K" + std::to_string(i));
+        EXPECT_EQ(record->m_textData.Text(), "value " + std::to_string(i));
+        EXPECT_TRUE(record->m_stamp.IsValid());
+    }
+}
+
+} // namespace
