@@ -95,7 +95,7 @@ class NSVC_API DateTime {
     int64_t SecondsTo(const DateTime* other) const;
     /// SecondsTo(other) / 86400 in single precision: 12 hours is 0.5.
     float DaysTo(const DateTime* other) const;
-    /// Replaces \p text with the value written in style 0..30 (see docs/datetime.md for the
+    /// Replaces \p text with the value written in style 0..30 (see the README for the
     /// table), field by field without correction. A larger style leaves \p text untouched.
     /// No block is taken when \p text already has room.
     void ToText(CTxt& text, unsigned style) const;

@@ -38,7 +38,7 @@ class NSVC_API CHttpGetException : public CException {
 
 /// Fetches \p url (an absolute http:// URL with optional port, path and query) with a GET and
 /// appends the body to \p text (a chunk holding a NUL byte is appended up to that byte).
-/// The connect and receive time-outs come from the settings file (see docs/net.md).
+/// The connect and receive time-outs come from the settings file (see the README).
 /// \returns 0 body appended (also, with nothing appended, for a first answer 401);
 /// -1 first answer 404 (text unchanged); -2 first answer 503 (text = its raw header block);
 /// 1 not a plain http URL; 2 any other failure, the text then being unchanged or one marker
