@@ -31,9 +31,14 @@ run_suite windows-release
 stage "windows-release: system DLLs only"
 bash scripts/check-dll.sh build/windows-release/bin/nativesvc.dll
 
-stage "linux-release: benchmarks build"
+stage "linux-release: benchmarks build, and one short pass of each"
 cmake --preset linux-release >/dev/null
 cmake --build build/linux-release -j"$jobs"
+for bench in build/linux-release/bin/*_bench; do
+  (cd build/linux-release && "bin/$(basename "$bench")" --benchmark_min_time=0.001 >/dev/null) ||
+    { echo "benchmark $(basename "$bench") failed"; exit 1; }
+  echo "bench: $(basename "$bench") ran"
+done
 
 stage "linux-fuzz: each target for ${fuzz_seconds}s"
 cmake --preset linux-fuzz >/dev/null
