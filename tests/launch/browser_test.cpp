@@ -113,7 +113,7 @@ TEST_F(ViewInBrowserTest, ProgramPathWithBlanksSurvivesTheSettingsFile) {
     std::filesystem::create_directory(folder);
     std::filesystem::copy_file(LaunchChildPath(), browser);
     SetHandler(Quoted(Backslashed(browser)) + " \"%1\"");
-    ScopedEnv marker(EnvList{{"NSVC_CHILD_MARKER", Marker().c_str()}});
+    ScopedEnv marker({Concat({"NSVC_CHILD_MARKER=", Marker()})});
     EXPECT_EQ(ViewInBrowser("https://example.org/", 1), 0);
     EXPECT_EQ(BrowserSetting(), Quoted(browser));
     ChildMarker seen;
@@ -183,7 +183,7 @@ TEST_F(ViewInBrowserTest, SettingDecidesWhenTheHandlerIsMissing) {
 
 TEST_F(ViewInBrowserTest, EmptyBrowserCommandAsksThePlatformToStartTheTarget) {
     SetHandler("\"%1\"");
-    ScopedEnv marker(EnvList{{"NSVC_CHILD_MARKER", Marker().c_str()}});
+    ScopedEnv marker({Concat({"NSVC_CHILD_MARKER=", Marker()})});
     int result = 0;
     std::string log = LoggedWhile([&] { result = ViewInBrowser(LaunchChildPath().c_str(), 1); });
     EXPECT_EQ(BrowserSetting(), "");
@@ -217,7 +217,7 @@ TEST_F(ViewInBrowserTest, RefusedStartShowsTheViewErrorBox) {
 }
 
 TEST_F(ViewInBrowserTest, PlainPathOutsideTheNtFamilyGoesToTheBrowser) {
-    ScopedEnv family(EnvList{{"OS", nullptr}});
+    ScopedEnv family({"OS"});
     SetHandler(ChildInHandler() + " \"%1\"");
     std::string document = Dir() + "/report.html";
     EXPECT_EQ(FileLaunch(Concat({"<", document}).c_str(), 1), 0);

@@ -44,7 +44,7 @@ class FileLaunchTest : public TempDirTest {
     }
     std::string Marker() const { return File("marker"); }
 
-    ScopedEnv m_ntFamily{EnvList{{"OS", "Windows_NT"}}};
+    ScopedEnv m_ntFamily{{"OS=Windows_NT"}};
     MessageBoxCatcher m_boxes;
 };
 
@@ -161,8 +161,8 @@ TEST_F(FileLaunchTest, RefusedStartGivesTheNegatedCode) {
 }
 
 TEST_F(FileLaunchTest, PlainPathOpensTheProgramAndCanWait) {
-    ScopedEnv marker(EnvList{{"NSVC_CHILD_MARKER", Marker().c_str()}});
-    ScopedEnv code(EnvList{{"NSVC_CHILD_EXIT", "6"}});
+    ScopedEnv marker({Concat({"NSVC_CHILD_MARKER=", Marker()})});
+    ScopedEnv code({"NSVC_CHILD_EXIT=6"});
     EXPECT_EQ(Launch("<", LaunchChildPath(), 1), 6);
     ChildMarker seen;
     ASSERT_TRUE(ReadChildMarker(Marker(), seen));
@@ -207,8 +207,8 @@ TEST_F(FileLaunchTest, DefaultEditorIsNotepadAndIsWrittenBack) {
     // A stand-in NOTEPAD in a folder of our own, found first: on PATH for the shell, and as the
     // current folder, which process creation searches before the system's folders.
     std::filesystem::copy_file(LaunchChildPath(), File(ProgramFileName("NOTEPAD")));
-    ScopedEnv searched(EnvList{{"PATH", PathWithFolderFirst(Dir()).c_str()}});
-    ScopedEnv marker(EnvList{{"NSVC_CHILD_MARKER", Marker().c_str()}});
+    ScopedEnv searched({Concat({"PATH=", PathWithFolderFirst(Dir())})});
+    ScopedEnv marker({Concat({"NSVC_CHILD_MARKER=", Marker()})});
     std::filesystem::path before = std::filesystem::current_path();
     std::filesystem::current_path(Dir());
     std::string document = Dir() + "/memo.txt";
@@ -234,7 +234,7 @@ TEST_F(FileLaunchTest, DocumentOpensWithTheDesktopOpener) {
     ASSERT_TRUE(WriteFileBytes(opener, "#!/bin/sh\nprintf 'arg=%s\\n' \"$@\" > \"" + Marker() +
                                            "\"\nexit 5\n"));
     std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
-    ScopedEnv searched(EnvList{{"PATH", PathWithFolderFirst(Dir()).c_str()}});
+    ScopedEnv searched({Concat({"PATH=", PathWithFolderFirst(Dir())})});
     std::string document = File("it's a letter.txt");
     ASSERT_TRUE(WriteFileBytes(document, "Dear reader"));
     EXPECT_EQ(Launch("<", document, 1), 5);

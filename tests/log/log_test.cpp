@@ -10,7 +10,8 @@
 
 #include "platform/clock.h"
 #include "settings/settings.h"
-#include "support/child.h"
+#include "support/child_process.h"
+#include "support/platform_info.h"
 #include "support/tempdir.h"
 
 namespace nsvc::test {
@@ -337,7 +338,7 @@ TEST_F(LogTest, DefaultLogRoot) {
              home + "/.local/state/nativesvc"},
         },
       windows[] = {{"fixed root", {"NATIVESVC_LOG_ROOT"}, "C:/Database/Korbal"}};
-    for (const auto& c : kWindowsBuild ? std::vector(std::begin(windows), std::end(windows))
+    for (const auto& c : OnWindows() ? std::vector(std::begin(windows), std::end(windows))
                                        : std::vector(std::begin(posix), std::end(posix))) {
         SCOPED_TRACE(c.name);
         ProgramCopy program("log_child");
@@ -347,7 +348,7 @@ TEST_F(LogTest, DefaultLogRoot) {
         ASSERT_GE(lines.size(), 2u) << file;
         EXPECT_EQ(Unstamped(lines.back()), "Test            |TT:TT:TT.TTT |default root");
         std::error_code ec;
-        if (kWindowsBuild) std::filesystem::remove(file, ec); // the prefix's C: drive
+        if (OnWindows()) std::filesystem::remove(file, ec); // the prefix's C: drive
     }
 }
 

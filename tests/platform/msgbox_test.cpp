@@ -6,7 +6,8 @@
 #include <string>
 
 #include "platform/msgbox.h"
-#include "support/child.h"
+#include "support/child_process.h"
+#include "support/platform_info.h"
 
 namespace nsvc::test {
 namespace {
@@ -50,8 +51,8 @@ TEST(MessageBoxTest, HeadlessBoxIsOneLineOnStandardError) {
         // system cannot show the box (no display), and then reports no button.
         {"no box possible",
          {"NATIVESVC_MESSAGE_BOX"},
-         !kWindowsBuild || noDisplay,
-         kWindowsBuild ? "box rc=0" : "box rc=1"},
+         !OnWindows() || noDisplay,
+         OnWindows() ? "box rc=0" : "box rc=1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

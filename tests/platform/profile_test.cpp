@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/profile.h"
-#include "support/child.h"
+#include "support/platform_info.h"
 #include "support/tempdir.h"
 
 namespace nsvc::test {
@@ -188,7 +188,7 @@ TEST_F(ProfileTest, WriteIntoMissingFolderFails) {
 }
 
 TEST_F(ProfileTest, OurWriterReplacesTheFileWhole) {
-    if (kWindowsBuild) GTEST_SKIP() << "the Windows service writes the file in place itself";
+    if (OnWindows()) GTEST_SKIP() << "the Windows service writes the file in place itself";
     std::string target = Prepare("[A]\r\nkey=1\r\n");
     std::string link = File("link.ini");
     std::filesystem::create_symlink(target, link);
@@ -205,7 +205,7 @@ TEST_F(ProfileTest, OurWriterReplacesTheFileWhole) {
 }
 
 TEST_F(ProfileTest, OurWriterRefusesWhatTheFileCannotHold) {
-    if (kWindowsBuild) GTEST_SKIP() << "the Windows service writes such texts through as given";
+    if (OnWindows()) GTEST_SKIP() << "the Windows service writes such texts through as given";
     const char* content = "[A]\r\nkey=1\r\n";
     struct {
         const char* section;

@@ -285,7 +285,7 @@ constexpr const char* kZoneKey = "SYSTEM\\CurrentControlSet\\Control\\TimeZoneIn
 TEST(PosixRegistry, TimeZoneValuesComeFromTheSystemUnlessTheFileHasThem) {
     if (OnWindows()) GTEST_SKIP() << "the time-zone values are the system registry's own";
     nsvc::test::PrivateRegistry registry;
-    nsvc::test::ScopedEnv zone(nsvc::test::EnvList{{"TZ", "EST5EDT"}});
+    nsvc::test::ScopedEnv zone({"TZ=EST5EDT"});
     struct {
         const char* name;
         DWORD type;
@@ -381,8 +381,11 @@ TEST(RegistryProcesses, TwoWritersAtOnceLoseNothing) {
     std::string key = nsvc::test::UniqueTestKey("writers");
     constexpr int kEach = 40;
     nsvc::test::Child first, second;
-    ASSERT_TRUE(first.Start("registry_writer", {key, "a", std::to_string(kEach)}));
-    ASSERT_TRUE(second.Start("registry_writer", {key, "b", std::to_string(kEach)}));
+    std::string writer = nsvc::test::HelperProgram("registry_writer");
+    ASSERT_TRUE(first.Start(writer, {key, "a", std::to_string(kEach)}, {},
+                            nsvc::test::ErrStream::WithOut));
+    ASSERT_TRUE(second.Start(writer, {key, "b", std::to_string(kEach)}, {},
+                             nsvc::test::ErrStream::WithOut));
     EXPECT_EQ(first.Wait(120000), 0) << first.Output();
     EXPECT_EQ(second.Wait(120000), 0) << second.Output();
     for (const char* prefix : {"a", "b"}) {

@@ -18,7 +18,18 @@ namespace {
 
 using namespace std::string_literals;
 namespace platform = nsvc::platform;
-using nsvc::test::EnvList;
+using nsvc::test::EnvChanges;
+
+/// Runs the program \p name of the tests' folder as a user at a console sees it: its standard
+/// error joined to its output, which lands in \p output. \returns the exit code (-1 when it did
+/// not end in time or could not start).
+int RunJoined(const char* name, const std::vector<std::string>& args, const EnvChanges& env,
+              std::string* output) {
+    nsvc::test::ChildResult child = nsvc::test::RunChild(
+        nsvc::test::HelperProgram(name), args, env, 60000, nsvc::test::ErrStream::WithOut);
+    *output = child.out;
+    return child.exitCode;
+}
 
 /// A fresh option key name below "Software\QMT", removed (32-bit view) afterwards.
 class Options : public ::testing::Test {
@@ -148,8 +159,8 @@ class StartUp : public ::testing::Test {
     }
     std::string Run(const std::vector<std::string>& args, const char* os) {
         std::string output;
-        EnvList env = {{"OS", os}, {"NATIVESVC_STORE_FILE", m_store.c_str()}};
-        EXPECT_EQ(nsvc::test::RunChild("regstore_child", args, env, &output), 0) << output;
+        EnvChanges env = {std::string("OS=") + os, "NATIVESVC_STORE_FILE=" + m_store};
+        EXPECT_EQ(RunJoined("regstore_child", args, env, &output), 0) << output;
         if (!output.empty() && output.back() == '\n') output.pop_back();
         if (!output.empty() && output.back() == '\r') output.pop_back();
         return output;
@@ -220,26 +231,26 @@ TEST_F(StartUp, TheStoreInUseTakesTheCallsAndLeavesTheRegistryAlone) {
 
 TEST_F(StartUp, NsvcRegWorksThroughTheStoreAndDumpsIt) {
     Prepare(true, {{"RDBUse", "1"}});
-    EnvList env = {{"NATIVESVC_STORE_FILE", m_store.c_str()}};
+    EnvChanges env = {"NATIVESVC_STORE_FILE=" + m_store};
     std::string out;
-    ASSERT_EQ(nsvc::test::RunChild("nsvc",
+    ASSERT_EQ(RunJoined("nsvc",
                                    {"reg", "set", "HKLM", "Software\\Tool\\Leaf", "Name", "hello"},
                                    env, &out),
               0)
         << out;
     EXPECT_NE(out.find("(store record)"), std::string::npos) << out;
-    ASSERT_EQ(nsvc::test::RunChild(
+    ASSERT_EQ(RunJoined(
                   "nsvc", {"reg", "set", "HKCU", "Software\\Bin", "B", "--hex", "01ff"}, env, &out),
               0)
         << out;
     ASSERT_EQ(
-        nsvc::test::RunChild("nsvc", {"reg", "get", "HKLM", "software\\tool\\leaf"}, env, &out), 0)
+        RunJoined("nsvc", {"reg", "get", "HKLM", "software\\tool\\leaf"}, env, &out), 0)
         << out;
     EXPECT_NE(out.find("type 1, 6 bytes: 'hello'"), std::string::npos) << out;
-    EXPECT_NE(nsvc::test::RunChild("nsvc", {"reg", "open", "HKLM", "Software\\None"}, env, &out),
+    EXPECT_NE(RunJoined("nsvc", {"reg", "open", "HKLM", "Software\\None"}, env, &out),
               0);
 
-    ASSERT_EQ(nsvc::test::RunChild("nsvc", {"reg", "dump", m_store}, env, &out), 0) << out;
+    ASSERT_EQ(RunJoined("nsvc", {"reg", "dump", m_store}, env, &out), 0) << out;
     EXPECT_NE(out.find("header intact, 2 records announced"), std::string::npos) << out;
     EXPECT_NE(out.find("1: Date="), std::string::npos) << out;
     EXPECT_NE(out.find(", Path=Leaf, Key=LOCAL, Name=Name, Data=hello"), std::string::npos) << out;
@@ -250,7 +261,7 @@ TEST_F(StartUp, NsvcRegWorksThroughTheStoreAndDumpsIt) {
     std::string bytes = nsvc::test::ReadFileBytes(m_store);
     std::string cut = m_dir.File("cut.dat");
     ASSERT_TRUE(nsvc::test::WriteFileBytes(cut, bytes.substr(0, bytes.size() - 3)));
-    EXPECT_EQ(nsvc::test::RunChild("nsvc", {"reg", "dump", cut}, env, &out), 1);
+    EXPECT_EQ(RunJoined("nsvc", {"reg", "dump", cut}, env, &out), 1);
     EXPECT_NE(out.find("Data=hello"), std::string::npos) << out;
     EXPECT_NE(out.find("record 2 runs past the end"), std::string::npos) << out;
     EXPECT_EQ(nsvc::test::ReadFileBytes(cut), bytes.substr(0, bytes.size() - 3))

@@ -209,7 +209,10 @@ TEST_F(StoreFile, SavesWithoutFreshKeepTheHeaderButWord312) {
 }
 
 TEST_F(StoreFile, AFileWrittenByAnotherProcessLoadsHere) {
-    ASSERT_EQ(nsvc::test::RunChild("regstore_child", {"write", m_path, "25"}), 0);
+    ASSERT_EQ(
+        nsvc::test::RunChild(nsvc::test::HelperProgram("regstore_child"), {"write", m_path, "25"})
+            .exitCode,
+        0);
     ASSERT_EQ(m_store->Load(), static_cast<int>(StoreBytes().size()));
     ASSERT_EQ(m_store->GetRecordCount(), 25);
     for (int i = 0; i < 25; ++i) {

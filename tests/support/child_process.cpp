@@ -1,15 +1,20 @@
-// Child processes for the tests: posix_spawn and waitpid on POSIX, CreateProcessA and
-// WaitForSingleObject on Windows; output captured in a file of a temporary folder.
+// Child processes for the tests: CreateProcessA and WaitForSingleObject on Windows, posix_spawn
+// and waitpid elsewhere. Standard output and error go to files in a temporary folder, so that no
+// pipe can fill up and block the child while the test waits for it or reads what it wrote so far.
 #include "support/child_process.h"
 
+#include <atomic>
 #include <chrono>
+#include <cstring>
+#include <filesystem>
 #include <thread>
 
 #include "platform/env.h"
+#include "support/platform_info.h"
 #include "support/tempdir.h"
 
 #if defined(_WIN32)
-#include "platform/wintypes.h"
+#include <windows.h>
 #else
 #include <csignal>
 #include <fcntl.h>
@@ -20,12 +25,62 @@ extern char** environ;
 #endif
 
 namespace nsvc::test {
+namespace {
 
-ScopedEnv::ScopedEnv(const EnvList& env) {
-    for (const auto& [name, value] : env) {
+bool SameName(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (OnWindows()) { // Windows variable names ignore case
+            if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
+            if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
+        }
+        if (x != y) return false;
+    }
+    return true;
+}
+
+std::string NameOf(const std::string& entry) {
+    // Windows keeps per-drive folders in entries such as "=C:=C:\x": the name starts after '='.
+    size_t equals = entry.find('=', 1);
+    return entry.substr(0, equals);
+}
+
+std::vector<std::string> CurrentEnvironment() {
+    std::vector<std::string> entries;
+#if defined(_WIN32)
+    char* block = GetEnvironmentStringsA();
+    for (const char* p = block; p && *p; p += std::strlen(p) + 1)
+        entries.emplace_back(p);
+    if (block) FreeEnvironmentStringsA(block);
+#else
+    for (char** p = environ; p && *p; ++p)
+        entries.emplace_back(*p);
+#endif
+    return entries;
+}
+
+/// The test's environment ("NAME=VALUE" entries) with \p changes applied. The child gets it as
+/// its own, so the test's environment never changes for a child's sake.
+std::vector<std::string> ChildEnvironment(const EnvChanges& changes) {
+    std::vector<std::string> merged = CurrentEnvironment();
+    for (const std::string& change : changes) {
+        std::string name = NameOf(change);
+        std::erase_if(merged, [&](const std::string& e) { return SameName(NameOf(e), name); });
+        if (change.find('=') != std::string::npos) merged.push_back(change);
+    }
+    return merged;
+}
+
+} // namespace
+
+ScopedEnv::ScopedEnv(const EnvChanges& changes) {
+    for (const std::string& change : changes) {
+        std::string name = NameOf(change);
         const char* old = platform::GetEnvVar(name.c_str());
         m_saved.push_back({name, old != nullptr, old ? old : ""});
-        platform::SetEnvVar(name.c_str(), value);
+        bool sets = name.size() < change.size();
+        platform::SetEnvVar(name.c_str(), sets ? change.c_str() + name.size() + 1 : nullptr);
     }
 }
 
@@ -34,10 +89,38 @@ ScopedEnv::~ScopedEnv() {
         platform::SetEnvVar(it->name.c_str(), it->wasSet ? it->value.c_str() : nullptr);
 }
 
+std::string ProgramFileName(const std::string& name) {
+    return OnWindows() ? name + ".exe" : name;
+}
+
+std::string HelperProgram(const std::string& name) {
+    return ProgramFolder() + "/" + ProgramFileName(name);
+}
+
+ProgramCopy::ProgramCopy(const std::string& helper) {
+    static std::atomic<int> counter{0};
+    auto stamp = std::chrono::steady_clock::now().time_since_epoch().count() % 1000000000;
+    std::string stem = helper + "_" + std::to_string(stamp) + "_" + std::to_string(counter++);
+    m_path = HelperProgram(stem);
+    m_settings = ProgramFolder() + "/" + stem + ".ini";
+    std::error_code ec;
+    std::filesystem::copy_file(HelperProgram(helper), m_path,
+                               std::filesystem::copy_options::overwrite_existing, ec);
+    if (ec) ADD_FAILURE() << "cannot copy " << helper << ": " << ec.message();
+}
+
+ProgramCopy::~ProgramCopy() {
+    std::error_code ec;
+    std::filesystem::remove(m_path, ec);
+    std::filesystem::remove(m_settings, ec);
+}
+
 struct Child::Impl {
     TempDir dir;
-    std::string outputFile = dir.File("output.txt");
+    std::string outFile = dir.File("out");
+    std::string errFile = dir.File("err");
     bool running = false;
+    bool timedOut = false;
 #if defined(_WIN32)
     PROCESS_INFORMATION process{};
 #else
@@ -48,17 +131,28 @@ struct Child::Impl {
 Child::Child() : m_impl(new Impl) {}
 
 Child::~Child() {
-    if (m_impl->running) Kill();
+    Kill();
     delete m_impl;
 }
 
+bool Child::TimedOut() const {
+    return m_impl->timedOut;
+}
+
 std::string Child::Output() const {
-    return ReadFileBytes(m_impl->outputFile);
+    return ReadFileBytes(m_impl->outFile);
+}
+
+std::string Child::Errors() const {
+    return ReadFileBytes(m_impl->errFile);
 }
 
 #if defined(_WIN32)
 
-static std::string QuoteArgument(const std::string& arg) {
+namespace {
+
+/// Quotes one argument so that the child's command-line parser gives it back unchanged.
+std::string QuotedArgument(const std::string& arg) {
     if (!arg.empty() && arg.find_first_of(" \t\"") == std::string::npos) return arg;
     std::string out = "\"";
     size_t backslashes = 0;
@@ -76,28 +170,39 @@ static std::string QuoteArgument(const std::string& arg) {
     return out;
 }
 
+HANDLE Inheritable(const std::string& path, bool write) {
+    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+    return CreateFileA(path.c_str(), write ? GENERIC_WRITE : GENERIC_READ,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
+                       write ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+} // namespace
+
 bool Child::Start(const std::string& program, const std::vector<std::string>& args,
-                  const EnvList& env) {
-    std::string path = ProgramFolder();
-    path.append("/").append(program).append(".exe");
-    std::string line = QuoteArgument(path);
+                  const EnvChanges& env, ErrStream err) {
+    if (m_impl->running) return false;
+    std::string commandLine = QuotedArgument(program);
     for (const std::string& arg : args)
-        line.append(" ").append(QuoteArgument(arg));
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    HANDLE out = CreateFileA(m_impl->outputFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
-                             CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (out == INVALID_HANDLE_VALUE) return false;
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = out;
-    startup.hStdError = out;
-    ScopedEnv scoped(env);
-    BOOL ok = CreateProcessA(path.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                             &startup, &m_impl->process);
-    CloseHandle(out);
+        commandLine.append(" ").append(QuotedArgument(arg));
+    std::string block;
+    for (const std::string& entry : ChildEnvironment(env))
+        block.append(entry).push_back('\0');
+    block.push_back('\0');
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = Inheritable("NUL", false);
+    si.hStdOutput = Inheritable(m_impl->outFile, true);
+    si.hStdError = err == ErrStream::Apart ? Inheritable(m_impl->errFile, true) : si.hStdOutput;
+    BOOL ok = si.hStdOutput != INVALID_HANDLE_VALUE && si.hStdError != INVALID_HANDLE_VALUE &&
+              CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0,
+                             block.data(), nullptr, &si, &m_impl->process);
+    for (HANDLE h : {si.hStdInput, si.hStdOutput})
+        if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    if (err == ErrStream::Apart && si.hStdError != INVALID_HANDLE_VALUE) CloseHandle(si.hStdError);
     m_impl->running = ok != FALSE;
+    m_impl->timedOut = false;
     return m_impl->running;
 }
 
@@ -106,6 +211,7 @@ int Child::Wait(int timeoutMs) {
     if (WaitForSingleObject(m_impl->process.hProcess, static_cast<DWORD>(timeoutMs)) !=
         WAIT_OBJECT_0) {
         Kill();
+        m_impl->timedOut = true;
         return -1;
     }
     DWORD code = 0;
@@ -128,23 +234,31 @@ void Child::Kill() {
 #else
 
 bool Child::Start(const std::string& program, const std::vector<std::string>& args,
-                  const EnvList& env) {
-    std::string path = ProgramFolder() + "/" + program;
-    std::vector<char*> argv;
-    argv.push_back(path.data());
-    std::vector<std::string> copies(args);
-    for (std::string& arg : copies)
-        argv.push_back(arg.data());
+                  const EnvChanges& env, ErrStream err) {
+    if (m_impl->running) return false;
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
+    std::vector<std::string> environment = ChildEnvironment(env);
+    std::vector<char*> envp;
+    for (std::string& entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, m_impl->outputFile.c_str(),
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, m_impl->outFile.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    ScopedEnv scoped(env);
-    int rc = posix_spawn(&m_impl->pid, path.c_str(), &actions, nullptr, argv.data(), environ);
+    if (err == ErrStream::Apart)
+        posix_spawn_file_actions_addopen(&actions, 2, m_impl->errFile.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    else
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    int rc = posix_spawn(&m_impl->pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     m_impl->running = rc == 0;
+    m_impl->timedOut = false;
     return m_impl->running;
 }
 
@@ -155,8 +269,13 @@ int Child::Wait(int timeoutMs) {
     for (;;) {
         pid_t done = waitpid(m_impl->pid, &status, WNOHANG);
         if (done == m_impl->pid) break;
-        if (done < 0 || std::chrono::steady_clock::now() >= deadline) {
+        if (done < 0) {
             Kill();
+            return -1;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            Kill();
+            m_impl->timedOut = true;
             return -1;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -175,13 +294,16 @@ void Child::Kill() {
 
 #endif
 
-int RunChild(const std::string& program, const std::vector<std::string>& args, const EnvList& env,
-             std::string* output, int timeoutMs) {
+ChildResult RunChild(const std::string& program, const std::vector<std::string>& args,
+                     const EnvChanges& env, int timeoutMs, ErrStream err) {
+    ChildResult result;
     Child child;
-    if (!child.Start(program, args, env)) return -1;
-    int code = child.Wait(timeoutMs);
-    if (output != nullptr) *output = child.Output();
-    return code;
+    result.started = child.Start(program, args, env, err);
+    result.exitCode = child.Wait(timeoutMs);
+    result.timedOut = child.TimedOut();
+    result.out = child.Output();
+    if (err == ErrStream::Apart) result.err = child.Errors();
+    return result;
 }
 
 } // namespace nsvc::test

@@ -14,12 +14,13 @@
 
 #include "platform/env.h"
 #include "platform/msgbox.h"
-#include "support/child.h"
+#include "support/child_process.h"
+#include "support/platform_info.h"
 #include "support/tempdir.h"
 
 namespace nsvc::test {
 
-static const char kPathListSeparator[] = {kWindowsBuild ? ';' : ':', '\0'};
+static const char kPathListSeparator[] = {OnWindows() ? ';' : ':', '\0'};
 
 std::string Concat(std::initializer_list<std::string_view> parts) {
     std::string text;
@@ -30,10 +31,6 @@ std::string Concat(std::initializer_list<std::string_view> parts) {
 
 std::string Quoted(std::string_view text) {
     return Concat({"\"", text, "\""});
-}
-
-std::string ProgramFileName(const std::string& name) {
-    return kWindowsBuild ? name + ".exe" : name;
 }
 
 std::string PathWithFolderFirst(const std::string& folder) {

@@ -15,9 +15,6 @@ std::string Concat(std::initializer_list<std::string_view> parts);
 /// \p text between double quotes.
 std::string Quoted(std::string_view text);
 
-/// \p name as the file name of a program: with ".exe" on Windows.
-std::string ProgramFileName(const std::string& name);
-
 /// The PATH variable's value with \p folder searched first.
 std::string PathWithFolderFirst(const std::string& folder);
 

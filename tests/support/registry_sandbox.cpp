@@ -16,7 +16,7 @@ namespace platform = nsvc::platform;
 PrivateRegistry::PrivateRegistry() {
     if (OnWindows()) return;
     m_file = m_dir.File("registry.ini");
-    m_env = std::make_unique<ScopedEnv>(EnvList{{"NATIVESVC_REGISTRY_FILE", m_file.c_str()}});
+    m_env = std::make_unique<ScopedEnv>(EnvChanges{"NATIVESVC_REGISTRY_FILE=" + m_file});
 }
 
 PrivateRegistry::~PrivateRegistry() = default;
