@@ -31,6 +31,16 @@ run_suite windows-release
 stage "windows-release: system DLLs only"
 bash scripts/check-dll.sh build/windows-release/bin/nativesvc.dll
 
+stage "nsvc tour on both targets"
+rm -rf build/tour-state build/windows-release/tour-state
+bash scripts/tour.sh
+# A prefix of its own: the tour writes the store's options into the registry.
+wstate=build/windows-release/tour-state
+mkdir -p "$wstate"
+NSVC_WINEPREFIX=$PWD/$wstate/wineprefix NATIVESVC_LOG_ROOT="Z:$PWD/$wstate/logroot" \
+  NATIVESVC_STORE_FILE="Z:$PWD/$wstate/store/RDB.dat" \
+  cmake/wine-run.sh build/windows-release/bin/nsvc.exe tour
+
 stage "linux-release: benchmarks build, and one short pass of each"
 cmake --preset linux-release >/dev/null
 cmake --build build/linux-release -j"$jobs"

@@ -3,13 +3,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "command.h"
 #include "log/log.h"
 #include "platform/files.h"
+#include "platform/cmdline.h"
 #include "platform/module.h"
+#include "platform/process.h"
 #include "platform/registry.h"
 #include "regstore/regdb.h"
 
@@ -197,15 +200,30 @@ int RunReg(int argc, char** argv) {
     return UsageError(kReg);
 }
 
-/// Runs this program again as `nsvc reg ARGS`, so that the library is loaded anew and reads
-/// the options just written. \returns its exit code.
-int RunAgain(const std::string& args) {
+/// Runs this program again as `nsvc reg ARGS...`, so that the library is loaded anew and reads
+/// the options just written. The arguments are quoted by the C runtime's rules and no shell is
+/// involved, so paths with backslashes and texts with blanks arrive as they are on every
+/// platform. \returns its exit code, or -1 when it cannot be started.
+int RunAgain(std::initializer_list<const char*> args) {
     char self[4096];
     if (platform::ExecutablePath(self, sizeof self) <= 0) return -1;
+    std::string command;
+    platform::AppendQuotedArgument(command, self);
+    command.append(" reg");
+    for (const char* arg : args) {
+        command.push_back(' ');
+        platform::AppendQuotedArgument(command, arg);
+    }
     std::fflush(stdout);
-    std::string command = "\"";
-    command.append(self).append("\" reg ").append(args);
-    return std::system(command.c_str());
+    platform::StartOptions options;
+    options.willWait = true;
+    platform::ProcessHandles child;
+    if (platform::StartProcess(command.c_str(), platform::CommandForm::Program, options, child) != 0)
+        return -1;
+    int exitCode = -1;
+    if (platform::WaitForExit(child, &exitCode) != 0) exitCode = -1;
+    platform::CloseProcess(child);
+    return exitCode;
 }
 
 size_t LogSize() {
@@ -242,12 +260,13 @@ int TourRegistryStore() {
     std::printf("   options: RDBUse=1, RDBV=2; store file %s\n", RegDB().FilePath());
     LOGTRACE("INIT", 1, "%s", "tour: registry store");
     size_t from = LogSize();
-    int failed = RunAgain("delete HKLM Software\\\\Tour\\\\Store") != 0;
-    failed |= RunAgain("create HKLM Software\\\\Tour\\\\Store") != 0;
-    failed |= RunAgain("set HKLM Software\\\\Tour\\\\Store Greeting \"hello, store\"") != 0;
-    failed |= RunAgain("get HKLM Software\\\\Tour\\\\Store") != 0;
+    const char* key = "Software\\Tour\\Store";
+    int failed = RunAgain({"delete", "HKLM", key}) != 0;
+    failed |= RunAgain({"create", "HKLM", key}) != 0;
+    failed |= RunAgain({"set", "HKLM", key, "Greeting", "hello, store"}) != 0;
+    failed |= RunAgain({"get", "HKLM", key}) != 0;
     ShowLogSince(from);
-    failed |= RunAgain("dump") != 0;
+    failed |= RunAgain({"dump"}) != 0;
     return failed;
 }
 
