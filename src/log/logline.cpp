@@ -1,5 +1,6 @@
-// Formatting of log lines. The hours, minutes and seconds of the time column are converted from
-// the clock once per second and kept; only the milliseconds change between lines.
+// Formatting of log lines, copied from a message or built around one already in place. The
+// hours, minutes and seconds of the time column are converted from the clock once per second
+// and kept; only the milliseconds change between lines.
 #include "log/logline.h"
 
 #include <cstring>
@@ -10,6 +11,9 @@ namespace nsvc::logline {
 namespace {
 
 constexpr int kTagWidth = 16;
+static_assert(ColumnsLength("", true) == kTagWidth + 1 + 14 &&
+                  ColumnsLength("", true) == kColumnsMax,
+              "the columns that LOGTRACE leaves room for are the ones FormatColumns prints");
 
 struct SecondCache {
     int64_t second = INT64_MIN;
@@ -52,19 +56,24 @@ int FormatTimeColumn(int64_t unixMs, int level, char* out) {
     return 14;
 }
 
-int FormatLine(const char* tag, const char* timeColumn, int timeLength, char* text, char* out) {
+int FormatColumns(const char* tag, bool showTime, int64_t unixMs, int level, char* out) {
     int n = 0;
     if (tag != nullptr) {
+        // The padding first, then the tag over it: no count of the tag's length is needed.
+        std::memset(out, ' ', kTagWidth);
         while (n < kTagWidth && tag[n] != '\0') {
             out[n] = tag[n];
             ++n;
         }
-        std::memset(out + n, ' ', static_cast<size_t>(kTagWidth - n));
         n = kTagWidth;
         out[n++] = '|';
     }
-    std::memcpy(out + n, timeColumn, static_cast<size_t>(timeLength));
-    n += timeLength;
+    if (showTime) n += FormatTimeColumn(unixMs, level, out + n);
+    return n;
+}
+
+int FormatLine(const char* tag, bool showTime, int64_t unixMs, int level, char* text, char* out) {
+    int n = FormatColumns(tag, showTime, unixMs, level, out);
     // Line breaks are rare: find each with strcspn and copy the runs between them whole.
     const int last = kLineBuffer - 1 - 2; // room for CR LF and the terminator
     for (char* p = text;;) {
@@ -81,6 +90,19 @@ int FormatLine(const char* tag, const char* timeColumn, int timeLength, char* te
     out[n++] = '\n';
     out[n] = '\0';
     return n;
+}
+
+int EndLineInPlace(char* text) {
+    char* p = text;
+    for (;;) {
+        p += std::strcspn(p, "\r\n");
+        if (*p == '\0') break;
+        *p++ = '+';
+    }
+    p[0] = '\r';
+    p[1] = '\n';
+    p[2] = '\0';
+    return static_cast<int>(p - text) + 2;
 }
 
 } // namespace nsvc::logline

@@ -1,14 +1,19 @@
 // The log writer: the process-wide log file, its first-use set-up from the settings file, the
-// commands "*OPENLOG", "*FLUSH" and "*CLOSE", and the writing and flushing of lines.
+// commands "*OPENLOG", "*FLUSH" and "*CLOSE", the writing and flushing of lines, and LOGTRACE,
+// which prints its message straight into the line while a file is open.
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "log/log.h"
 #include "log/logline.h"
+#include "log/quickformat.h"
 #include "platform/clock.h"
 #include "platform/env.h"
 #include "platform/locations.h"
 #include "platform/logfile.h"
+#include "platform/msgbox.h"
 #include "settings/settings.h"
 #include "text/fields.h"
 
@@ -98,15 +103,16 @@ int CloseLog() {
     return 0;
 }
 
-int WriteLine(const char* tag, char* text, int level) {
-    if (g_log.fd < 0) return 0;
+/// Reads the clock and, once per process, whether lines show the time.
+int64_t LineClock() {
     int64_t ms = platform::UnixMilliseconds();
     if (g_log.showTime < 0) g_log.showTime = ReadSettingBool("SYS", "LogShowTime", 1);
-    char timeColumn[nsvc::logline::kTimeColumnBuffer] = "";
-    int timeLength = g_log.showTime ? nsvc::logline::FormatTimeColumn(ms, level, timeColumn) : 0;
-    char empty[1] = "";
-    int n = nsvc::logline::FormatLine(tag, timeColumn, timeLength, text ? text : empty, g_line);
-    platform::WriteAll(g_log.fd, g_line, n); // a failed write is not reported
+    return ms;
+}
+
+/// Hands a built line to the file and flushes when the line count or the time says so.
+[[gnu::always_inline]] inline void Emit(const char* line, int n, int64_t ms) {
+    platform::WriteAll(g_log.fd, line, n); // a failed write is not reported
     ++g_log.lineCount;
     int64_t now = ms / 1000;
     if (g_log.lastFlush <= 0) {
@@ -115,6 +121,49 @@ int WriteLine(const char* tag, char* text, int level) {
     }
     if (g_log.flushEach || now - g_log.lastFlush > kFlushSeconds || g_log.lineCount > kFlushLines)
         Flush(now);
+}
+
+int WriteLine(const char* tag, char* text, int level) {
+    if (g_log.fd < 0) return 0;
+    int64_t ms = LineClock();
+    char empty[1] = "";
+    int n =
+        nsvc::logline::FormatLine(tag, g_log.showTime != 0, ms, level, text ? text : empty, g_line);
+    Emit(g_line, n, ms);
+    return 0;
+}
+
+constexpr int kMessageBuffer = 10000; // at most 9,999 characters of message
+
+int Format(char* message, const char* format, va_list args) {
+    int n = 0;
+    if (!nsvc::logline::QuickFormat(message, kMessageBuffer, format, args, n))
+        n = std::vsnprintf(message, kMessageBuffer, format, args);
+    return n;
+}
+
+/// Where LOGTRACE may print its message in the line buffer, kColumnsMax bytes in, so that the
+/// line is built around it without a copy; nullptr when the line must take the way through
+/// LogWrite: before the set-up, with no file open, for a command tag.
+char* MessageSlot(const char* tag) {
+    if (!g_log.setUpDone || g_log.fd < 0 || (tag != nullptr && tag[0] == '*')) return nullptr;
+    return g_line + nsvc::logline::kColumnsMax;
+}
+
+/// Writes, as WriteLine does, the line whose message MessageSlot(\p tag) holds. Kept inline:
+/// every call level between LOGTRACE and the write(2) costs a mispredicted return once the
+/// system call is back, a large share of a line's processor time.
+[[gnu::always_inline]] inline int WriteSlotLine(const char* tag, int level) {
+    using namespace nsvc::logline;
+    int64_t ms = LineClock();
+    bool showTime = g_log.showTime != 0;
+    // The columns end where the message begins: the line starts as far in as they are short.
+    char* start = g_line + kColumnsMax - ColumnsLength(tag, showTime);
+    char first = g_line[kColumnsMax]; // the time column's terminator lands on it
+    FormatColumns(tag, showTime, ms, level, start);
+    g_line[kColumnsMax] = first;
+    int n = EndLineInPlace(g_line + kColumnsMax);
+    Emit(start, static_cast<int>(g_line + kColumnsMax - start) + n, ms);
     return 0;
 }
 
@@ -140,4 +189,35 @@ int LogFileName(char* out, int size) {
     std::memcpy(out, g_log.name, static_cast<size_t>(n));
     out[n] = '\0';
     return n;
+}
+
+int LOGTRACE(const char* tag, int level, const char* format, ...) {
+    if (format == nullptr) return -1;
+    va_list args;
+    va_start(args, format);
+    char* slot = MessageSlot(tag);
+    if (slot != nullptr) {
+        int n = Format(slot, format, args);
+        va_end(args);
+        if (n < 0) return n;
+        if (n == 0) return 0;
+        if (n < kMessageBuffer) return WriteSlotLine(tag, level);
+        // The box may run code that logs while it is shown: the message leaves the line buffer
+        // and takes the way through LogWrite.
+        slot[kMessageBuffer - 1] = '\0';
+        std::string message(slot);
+        nsvc::platform::ShowMessageBox(message.c_str(), "LOGTRACE Buffer overrun!",
+                                       MB_OK | MB_ICONERROR);
+        return LogWrite(tag, message.data(), level);
+    }
+    char message[kMessageBuffer];
+    int n = Format(message, format, args);
+    va_end(args);
+    if (n < 0) return n;
+    if (n == 0) return 0;
+    if (n >= kMessageBuffer) {
+        message[kMessageBuffer - 1] = '\0';
+        nsvc::platform::ShowMessageBox(message, "LOGTRACE Buffer overrun!", MB_OK | MB_ICONERROR);
+    }
+    return LogWrite(tag, message, level);
 }

@@ -14,18 +14,48 @@ class Sink {
     Sink(char* out, int size) : m_out(out), m_room(size - 1) {}
     void Put(const char* text, int n) {
         int take = n < m_room - m_length ? n : m_room - m_length;
-        if (take > 0) std::memcpy(m_out + m_length, text, static_cast<size_t>(take));
+        // The pieces of a log message are mostly a few bytes long: a call to memcpy costs more
+        // than copying them here, in two overlapping moves of fixed size.
+        char* to = m_out + (take > 0 ? m_length : 0);
+        if (take > 16) {
+            std::memcpy(to, text, static_cast<size_t>(take));
+        } else if (take >= 8) {
+            std::memcpy(to, text, 8);
+            std::memcpy(to + take - 8, text + take - 8, 8);
+        } else if (take >= 4) {
+            std::memcpy(to, text, 4);
+            std::memcpy(to + take - 4, text + take - 4, 4);
+        } else if (take > 0) {
+            to[0] = text[0];
+            to[take / 2] = text[take / 2];
+            to[take - 1] = text[take - 1];
+        }
         m_length += n;
     }
     void Digits(unsigned long long v, bool negative) {
+        // Two digits per division: half the divisions of one digit at a time.
+        static constexpr char kPairs[] = "00010203040506070809101112131415161718192021222324"
+                                         "25262728293031323334353637383940414243444546474849"
+                                         "50515253545556575859606162636465666768697071727374"
+                                         "75767778798081828384858687888990919293949596979899";
         char digits[24];
-        int n = 0;
-        do {
-            digits[sizeof digits - 1 - n++] = static_cast<char>('0' + v % 10);
-            v /= 10;
-        } while (v != 0);
-        if (negative) digits[sizeof digits - 1 - n++] = '-';
-        Put(digits + sizeof digits - n, n);
+        char* end = digits + sizeof digits;
+        char* p = end;
+        while (v >= 100) {
+            unsigned pair = static_cast<unsigned>(v % 100) * 2;
+            v /= 100;
+            *--p = kPairs[pair + 1];
+            *--p = kPairs[pair];
+        }
+        if (v >= 10) {
+            unsigned pair = static_cast<unsigned>(v) * 2;
+            *--p = kPairs[pair + 1];
+            *--p = kPairs[pair];
+        } else {
+            *--p = static_cast<char>('0' + v);
+        }
+        if (negative) *--p = '-';
+        Put(p, static_cast<int>(end - p));
     }
     int Finish() {
         m_out[m_length < m_room ? m_length : m_room] = '\0';
