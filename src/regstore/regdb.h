@@ -151,6 +151,7 @@ class NSVC_API CQMTRegDB {
     bool m_inSync = false;
     std::string m_image;
     std::string m_readBuffer;
+    std::string m_saveBuffer;
 };
 
 static_assert(sizeof(void*) == 8, "store handles and roots are 64-bit handle values");

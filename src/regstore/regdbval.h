@@ -31,6 +31,10 @@ class NSVC_API CQMTRegDBVal {
 
     /// Appends the record's bytes to \p out, its texts scrambled with \p key.
     void AppendRecord(std::string& out, int key) const;
+    /// Appends the same bytes as AppendRecord, copied from those the record kept the last time
+    /// when none of the fields they come from has changed since (a save then costs a copy, not
+    /// the scrambling of every text); else builds them anew and keeps them.
+    void AppendKept(std::string& out, int key) const;
     /// Appends the record to an open file through the store's file calls (one write), texts
     /// scrambled with \p key. \returns the bytes written, or minus the C runtime's error number
     /// when the write failed.
@@ -67,6 +71,15 @@ class NSVC_API CQMTRegDBVal {
     DateTime m_stamp;                    ///< local time of the last SetValue; empty until then
 
   private:
+    /// true when m_kept holds the bytes AppendRecord would give now with \p key.
+    bool KeptIsCurrent(int key) const;
+
     uint64_t m_handle;   ///< unique in the process; never given to another record
     uint32_t m_pathHash; ///< FoldedHash of the key path
+    // The fields are public and may be written directly, so the kept bytes are not trusted on a
+    // flag: they carry the record's bytes (m_keptSize of them) and then its three texts
+    // unscrambled, and are used only while every field still matches them.
+    mutable std::string m_kept;
+    mutable size_t m_keptSize = 0;
+    mutable int m_keptKey = 0; ///< the scramble key of m_kept; 0 while nothing is kept
 };

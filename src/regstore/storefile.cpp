@@ -135,11 +135,12 @@ int CQMTRegDB::SaveFailed(const char* what, int err, std::FILE* file, const CTxt
 void CQMTRegDB::BuildImage(std::string& image) const {
     image.clear();
     image.reserve(m_image.size() + 256);
+    image.resize(kHeaderBytes);
     for (int i = 0; i < kHeaderWords; ++i)
         for (int b = 0; b < 4; ++b)
-            image.push_back(static_cast<char>(m_header[i] >> (8 * b)));
+            image[4 * i + b] = static_cast<char>(m_header[i] >> (8 * b));
     for (int i = 0; i < m_records.GetSize(); ++i)
-        m_records.GetAt(i)->AppendRecord(image, m_scrambleKey);
+        m_records.GetAt(i)->AppendKept(image, m_scrambleKey);
 }
 
 int CQMTRegDB::WriteImage(std::FILE* file, const std::string& image) {
@@ -164,7 +165,7 @@ int CQMTRegDB::Save(int fresh) {
     }
     if (fresh) MakeFreshHeader(m_header);
     m_header[kCountWord] = static_cast<uint32_t>(m_records.GetSize()) + kCountOffset;
-    std::string image;
+    std::string& image = m_saveBuffer; // the image before the last, its block reused
     BuildImage(image);
     std::setvbuf(file, nullptr, _IONBF, 0); // the pieces are large: no second copy
     if ((err = WriteImage(file, image)) != 0) return SaveFailed("write", err, file, temp);
@@ -174,6 +175,6 @@ int CQMTRegDB::Save(int fresh) {
     if ((err = io.replace(temp.Text(), m_filePath.Text())) != 0)
         return SaveFailed("replace", err, nullptr, temp);
     m_inSync = true;
-    m_image = std::move(image);
+    m_image.swap(image);
     return 0;
 }

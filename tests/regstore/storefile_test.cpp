@@ -208,6 +208,48 @@ TEST_F(StoreFile, SavesWithoutFreshKeepTheHeaderButWord312) {
     EXPECT_EQ(StoreBytes(), after);
 }
 
+TEST_F(StoreFile, ARecordChangedAfterASaveIsWrittenWithItsNewBytes) {
+    // Saves copy the bytes a record kept from the save before: each change must show anyway,
+    // also one of the same length and one made to a field directly.
+    Put(*m_store, "Software\\Kept", "name", "before");
+    Put(*m_store, "Software\\Other", "o", "same");
+    HKEY key = nullptr; // the handle of the first Put named no record after the second
+    ASSERT_EQ(m_store->OpenKey(HKEY_LOCAL_MACHINE, "Software\\Kept", 0, KEY_ALL_ACCESS, &key), 0);
+    auto fresh = [&] {
+        std::string image = StoreBytes().substr(0, 2400);
+        for (int i = 0; i < m_store->GetRecordCount(); ++i)
+            m_store->GetRecord(i)->AppendRecord(image, kKey);
+        return image;
+    };
+    ASSERT_EQ(m_store->SetValue(key, "NAME", 0, REG_SZ, reinterpret_cast<const BYTE*>("after!"), 7),
+              0);
+    std::string file = StoreBytes();
+    EXPECT_EQ(file, fresh());
+    EXPECT_NE(file.find(CountedScrambled("after!", kKey)), std::string::npos);
+    EXPECT_EQ(file.find(CountedScrambled("before", kKey)), std::string::npos);
+
+    const BYTE data[3] = {1, 2, 3}, other[3] = {1, 2, 4};
+    ASSERT_EQ(m_store->SetValue(key, "NAME", 0, REG_BINARY, data, 3), 0);
+    EXPECT_EQ(StoreBytes(), fresh());
+    ASSERT_EQ(m_store->SetValue(key, "NAME", 0, REG_BINARY, other, 3), 0);
+    file = StoreBytes();
+    EXPECT_NE(file.find("\x03\x00\x00\x00\x01\x02\x04"s), std::string::npos);
+    EXPECT_EQ(StoreBytes(), fresh());
+
+    CQMTRegDBVal* record = m_store->GetRecord(1);
+    record->m_valueName = "p";
+    record->m_stamp.Set(20240305, 140709);
+    record->m_root = 0xFFFFFFFF80000001ull;
+    ASSERT_EQ(m_store->Save(0), 0);
+    file = StoreBytes();
+    EXPECT_EQ(file, fresh());
+    EXPECT_NE(file.find(CountedScrambled("p", kKey)), std::string::npos);
+    auto again = Reopen();
+    ASSERT_EQ(again->Load(), static_cast<int>(file.size()));
+    EXPECT_STREQ(again->GetRecord(1)->m_valueName.Text(), "p");
+    EXPECT_EQ(again->GetRecord(1)->m_root, 0xFFFFFFFF80000001ull);
+}
+
 TEST_F(StoreFile, AFileWrittenByAnotherProcessLoadsHere) {
     ASSERT_EQ(
         nsvc::test::RunChild(nsvc::test::HelperProgram("regstore_child"), {"write", m_path, "25"})
