@@ -5,17 +5,6 @@
 
 namespace nsvc::platform {
 
-static void BreakDown(const std::tm& tm, int ms, SYSTEMTIME& out) {
-    out.wYear = static_cast<WORD>(tm.tm_year + 1900);
-    out.wMonth = static_cast<WORD>(tm.tm_mon + 1);
-    out.wDayOfWeek = static_cast<WORD>(tm.tm_wday);
-    out.wDay = static_cast<WORD>(tm.tm_mday);
-    out.wHour = static_cast<WORD>(tm.tm_hour);
-    out.wMinute = static_cast<WORD>(tm.tm_min);
-    out.wSecond = static_cast<WORD>(tm.tm_sec);
-    out.wMilliseconds = static_cast<WORD>(ms);
-}
-
 static void Now(bool local, SYSTEMTIME& out) {
     timespec ts{};
     clock_gettime(CLOCK_REALTIME, &ts);
@@ -24,7 +13,7 @@ static void Now(bool local, SYSTEMTIME& out) {
         localtime_r(&ts.tv_sec, &tm);
     else
         gmtime_r(&ts.tv_sec, &tm);
-    BreakDown(tm, static_cast<int>(ts.tv_nsec / 1000000), out);
+    SystemTimeFromTm(tm, static_cast<int>(ts.tv_nsec / 1000000), out);
 }
 
 void LocalTimeNow(SYSTEMTIME& out) { Now(true, out); }
@@ -35,7 +24,7 @@ bool LocalTimeOf(int64_t unixSeconds, SYSTEMTIME& out) {
     std::time_t t = static_cast<std::time_t>(unixSeconds);
     std::tm tm{};
     if (localtime_r(&t, &tm) == nullptr) return false;
-    BreakDown(tm, 0, out);
+    SystemTimeFromTm(tm, 0, out);
     return true;
 }
 
