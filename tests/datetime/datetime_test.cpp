@@ -254,14 +254,7 @@ TEST(DateTime, ToSystemTimeGivesTheWeekdayAndNoMilliseconds) {
     EXPECT_EQ(st.wDayOfWeek, 0); // a Sunday
 }
 
-// The local clock as the platform reads it, with the seconds of the day.
-DateTime LocalNow() {
-    SYSTEMTIME st{};
-    nsvc::platform::LocalTimeNow(st);
-    DateTime t;
-    t.FromSystemTime(st);
-    return t;
-}
+DateTime LocalNow() { return nsvc::test::PlatformNow(); }
 
 TEST(DateTime, SetNowIsTheLocalWallClock) {
     // Read the clock around SetNow until both readings fall in the same second (a few tries).

@@ -7,6 +7,7 @@
 #include "net/clock.h"
 #include "platform/clock.h"
 #include "platform/timezone.h"
+#include "support/datetime_reference.h"
 #include "support/zonestate.h"
 
 namespace {
@@ -17,13 +18,7 @@ std::string Fields(const DateTime& v) {
     return t.Text();
 }
 
-DateTime UtcNow() {
-    SYSTEMTIME st{};
-    nsvc::platform::UtcTimeNow(st);
-    DateTime v;
-    v.FromSystemTime(st);
-    return v;
-}
+DateTime UtcNow() { return nsvc::test::PlatformNow(true); }
 
 TEST(DateTimeFromTextTest, ReadsWrittenDatesAndTimes) {
     struct {

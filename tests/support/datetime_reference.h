@@ -6,8 +6,22 @@
 #include <string>
 
 #include "datetime/datetime.h"
+#include "platform/clock.h"
 
 namespace nsvc::test {
+
+/// The clock as the platform reads it, local or UTC, as a DateTime (for checks of the
+/// library's own clock readings).
+inline DateTime PlatformNow(bool utc = false) {
+    SYSTEMTIME st{};
+    if (utc)
+        nsvc::platform::UtcTimeNow(st);
+    else
+        nsvc::platform::LocalTimeNow(st);
+    DateTime t;
+    t.FromSystemTime(st);
+    return t;
+}
 
 /// A value with exactly these fields, valid or not (year is the calendar year).
 inline DateTime MakeDateTime(int year, int month, int day, int hour = 0, int minute = 0,
