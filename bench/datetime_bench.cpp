@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "../tests/support/datetime_reference.h"
-#include "datetime/datetime.h"
-#include "datetime/parse.h"
+#include <nativesvc/datetime.h>
+#include <nativesvc/dateparse.h>
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <sys/wait.h>
 #include <thread>
 
-#include "launch/launch.h"
+#include <nativesvc/launch.h>
 #include "ratio_report.h"
 
 extern char** environ;

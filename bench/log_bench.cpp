@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "log/log.h"
-#include "settings/settings.h"
+#include <nativesvc/log.h>
+#include <nativesvc/settings.h>
 
 namespace {
 

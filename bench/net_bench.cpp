@@ -21,14 +21,14 @@
 #include <string>
 #include <vector>
 
-#include "net/httpget.h"
-#include "settings/settings.h"
-#include "support/httpserver.h"
+#include <nativesvc/httpget.h>
+#include <nativesvc/settings.h>
+#include "loopback/httpserver.h"
 
 namespace {
 
-using nsvc::test::HttpAnswer;
-using nsvc::test::LoopbackHttpServer;
+using nsvc::loopback::HttpAnswer;
+using nsvc::loopback::LoopbackHttpServer;
 
 constexpr int64_t kSizes[] = {1000, 1 << 20, 10 << 20, 100 << 20};
 

@@ -12,7 +12,7 @@
 
 #include "platform/files.h"
 #include "ratio_report.h"
-#include "regstore/regdb.h"
+#include <nativesvc/regdb.h>
 #include "regstore/storeio.h"
 
 namespace {

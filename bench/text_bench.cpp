@@ -12,8 +12,8 @@
 
 #include "ratio_report.h"
 #include "support/field_oracle.h"
-#include "text/ctxt.h"
-#include "text/fields.h"
+#include <nativesvc/ctxt.h>
+#include <nativesvc/fields.h>
 
 namespace {
 

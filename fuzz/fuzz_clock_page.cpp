@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "net/clock.h"
+#include <nativesvc/clock.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1 || size > 200000) return 0;

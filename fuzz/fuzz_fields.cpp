@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "../tests/support/field_oracle.h"
-#include "text/fields.h"
+#include <nativesvc/fields.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 4) return 0;

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "classlib/internet.h"
-#include "net/httpget.h"
+#include <nativesvc/internet.h>
+#include <nativesvc/httpget.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 1 << 16) return 0;

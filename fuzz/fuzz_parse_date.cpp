@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "datetime/datetime.h"
-#include "datetime/parse.h"
+#include <nativesvc/datetime.h>
+#include <nativesvc/dateparse.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size); // zero-terminated copy

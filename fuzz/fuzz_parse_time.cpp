@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "datetime/parse.h"
-#include "text/fields.h"
+#include <nativesvc/dateparse.h>
+#include <nativesvc/fields.h>
 
 namespace {
 

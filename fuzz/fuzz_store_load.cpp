@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "platform/files.h"
-#include "regstore/regdb.h"
+#include <nativesvc/regdb.h>
 
 namespace {
 

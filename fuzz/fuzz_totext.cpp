@@ -8,8 +8,8 @@
 #include <string>
 
 #include "../tests/support/datetime_reference.h"
-#include "datetime/datetime.h"
-#include "datetime/parse.h"
+#include <nativesvc/datetime.h>
+#include <nativesvc/dateparse.h>
 
 namespace {
 

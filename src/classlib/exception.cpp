@@ -1,7 +1,7 @@
 // CException: the exception root without a message of its own.
-#include "classlib/exception.h"
+#include <nativesvc/exception.h>
 
-#include "text/ctxt.h"
+#include <nativesvc/ctxt.h>
 
 IMPLEMENT_DYNAMIC(CException, CObject)
 

@@ -1,6 +1,8 @@
 // CHttpFile: one request on a connection, its answer's status and headers, and its body.
-#include "classlib/internet.h"
-#include "text/ctxt.h"
+#include <nativesvc/internet.h>
+
+#include "platform/internet.h"
+#include <nativesvc/ctxt.h>
 
 namespace net = nsvc::platform;
 

@@ -1,5 +1,7 @@
 // CInternetException: an internet error number with the internet layer's message for it.
-#include "classlib/internet.h"
+#include <nativesvc/internet.h>
+
+#include "platform/internet.h"
 
 IMPLEMENT_DYNAMIC(CInternetException, CException)
 

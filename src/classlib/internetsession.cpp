@@ -1,5 +1,7 @@
 // CInternetSession and CHttpConnection: the session and server handles of the internet layer.
-#include "classlib/internet.h"
+#include <nativesvc/internet.h>
+
+#include "platform/internet.h"
 
 namespace net = nsvc::platform;
 

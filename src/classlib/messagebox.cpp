@@ -1,6 +1,6 @@
 // AfxMessageBox: the platform's message box with the exclamation icon by default and the
 // running program's path as the title.
-#include "classlib/messagebox.h"
+#include <nativesvc/messagebox.h>
 
 #include "platform/module.h"
 #include "platform/msgbox.h"

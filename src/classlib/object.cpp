@@ -1,5 +1,5 @@
 // CObject and run-time class records.
-#include "classlib/object.h"
+#include <nativesvc/object.h>
 
 const CRuntimeClass CObject::classCObject = {"CObject", sizeof(CObject), 0xFFFF, nullptr, nullptr};
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "classlib/internet.h"
-#include "text/ctxt.h"
-#include "text/fields.h"
+#include <nativesvc/internet.h>
+#include <nativesvc/ctxt.h>
+#include <nativesvc/fields.h>
 
 namespace {
 

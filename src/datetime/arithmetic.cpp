@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "datetime/calendar.h"
-#include "datetime/datetime.h"
+#include <nativesvc/datetime.h>
 
 using nsvc::calendar::DateOfDayNumber;
 using nsvc::calendar::DayNumber;

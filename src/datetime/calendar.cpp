@@ -2,7 +2,7 @@
 // year.
 #include "datetime/calendar.h"
 
-#include "datetime/datetime.h"
+#include <nativesvc/datetime.h>
 #include "platform/clock.h"
 
 namespace nsvc::calendar {

@@ -1,9 +1,9 @@
 // DateTime: validity, the integer forms, Set, and the conversions to and from the platform's
 // broken-down time and the current local time. Arithmetic is in arithmetic.cpp, text styles
 // in totext.cpp.
-#include "datetime/datetime.h"
+#include <nativesvc/datetime.h>
 
-#include "log/log.h"
+#include <nativesvc/log.h>
 #include "platform/clock.h"
 
 namespace {

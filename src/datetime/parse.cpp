@@ -1,7 +1,7 @@
 // The four date and time parsers. They read only their argument (and the current local year
 // for a date typed without one) and keep no state. A null text reads as the empty text, and
 // numbers too long for 32 bits read as the nearest 32-bit value, so no input overflows.
-#include "datetime/parse.h"
+#include <nativesvc/dateparse.h>
 
 #include <cfloat>
 #include <climits>
@@ -11,8 +11,8 @@
 #include <cstdlib>
 
 #include "datetime/calendar.h"
-#include "datetime/datetime.h"
-#include "text/fields.h"
+#include <nativesvc/datetime.h>
+#include <nativesvc/fields.h>
 
 using nsvc::calendar::CurrentLocalYear;
 using nsvc::calendar::kMonthAbbreviations;

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "datetime/calendar.h"
-#include "datetime/datetime.h"
+#include <nativesvc/datetime.h>
 
 namespace {
 

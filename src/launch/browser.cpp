@@ -4,15 +4,15 @@
 #include <cstring>
 #include <string>
 
-#include "launch/launch.h"
-#include "log/log.h"
+#include <nativesvc/launch.h>
+#include <nativesvc/log.h>
 #include "platform/cmdline.h"
 #include "platform/msgbox.h"
 #include "platform/process.h"
 #include "platform/registry.h"
-#include "settings/settings.h"
-#include "text/ctxt.h"
-#include "text/fields.h"
+#include <nativesvc/settings.h>
+#include <nativesvc/ctxt.h>
+#include <nativesvc/fields.h>
 
 namespace platform = nsvc::platform;
 

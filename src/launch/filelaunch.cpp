@@ -2,12 +2,12 @@
 // check, the start itself with its optional wait, and the launch error box.
 #include <string>
 
-#include "classlib/messagebox.h"
-#include "launch/launch.h"
+#include <nativesvc/messagebox.h>
+#include <nativesvc/launch.h>
 #include "platform/process.h"
-#include "settings/settings.h"
-#include "text/ctxt.h"
-#include "text/fields.h"
+#include <nativesvc/settings.h>
+#include <nativesvc/ctxt.h>
+#include <nativesvc/fields.h>
 
 namespace platform = nsvc::platform;
 

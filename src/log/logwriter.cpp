@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "log/log.h"
+#include <nativesvc/log.h>
 #include "log/logline.h"
 #include "log/quickformat.h"
 #include "platform/clock.h"
@@ -14,8 +14,8 @@
 #include "platform/locations.h"
 #include "platform/logfile.h"
 #include "platform/msgbox.h"
-#include "settings/settings.h"
-#include "text/fields.h"
+#include <nativesvc/settings.h>
+#include <nativesvc/fields.h>
 
 namespace {
 

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdarg>
 
-#include "nsvc_api.h"
+#include <nativesvc/api.h>
 
 namespace nsvc::logline {
 
@@ -13,6 +13,6 @@ namespace nsvc::logline {
 /// characters and a terminator in \p out (\p size at least 1), a null %s printed as "(null)",
 /// and \p length set to the length of the whole formatted text, also when it was cut.
 /// \returns false, with \p args untouched, for any other format: vsnprintf then takes it.
-NSVC_API bool QuickFormat(char* out, int size, const char* format, va_list args, int& length);
+bool QuickFormat(char* out, int size, const char* format, va_list args, int& length);
 
 } // namespace nsvc::logline

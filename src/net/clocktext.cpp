@@ -3,11 +3,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "datetime/parse.h"
-#include "net/clock.h"
+#include <nativesvc/dateparse.h>
+#include <nativesvc/clock.h>
 #include "platform/clock.h"
 #include "platform/timezone.h"
-#include "text/fields.h"
+#include <nativesvc/fields.h>
 
 namespace {
 

@@ -1,15 +1,16 @@
 // HttpGet: one GET with at most one redirect over the internet classes, its results, marker
 // lines and log lines. Exceptions are thrown by pointer inside and never leave, except the
 // session's own failure to open.
-#include "net/httpget.h"
+#include <nativesvc/httpget.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
-#include "log/log.h"
+#include <nativesvc/log.h>
 #include "net/netsettings.h"
-#include "text/fields.h"
+#include <nativesvc/fields.h>
+#include "platform/internet.h"
 
 namespace inet = nsvc::platform::inet;
 

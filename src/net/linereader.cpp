@@ -1,5 +1,5 @@
 // The process-wide line reader: one static state, closed at load, no lock (one user at a time).
-#include "net/linereader.h"
+#include <nativesvc/linereader.h>
 
 namespace {
 

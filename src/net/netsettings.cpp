@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "platform/files.h"
-#include "settings/settings.h"
+#include <nativesvc/settings.h>
 
 namespace nsvc::net {
 namespace {

@@ -1,7 +1,7 @@
 // The network services' settings, kept in the settings file's section "INTERNET": the
 // connect and receive time-outs, the time page's host and the internet clock's time limit.
 #pragma once
-#include "platform/wintypes.h"
+#include <nativesvc/wintypes.h>
 
 namespace nsvc::net {
 

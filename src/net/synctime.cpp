@@ -3,12 +3,12 @@
 #include <cstring>
 #include <vector>
 
-#include "datetime/parse.h"
-#include "net/clock.h"
-#include "net/linereader.h"
+#include <nativesvc/dateparse.h>
+#include <nativesvc/clock.h>
+#include <nativesvc/linereader.h>
 #include "net/netsettings.h"
 #include "platform/internet.h"
-#include "text/fields.h"
+#include <nativesvc/fields.h>
 
 namespace net = nsvc::platform;
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "nsvc_api.h"
+#include <nativesvc/api.h>
 
 namespace nsvc::platform {
 
@@ -16,7 +16,7 @@ namespace nsvc::platform {
 ///
 ///     std::string line = "prog ";
 ///     AppendQuotedArgument(line, "a \"b\"");   // prog "a \"b\""
-NSVC_API void AppendQuotedArgument(std::string& line, const char* argument);
+void AppendQuotedArgument(std::string& line, const char* argument);
 
 /// Splits a command line into its arguments by the C runtime's rules. The first word is the
 /// program: double quotes group it and are removed, backslashes are plain. In later words,
@@ -27,6 +27,6 @@ NSVC_API void AppendQuotedArgument(std::string& line, const char* argument);
 ///
 ///     SplitCommandLine("\"C:/a b/x.exe\" -url \"say \\\"hi\\\"\"")
 ///         == {"C:/a b/x.exe", "-url", "say \"hi\""}
-NSVC_API std::vector<std::string> SplitCommandLine(const char* line);
+std::vector<std::string> SplitCommandLine(const char* line);
 
 } // namespace nsvc::platform

@@ -1,12 +1,12 @@
 // Environment variables of the process.
 #pragma once
-#include "nsvc_api.h"
+#include <nativesvc/api.h>
 
 namespace nsvc::platform {
 
 /// \returns the value of the variable, or null when it is not set.
-NSVC_API const char* GetEnvVar(const char* name);
+const char* GetEnvVar(const char* name);
 /// Sets (or with a null value removes) an environment variable. \returns 0 or -1.
-NSVC_API int SetEnvVar(const char* name, const char* value);
+int SetEnvVar(const char* name, const char* value);
 
 } // namespace nsvc::platform

@@ -5,20 +5,20 @@
 #include <string>
 #include <string_view>
 
-#include "nsvc_api.h"
+#include <nativesvc/api.h>
 
 namespace nsvc::platform::ini {
 
 /// Finds \p key in the first section named \p section (letter case and surrounding blanks of
 /// both names ignored). \returns true with the value, trimmed, when the key is present with an
 /// '='; false when the section, the key or its '=' is missing, or a name is empty.
-NSVC_API bool Lookup(std::string_view content, std::string_view section, std::string_view key,
+bool Lookup(std::string_view content, std::string_view section, std::string_view key,
                      std::string& value);
 
 /// What a profile read gives: the value found (one pair of matching quotes around it dropped)
 /// or \p defaultText (trailing blanks removed; null reads as empty), cut to \p size - 1
 /// characters and terminated in \p out. \returns the number of characters stored.
-NSVC_API int ReadValue(std::string_view content, const char* section, const char* key,
+int ReadValue(std::string_view content, const char* section, const char* key,
                        const char* defaultText, char* out, int size);
 
 /// Sets \p key of \p section to \p value in \p content: an existing value is replaced in its
@@ -28,6 +28,6 @@ NSVC_API int ReadValue(std::string_view content, const char* section, const char
 /// \returns false, leaving \p content unchanged, for names and values that the file could not
 /// hold: a line break anywhere, an empty section or key, ']' in a section name, '=' in a key,
 /// or a key beginning with '[' or ';'.
-NSVC_API bool Update(std::string& content, const char* section, const char* key, const char* value);
+bool Update(std::string& content, const char* section, const char* key, const char* value);
 
 } // namespace nsvc::platform::ini

@@ -1,26 +1,26 @@
 // Where the library's files lie by default on this platform, and how its file system treats
 // the letter case of names.
 #pragma once
-#include "nsvc_api.h"
+#include <nativesvc/api.h>
 
 namespace nsvc::platform {
 
 /// Copies the default root of the log folders into \p out (cut to \p size - 1): on Windows
 /// "C:/Database/Korbal"; elsewhere "$XDG_STATE_HOME/nativesvc", or "$HOME/.local/state/nativesvc"
 /// when that variable is unset or empty. \returns its length.
-NSVC_API int DefaultLogRoot(char* out, int size);
+int DefaultLogRoot(char* out, int size);
 
 /// Copies the default path of the registry store file into \p out (cut to \p size - 1): on
 /// Windows "C:\Program Files\Olvari\RDB.dat"; elsewhere "$XDG_DATA_HOME/Olvari/RDB.dat", or
 /// under "$HOME/.local/share" when that variable is unset or empty. \returns its length.
-NSVC_API int DefaultStoreFile(char* out, int size);
+int DefaultStoreFile(char* out, int size);
 
 /// Copies the default path of the POSIX registry's file into \p out (cut to \p size - 1):
 /// "$XDG_DATA_HOME/nativesvc/registry.ini", or under "$HOME/.local/share"; on Windows the empty
 /// text (the system keeps its registry itself). \returns its length.
-NSVC_API int DefaultRegistryFile(char* out, int size);
+int DefaultRegistryFile(char* out, int size);
 
 /// true when the file system ignores the letter case of folder names (Windows).
-NSVC_API bool FolderNamesIgnoreCase();
+bool FolderNamesIgnoreCase();
 
 } // namespace nsvc::platform

@@ -3,25 +3,25 @@
 #pragma once
 #include <cstdint>
 
-#include "nsvc_api.h"
+#include <nativesvc/api.h>
 
 namespace nsvc::platform {
 
 /// Opens (creating it) a file for appending, binary; \p truncate starts it afresh.
 /// \returns a descriptor, or -1 when it cannot be opened.
-NSVC_API int OpenAppendFile(const char* path, bool truncate);
+int OpenAppendFile(const char* path, bool truncate);
 /// Writes \p size bytes in one call (repeated only if the system takes part of them).
 /// \returns true when every byte was written.
-NSVC_API bool WriteAll(int fd, const char* data, int size);
+bool WriteAll(int fd, const char* data, int size);
 /// Forces the file's written data onto the disk (fdatasync, _commit). \returns 0 or an error
 /// code.
-NSVC_API int SyncAppendFile(int fd);
+int SyncAppendFile(int fd);
 /// How many times SyncAppendFile has run in this process: lets a program see its flush policy.
-NSVC_API int64_t AppendFileSyncs();
+int64_t AppendFileSyncs();
 /// Closes a descriptor from OpenAppendFile.
-NSVC_API void CloseAppendFile(int fd);
+void CloseAppendFile(int fd);
 
 /// Milliseconds since 1970-01-01 00:00:00 UTC, read without conversion to local time.
-NSVC_API int64_t UnixMilliseconds();
+int64_t UnixMilliseconds();
 
 } // namespace nsvc::platform

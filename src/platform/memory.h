@@ -3,16 +3,16 @@
 #pragma once
 #include <cstddef>
 
-#include "nsvc_api.h"
+#include <nativesvc/api.h>
 
 namespace nsvc::platform {
 
 /// Allocates \p size bytes of task memory. \returns the block, or null when memory runs out.
-NSVC_API void* TaskMemAlloc(std::size_t size);
+void* TaskMemAlloc(std::size_t size);
 /// Resizes a task-memory block, keeping its first bytes. \returns the new block, or null (the
 /// old block then stays valid and unchanged).
-NSVC_API void* TaskMemRealloc(void* block, std::size_t size);
+void* TaskMemRealloc(void* block, std::size_t size);
 /// Releases a task-memory block; null is ignored.
-NSVC_API void TaskMemFree(void* block);
+void TaskMemFree(void* block);
 
 } // namespace nsvc::platform

@@ -4,8 +4,8 @@
 #pragma once
 #include <cstdint>
 
-#include "nsvc_api.h"
-#include "platform/wintypes.h"
+#include <nativesvc/api.h>
+#include <nativesvc/wintypes.h>
 
 namespace nsvc::platform {
 
@@ -46,24 +46,24 @@ struct ProcessHandles {
 /// anything starts (for Shell only when the first word names a path; a bare command name is
 /// left to the shell, which ends with status 127 when it finds nothing).
 /// \returns 0 with \p out filled, or the Windows error code of the refusal.
-[[nodiscard]] NSVC_API int StartProcess(const char* command, CommandForm form,
+[[nodiscard]] int StartProcess(const char* command, CommandForm form,
                                         const StartOptions& options, ProcessHandles& out);
 
 /// Waits without a time limit until the program ends, then reads its exit code, so that every
 /// code comes back as it is (259 included). A POSIX program ended by a signal reads as
 /// 128 + the signal's number. \p exitCode may be null. \returns 0, or a Windows error code
 /// when the wait or the read fails.
-NSVC_API int WaitForExit(ProcessHandles& process, int* exitCode);
+int WaitForExit(ProcessHandles& process, int* exitCode);
 
 /// Releases the handles of a started program; the program itself runs on. On POSIX a program
 /// started with willWait that was not waited for is waited for here, so it is not left over.
-NSVC_API void CloseProcess(ProcessHandles& process);
+void CloseProcess(ProcessHandles& process);
 
 /// The command line by which the Document form opens \p path: on Windows
 /// cmd /C "PATH" (the command interpreter opens the document with its associated program,
 /// or runs the program); on POSIX the quoted path or xdg-open and the quoted path.
 /// Copies it into \p out (cut to \p size - 1, terminated). \returns its whole length.
-NSVC_API int DocumentCommandLine(const char* path, char* out, int size);
+int DocumentCommandLine(const char* path, char* out, int size);
 
 /// The Shell-form command line that has the platform's command interpreter carry out
 /// \p command: "cmd /C COMMAND" on Windows; on POSIX the command itself, since Shell command
@@ -71,19 +71,19 @@ NSVC_API int DocumentCommandLine(const char* path, char* out, int size);
 /// \returns its whole length.
 ///
 ///     InterpreterCommandLine("exit 3", out, sizeof out);   // Windows: "cmd /C exit 3"
-NSVC_API int InterpreterCommandLine(const char* command, char* out, int size);
+int InterpreterCommandLine(const char* command, char* out, int size);
 
 /// Whether something exists at \p path (the C runtime's access check with mode 0).
 /// \returns 0 when it does, else the Windows error code (2 for a missing file).
-NSVC_API int AccessError(const char* path);
+int AccessError(const char* path);
 
 /// The system's message for the Windows error code \p code (FormatMessageA from the system
 /// table on Windows, strerror of the matching errno value on POSIX), copied into \p out (cut
 /// to \p size - 1). \returns its length; 0 and the empty text when there is no message.
-NSVC_API int SystemErrorMessage(int code, char* out, int size);
+int SystemErrorMessage(int code, char* out, int size);
 
 /// The separator that programs started on this platform expect in paths: '\\' on Windows,
 /// '/' elsewhere.
-NSVC_API char NativePathSeparator();
+char NativePathSeparator();
 
 } // namespace nsvc::platform

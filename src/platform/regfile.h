@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "nsvc_api.h"
-#include "platform/wintypes.h"
+#include <nativesvc/api.h>
+#include <nativesvc/wintypes.h>
 
 namespace nsvc::platform::regfile {
 
@@ -29,18 +29,18 @@ struct Key {
 using Hive = std::map<std::string, Key>;
 
 /// \p text with the ASCII letters a to z raised to A to Z.
-NSVC_API std::string Fold(std::string_view text);
+std::string Fold(std::string_view text);
 
 /// The value named \p name (case ignored) of \p key, or null.
-NSVC_API Value* FindValue(Key& key, std::string_view name);
-NSVC_API const Value* FindValue(const Key& key, std::string_view name);
+Value* FindValue(Key& key, std::string_view name);
+const Value* FindValue(const Key& key, std::string_view name);
 
 /// Sets a value of \p key: an existing value of that name (case ignored) keeps its name and takes
 /// the type and data; otherwise the value is added at the end.
-NSVC_API void PutValue(Key& key, Value value);
+void PutValue(Key& key, Value value);
 
 /// true when \p hive holds a key strictly below the folded path \p folded.
-NSVC_API bool HasSubKeys(const Hive& hive, const std::string& folded);
+bool HasSubKeys(const Hive& hive, const std::string& folded);
 
 /// Reads the text form into \p hive (emptied first). Lines that are not a key header or a value
 /// line of a key are skipped, so a damaged line loses only itself.
@@ -50,9 +50,9 @@ NSVC_API bool HasSubKeys(const Hive& hive, const std::string& folded);
 ///     @=sz:"the default value, \"quoted\""
 ///     "Bias"=dword:0000012c
 ///     "Blob"=hex(3):01,02,ff
-NSVC_API void Parse(std::string_view content, Hive& hive);
+void Parse(std::string_view content, Hive& hive);
 
 /// The text form of \p hive, keys in the order of their folded paths, values in their order.
-NSVC_API std::string Write(const Hive& hive);
+std::string Write(const Hive& hive);
 
 } // namespace nsvc::platform::regfile

@@ -1,6 +1,6 @@
 // The local time zone's daylight-saving state, as the internet clock needs it.
 #pragma once
-#include "nsvc_api.h"
+#include <nativesvc/api.h>
 
 namespace nsvc::platform {
 
@@ -10,6 +10,6 @@ namespace nsvc::platform {
 /// system's time-zone call tells the state); POSIX: 60 while the C library's local time
 /// says daylight-saving time is in force (the TZ variable is read again on each call), else 0.
 /// \returns false when it cannot be told (the registry key cannot be opened).
-NSVC_API bool LocalDaylightShiftMinutes(int& minutes);
+bool LocalDaylightShiftMinutes(int& minutes);
 
 } // namespace nsvc::platform

@@ -3,10 +3,10 @@
 #include <climits>
 #include <cstring>
 
-#include "log/log.h"
+#include <nativesvc/log.h>
 #include "platform/registry.h"
-#include "regstore/regdb.h"
-#include "text/fields.h"
+#include <nativesvc/regdb.h>
+#include <nativesvc/fields.h>
 
 namespace platform = nsvc::platform;
 

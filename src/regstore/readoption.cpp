@@ -4,7 +4,7 @@
 
 #include "platform/module.h"
 #include "platform/registry.h"
-#include "regstore/regdb.h"
+#include <nativesvc/regdb.h>
 
 namespace platform = nsvc::platform;
 

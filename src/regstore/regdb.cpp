@@ -1,6 +1,6 @@
 // The store object: its start-up from the registry options, the library's one instance, and
 // the list of records (finding by key path and by handle, clearing).
-#include "regstore/regdb.h"
+#include <nativesvc/regdb.h>
 
 #include <climits>
 #include <cstdlib>
@@ -8,7 +8,7 @@
 #include "platform/env.h"
 #include "platform/locations.h"
 #include "regstore/storehandle.h"
-#include "text/fields.h"
+#include <nativesvc/fields.h>
 
 using namespace storeformat;
 

@@ -1,14 +1,14 @@
 // CQMTRegDBVal: a record's value, its dump line, and its bytes in the store file (written
 // through the store's file calls, read with every length checked against the bytes there, and
 // kept between saves while the record does not change).
-#include "regstore/regdbval.h"
+#include <nativesvc/regdbval.h>
 
 #include <cstdlib>
 #include <cstring>
 
 #include "regstore/storehandle.h"
 #include "regstore/storeio.h"
-#include "text/fields.h"
+#include <nativesvc/fields.h>
 
 namespace {
 

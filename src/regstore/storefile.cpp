@@ -8,12 +8,12 @@
 #include <random>
 #include <string>
 
-#include "log/log.h"
+#include <nativesvc/log.h>
 #include "platform/clock.h"
 #include "platform/files.h"
-#include "regstore/regdb.h"
+#include <nativesvc/regdb.h>
 #include "regstore/storeio.h"
-#include "text/fields.h"
+#include <nativesvc/fields.h>
 
 using namespace storeformat;
 

@@ -5,11 +5,11 @@
 #include <cstddef>
 #include <cstdio>
 
-#include "nsvc_api.h"
-#include "text/ctxt.h"
+#include <nativesvc/api.h>
+#include <nativesvc/ctxt.h>
 
 /// The calls of a save. Each gives 0 on success or a C runtime error number (errno value).
-struct NSVC_API StoreFileCalls {
+struct StoreFileCalls {
     /// Creates a new, uniquely named file beside \p target for binary writing; \p tempPath
     /// receives its name.
     int (*createTemp)(const char* target, CTxt& tempPath, std::FILE*& file);
@@ -27,6 +27,6 @@ struct NSVC_API StoreFileCalls {
 
 /// The calls every save uses. Tests may change entries and must restore them
 /// (DefaultStoreFileCalls gives the originals).
-NSVC_API StoreFileCalls& StoreFileCallsInUse();
+StoreFileCalls& StoreFileCallsInUse();
 /// The real file calls.
-NSVC_API const StoreFileCalls& DefaultStoreFileCalls();
+const StoreFileCalls& DefaultStoreFileCalls();

@@ -5,8 +5,8 @@
 
 #include "platform/locations.h"
 #include "platform/module.h"
-#include "settings/settings.h"
-#include "text/fields.h"
+#include <nativesvc/settings.h>
+#include <nativesvc/fields.h>
 
 namespace {
 

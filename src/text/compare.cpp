@@ -1,7 +1,7 @@
 // Case-insensitive comparison and search of narrow texts (ASCII letters only).
 #include <cstring>
 
-#include "text/fields.h"
+#include <nativesvc/fields.h>
 
 namespace {
 inline unsigned char Upper(unsigned char c) {

@@ -1,6 +1,6 @@
 // CTxt: storage management, assignment, appending and formatting. The text chores and the file
 // operations are in ctxt_chores.cpp and ctxt_files.cpp.
-#include "text/ctxt.h"
+#include <nativesvc/ctxt.h>
 
 #include <cstdint>
 #include <cstring>

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "text/ctxt.h"
+#include <nativesvc/ctxt.h>
 
 int CTxt::Replace(char a, char b) {
     int count = 0;

@@ -6,7 +6,7 @@
 
 #include "platform/files.h"
 #include "platform/memory.h"
-#include "text/ctxt.h"
+#include <nativesvc/ctxt.h>
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "text/fields.h"
+#include <nativesvc/fields.h>
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include "platform/env.h"
 #include "platform/files.h"
-#include "platform/wintypes.h"
-#include "text/fields.h"
+#include <nativesvc/wintypes.h>
+#include <nativesvc/fields.h>
 
 namespace platform = nsvc::platform;
 

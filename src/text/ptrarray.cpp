@@ -1,5 +1,5 @@
 // SPtrArray growth and slot moves, and CTxtList's ownership of its texts.
-#include "text/ptrarray.h"
+#include <nativesvc/ptrarray.h>
 
 #include <cstdint>
 #include <cstring>

@@ -7,9 +7,10 @@
 #include <string>
 #include <tuple>
 
-#include "classlib/internet.h"
+#include <nativesvc/internet.h>
 #include "support/httpserver.h"
-#include "text/ctxt.h"
+#include <nativesvc/ctxt.h>
+#include "platform/internet.h"
 
 namespace {
 

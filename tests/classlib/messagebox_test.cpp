@@ -2,7 +2,7 @@
 // program's path as the title, caught through the message-box hook.
 #include <gtest/gtest.h>
 
-#include "classlib/messagebox.h"
+#include <nativesvc/messagebox.h>
 #include "platform/module.h"
 #include "platform/msgbox.h"
 #include "support/launchchild.h"

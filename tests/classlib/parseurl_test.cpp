@@ -1,8 +1,8 @@
 // AfxParseURL: service types by scheme, servers, objects and ports, and the texts it refuses.
 #include <gtest/gtest.h>
 
-#include "classlib/internet.h"
-#include "text/ctxt.h"
+#include <nativesvc/internet.h>
+#include <nativesvc/ctxt.h>
 
 namespace {
 

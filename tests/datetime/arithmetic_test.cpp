@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "datetime/datetime.h"
+#include <nativesvc/datetime.h>
 #include "support/datetime_reference.h"
 
 namespace {

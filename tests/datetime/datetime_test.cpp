@@ -7,8 +7,8 @@
 #include <cmath>
 #include <string>
 
-#include "datetime/datetime.h"
-#include "log/log.h"
+#include <nativesvc/datetime.h>
+#include <nativesvc/log.h>
 #include "platform/clock.h"
 #include "support/datetime_reference.h"
 #include "support/tempdir.h"

@@ -6,8 +6,8 @@
 #include <climits>
 #include <string>
 
-#include "datetime/datetime.h"
-#include "datetime/parse.h"
+#include <nativesvc/datetime.h>
+#include <nativesvc/dateparse.h>
 #include "platform/clock.h"
 #include "support/datetime_reference.h"
 

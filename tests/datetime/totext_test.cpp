@@ -8,7 +8,7 @@
 #include <random>
 #include <string>
 
-#include "datetime/datetime.h"
+#include <nativesvc/datetime.h>
 #include "support/datetime_reference.h"
 
 namespace {

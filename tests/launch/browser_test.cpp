@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "launch/launch.h"
-#include "log/log.h"
+#include <nativesvc/launch.h>
+#include <nativesvc/log.h>
 #include "platform/registry.h"
-#include "settings/settings.h"
+#include <nativesvc/settings.h>
 #include "support/child_process.h"
 #include "support/launchchild.h"
 #include "support/platform_info.h"

@@ -6,12 +6,12 @@
 #include <filesystem>
 #include <string>
 
-#include "launch/launch.h"
+#include <nativesvc/launch.h>
 #include "platform/env.h"
 #include "platform/module.h"
 #include "platform/process.h"
-#include "platform/wintypes.h"
-#include "settings/settings.h"
+#include <nativesvc/wintypes.h>
+#include <nativesvc/settings.h>
 #include "support/child_process.h"
 #include "support/launchchild.h"
 #include "support/platform_info.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/clock.h"
-#include "settings/settings.h"
+#include <nativesvc/settings.h>
 #include "support/child_process.h"
 #include "support/platform_info.h"
 #include "support/tempdir.h"

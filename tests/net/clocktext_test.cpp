@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "net/clock.h"
+#include <nativesvc/clock.h>
 #include "platform/clock.h"
 #include "platform/timezone.h"
 #include "support/datetime_reference.h"

@@ -1,6 +1,6 @@
 // HttpGet against a real loopback server: results, the exact text after each call, and the log
 // lines under "HTTP", for answers, redirects, unreachable servers and stalls.
-#include "net/httpget.h"
+#include <nativesvc/httpget.h>
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 #include "platform/env.h"
 #include "platform/internet.h"
-#include "settings/settings.h"
+#include <nativesvc/settings.h>
 #include "support/httpserver.h"
 #include "support/logcapture.h"
 #include "support/platform_info.h"

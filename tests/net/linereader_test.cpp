@@ -1,6 +1,6 @@
 // The line reader: line ends, carriage returns, over-long lines, the end-of-file character,
 // and the open, close and misuse rules of its process-wide state.
-#include "net/linereader.h"
+#include <nativesvc/linereader.h>
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include <chrono>
 #include <string>
 
-#include "net/clock.h"
-#include "settings/settings.h"
+#include <nativesvc/clock.h>
+#include <nativesvc/settings.h>
 #include "support/httpserver.h"
 #include "support/logcapture.h"
 #include "support/tempdir.h"

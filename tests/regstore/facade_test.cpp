@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/registry.h"
-#include "regstore/regdb.h"
+#include <nativesvc/regdb.h>
 #include "regstore/storeio.h"
 #include "support/registry_sandbox.h"
 #include "support/store_fixture.h"

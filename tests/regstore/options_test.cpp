@@ -7,12 +7,12 @@
 
 #include "platform/files.h"
 #include "platform/registry.h"
-#include "regstore/regdb.h"
+#include <nativesvc/regdb.h>
 #include "support/child_process.h"
 #include "support/registry_sandbox.h"
 #include "support/store_fixture.h"
 #include "support/tempdir.h"
-#include "text/fields.h"
+#include <nativesvc/fields.h>
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "regstore/regdb.h"
+#include <nativesvc/regdb.h>
 #include "regstore/storeio.h"
 #include "support/store_fixture.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/files.h"
-#include "regstore/regdb.h"
+#include <nativesvc/regdb.h>
 #include "support/child_process.h"
 #include "support/platform_info.h"
 #include "support/store_fixture.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "regstore/regdb.h"
+#include <nativesvc/regdb.h>
 #include "support/child_process.h"
 #include "support/platform_info.h"
 #include "support/tempdir.h"

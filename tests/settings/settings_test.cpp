@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "settings/settings.h"
+#include <nativesvc/settings.h>
 #include "support/tempdir.h"
 
 namespace nsvc::test {

@@ -7,9 +7,9 @@
 
 #include "platform/locations.h"
 #include "platform/module.h"
-#include "settings/settings.h"
+#include <nativesvc/settings.h>
 #include "support/tempdir.h"
-#include "text/fields.h"
+#include <nativesvc/fields.h>
 
 namespace nsvc::test {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "datetime/datetime.h"
+#include <nativesvc/datetime.h>
 #include "platform/clock.h"
 
 namespace nsvc::test {

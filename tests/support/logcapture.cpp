@@ -4,7 +4,7 @@
 #include <cctype>
 #include <vector>
 
-#include "log/log.h"
+#include <nativesvc/log.h>
 #include "support/tempdir.h"
 
 namespace nsvc::test {

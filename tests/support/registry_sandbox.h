@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "platform/wintypes.h"
+#include <nativesvc/wintypes.h>
 #include "support/child_process.h"
 #include "support/tempdir.h"
 

@@ -3,11 +3,11 @@
 
 #include <cstring>
 
-#include "log/log.h"
+#include <nativesvc/log.h>
 #include "platform/env.h"
 #include "platform/files.h"
-#include "text/ctxt.h"
-#include "text/fields.h"
+#include <nativesvc/ctxt.h>
+#include <nativesvc/fields.h>
 
 namespace nsvc::test {
 namespace platform = nsvc::platform;

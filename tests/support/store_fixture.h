@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "regstore/regdb.h"
+#include <nativesvc/regdb.h>
 #include "support/tempdir.h"
 
 namespace nsvc::test {

@@ -1,7 +1,7 @@
 // Case-insensitive comparison and search.
 #include <gtest/gtest.h>
 
-#include "text/fields.h"
+#include <nativesvc/fields.h>
 
 namespace {
 

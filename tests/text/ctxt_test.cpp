@@ -9,7 +9,7 @@
 #include "platform/files.h"
 #include "support/platform_info.h"
 #include "support/tempdir.h"
-#include "text/ctxt.h"
+#include <nativesvc/ctxt.h>
 
 namespace {
 

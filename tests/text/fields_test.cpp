@@ -7,7 +7,7 @@
 #include <string>
 
 #include "support/field_oracle.h"
-#include "text/fields.h"
+#include <nativesvc/fields.h>
 
 namespace {
 

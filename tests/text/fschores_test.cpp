@@ -9,7 +9,7 @@
 #include "platform/files.h"
 #include "support/platform_info.h"
 #include "support/tempdir.h"
-#include "text/fields.h"
+#include <nativesvc/fields.h>
 
 namespace {
 

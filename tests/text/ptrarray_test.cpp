@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "classlib/exception.h"
-#include "classlib/typedptrarray.h"
-#include "text/ptrarray.h"
+#include <nativesvc/exception.h>
+#include <nativesvc/typedptrarray.h>
+#include <nativesvc/ptrarray.h>
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "command.h"
-#include "net/clock.h"
-#include "settings/settings.h"
-#include "support/httpserver.h"
+#include <nativesvc/clock.h>
+#include <nativesvc/settings.h>
+#include "loopback/httpserver.h"
 
 namespace nsvc::tool {
 namespace {
@@ -98,15 +98,15 @@ bool ShowParse(const char* text, const char* expected) {
 }
 
 int TourClock() {
-    nsvc::test::LoopbackHttpServer server;
+    nsvc::loopback::LoopbackHttpServer server;
     if (!server.Ok()) return Fail("%s", server.Error().c_str());
     std::atomic<int> second{7};
-    server.Handle("/New_York", [&second](const nsvc::test::HttpRequestSeen&) {
-        nsvc::test::HttpAnswer page;
+    server.Handle("/New_York", [&second](const nsvc::loopback::HttpRequestSeen&) {
+        nsvc::loopback::HttpAnswer page;
         char time[16];
         std::snprintf(time, sizeof time, "10:42:%02d", second++ % 60);
         page.body = "<html><body><table><tr>\n" +
-                    nsvc::test::ClockPageLine(time, "Monday, January 5, 2024") +
+                    nsvc::loopback::ClockPageLine(time, "Monday, January 5, 2024") +
                     "\n</tr></table></body></html>\n";
         return page;
     });

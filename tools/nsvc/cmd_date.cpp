@@ -6,8 +6,8 @@
 #include <string>
 
 #include "command.h"
-#include "datetime/datetime.h"
-#include "datetime/parse.h"
+#include <nativesvc/datetime.h>
+#include <nativesvc/dateparse.h>
 
 namespace nsvc::tool {
 namespace {

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "command.h"
-#include "net/httpget.h"
-#include "settings/settings.h"
-#include "support/httpserver.h"
-#include "text/ctxt.h"
+#include <nativesvc/httpget.h>
+#include <nativesvc/settings.h>
+#include "loopback/httpserver.h"
+#include <nativesvc/ctxt.h>
 
 namespace nsvc::tool {
 namespace {
@@ -66,8 +66,8 @@ int RunHttp(int argc, char** argv) {
     return result == 0 ? 0 : 1;
 }
 
-using nsvc::test::HttpAnswer;
-using nsvc::test::LoopbackHttpServer;
+using nsvc::loopback::HttpAnswer;
+using nsvc::loopback::LoopbackHttpServer;
 
 HttpAnswer Answer(int status, const char* body, std::vector<std::string> headers = {}) {
     HttpAnswer a;

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "command.h"
-#include "launch/launch.h"
+#include <nativesvc/launch.h>
 #include "platform/process.h"
 
 namespace nsvc::tool {

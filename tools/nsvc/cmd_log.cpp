@@ -7,8 +7,8 @@
 #include <string>
 
 #include "command.h"
-#include "log/log.h"
-#include "settings/settings.h"
+#include <nativesvc/log.h>
+#include <nativesvc/settings.h>
 
 namespace nsvc::tool {
 namespace {

@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "command.h"
-#include "log/log.h"
+#include <nativesvc/log.h>
 #include "platform/files.h"
 #include "platform/cmdline.h"
 #include "platform/module.h"
 #include "platform/process.h"
 #include "platform/registry.h"
-#include "regstore/regdb.h"
+#include <nativesvc/regdb.h>
 
 namespace nsvc::tool {
 namespace {

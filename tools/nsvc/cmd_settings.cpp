@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "command.h"
-#include "settings/settings.h"
+#include <nativesvc/settings.h>
 
 namespace nsvc::tool {
 namespace {

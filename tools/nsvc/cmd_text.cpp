@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "command.h"
-#include "text/ctxt.h"
-#include "text/fields.h"
+#include <nativesvc/ctxt.h>
+#include <nativesvc/fields.h>
 
 namespace nsvc::tool {
 namespace {

@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/wintypes.h"
+#include <nativesvc/wintypes.h>
 
 namespace nsvc::platform {
 

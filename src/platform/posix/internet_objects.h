@@ -24,7 +24,9 @@ enum class NetKind { Session, Connection, Request };
 
 /// Base of every handle. Children copy what they need from their parent when they are opened,
 /// as WinINet's handles take their options, so no child points at its parent.
-struct nsvc::platform::InternetObject {
+struct nsvc::InternetObject {
+    using NetKind = platform::NetKind;
+    using NetTimeouts = platform::NetTimeouts;
     explicit InternetObject(NetKind k) : kind(k) {}
     virtual ~InternetObject() = default;
     NetKind kind;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/posix/internet_objects.h"
+#include "platform/internet.h"
 
 namespace nsvc::platform {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "platform/files.h"
 #include "platform/initext.h"
-#include "platform/wintypes.h"
+#include <nativesvc/wintypes.h>
 
 namespace nsvc::platform {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <sys/stat.h>
 
-#include "platform/wintypes.h"
+#include <nativesvc/wintypes.h>
 
 namespace nsvc::platform {
 

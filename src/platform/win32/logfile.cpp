@@ -6,7 +6,7 @@
 #include <io.h>
 #include <sys/stat.h>
 
-#include "platform/wintypes.h"
+#include <nativesvc/wintypes.h>
 
 namespace nsvc::platform {
 

@@ -1,7 +1,7 @@
 // Task memory on Windows: the COM task allocator.
 #include "platform/memory.h"
 
-#include "platform/wintypes.h"
+#include <nativesvc/wintypes.h>
 #include <objbase.h>
 
 namespace nsvc::platform {

@@ -1,7 +1,7 @@
 // The running executable's path on Windows: the file name of the process's main module.
 #include "platform/module.h"
 
-#include "platform/wintypes.h"
+#include <nativesvc/wintypes.h>
 
 namespace nsvc::platform {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/wintypes.h"
+#include <nativesvc/wintypes.h>
 
 namespace nsvc::platform {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/initext.h"
-#include "platform/wintypes.h"
+#include <nativesvc/wintypes.h>
 
 namespace nsvc::platform {
 namespace {

@@ -2,7 +2,7 @@
 // read in the 32-bit view.
 #include "platform/timezone.h"
 
-#include "platform/wintypes.h"
+#include <nativesvc/wintypes.h>
 
 namespace nsvc::platform {
 namespace {

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "log/log.h"
+#include <nativesvc/log.h>
 #include "platform/logfile.h"
 #include "platform/msgbox.h"
 

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "platform/registry.h"
-#include "regstore/regdb.h"
+#include <nativesvc/regdb.h>
 
 namespace {
 

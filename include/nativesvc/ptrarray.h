@@ -3,10 +3,10 @@
 #pragma once
 #include <cstdint>
 
-#include "classlib/object.h"
-#include "classlib/typedptrarray.h"
-#include "nsvc_api.h"
-#include "text/ctxt.h"
+#include <nativesvc/object.h>
+#include <nativesvc/typedptrarray.h>
+#include <nativesvc/api.h>
+#include <nativesvc/ctxt.h>
 
 /// Growable array of untyped pointers. Slots beyond the size hold null. Growth: 10 slots
 /// first, then by a quarter (at least 4, at most 1,024) unless a grow-by step is set.

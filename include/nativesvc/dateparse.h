@@ -1,7 +1,7 @@
 // Parsers that read dates and times from text into the integer forms DateTime::Set takes:
 // a date integer (yyyymmdd) and a time integer (hhmmss), or a small error code.
 #pragma once
-#include "nsvc_api.h"
+#include <nativesvc/api.h>
 
 /// Reads a date as people type it: a number yyyymmdd (18000000..29991231, returned as it is)
 /// or yymmdd, year-month-day with hyphens, or month/day[/year] with slashes (no year: the

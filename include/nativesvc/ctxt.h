@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "nsvc_api.h"
+#include <nativesvc/api.h>
 
 /// A growable, zero-terminated narrow text whose block comes from task memory.
 ///

@@ -3,9 +3,9 @@
 #pragma once
 #include <cstdint>
 
-#include "nsvc_api.h"
-#include "platform/wintypes.h"
-#include "text/ctxt.h"
+#include <nativesvc/api.h>
+#include <nativesvc/wintypes.h>
+#include <nativesvc/ctxt.h>
 
 /// true when 19000101 <= date <= 29991231 (a range test only: 20230231 passes).
 NSVC_API bool IsValidDateInt(int date);

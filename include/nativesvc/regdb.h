@@ -5,12 +5,12 @@
 #include <cstdint>
 #include <string>
 
-#include "classlib/typedptrarray.h"
-#include "nsvc_api.h"
-#include "platform/wintypes.h"
-#include "regstore/regdbval.h"
-#include "text/ctxt.h"
-#include "text/ptrarray.h"
+#include <nativesvc/typedptrarray.h>
+#include <nativesvc/api.h>
+#include <nativesvc/wintypes.h>
+#include <nativesvc/regdbval.h>
+#include <nativesvc/ctxt.h>
+#include <nativesvc/ptrarray.h>
 
 /// The fixed numbers of the store file's format, and the built-in scramble key.
 namespace storeformat {

@@ -1,8 +1,8 @@
 // Delimited fields, case-insensitive comparison and search, and small file-system and
 // environment chores. All free functions, re-entrant, keeping no state.
 #pragma once
-#include "nsvc_api.h"
-#include "text/ctxt.h"
+#include <nativesvc/api.h>
+#include <nativesvc/ctxt.h>
 
 /// Number of fields of \p record cut at \p separator: the separators plus one, except that a
 /// separator at the very end closes the last field; with the blank as separator a run of

@@ -2,9 +2,9 @@
 // from the computer's own clock (GetNowEST, GetESTOffset), and the clock keywords and written
 // dates and times of DateTimeFromText.
 #pragma once
-#include "datetime/datetime.h"
-#include "nsvc_api.h"
-#include "text/ctxt.h"
+#include <nativesvc/datetime.h>
+#include <nativesvc/api.h>
+#include <nativesvc/ctxt.h>
 
 /// Reads the time shown by the time page "http://HOST/New_York" (HOST: the setting "TimeHost"
 /// of the section "INTERNET"). Mode 1 waits for the page's clock to move on: the first reading

@@ -1,6 +1,6 @@
 // The loopback HTTP server: an accepting thread and one thread per connection; each connection
 // takes one request, sends its scripted answer and closes.
-#include "support/httpserver.h"
+#include "loopback/httpserver.h"
 
 #include <algorithm>
 #include <chrono>
@@ -22,7 +22,7 @@ using SocketLength = socklen_t;
 using NativeSocket = int;
 #endif
 
-namespace nsvc::test {
+namespace nsvc::loopback {
 namespace {
 
 constexpr size_t kMaxRequestBytes = 64 * 1024;
@@ -334,4 +334,4 @@ std::string ClockPageLine(const std::string& time, const std::string& date, bool
            "</a></td>";
 }
 
-} // namespace nsvc::test
+} // namespace nsvc::loopback

@@ -2,10 +2,10 @@
 // redirect, appends the body to the caller's text and reports failures by its result, marker
 // lines ("*ERR:...") and log lines under the tag "HTTP".
 #pragma once
-#include "classlib/exception.h"
-#include "classlib/internet.h"
-#include "nsvc_api.h"
-#include "text/ctxt.h"
+#include <nativesvc/exception.h>
+#include <nativesvc/internet.h>
+#include <nativesvc/api.h>
+#include <nativesvc/ctxt.h>
 
 /// The session of one HttpGet call, with the request flags and header block of its requests.
 class NSVC_API CHttpGet : public CInternetSession {

@@ -1,7 +1,7 @@
 // The class library's exception root: thrown by pointer, deleted by whoever catches it.
 #pragma once
-#include "classlib/object.h"
-#include "nsvc_api.h"
+#include <nativesvc/object.h>
+#include <nativesvc/api.h>
 
 class CTxt;
 

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
-#include "datetime/datetime.h"
-#include "nsvc_api.h"
-#include "text/ctxt.h"
+#include <nativesvc/datetime.h>
+#include <nativesvc/api.h>
+#include <nativesvc/ctxt.h>
 
 /// One value record. A new record holds its root and key path, three empty texts, no byte
 /// data, data length 0 and an empty stamp. It owns its byte data and texts.

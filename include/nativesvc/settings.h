@@ -1,7 +1,7 @@
 // The settings file beside the running executable ("%s/%s.ini"): its location, and typed reads
 // and writes of single values by section and key, on that file or on a named one.
 #pragma once
-#include "nsvc_api.h"
+#include <nativesvc/api.h>
 
 /// Copies the running executable's folder (the rules of ProgramFolderOf, with the folder
 /// lower-cased only where folder names ignore case) into \p out, which holds at least 260

@@ -1,7 +1,7 @@
 // The class library's root class: CObject with run-time class records (name, schema number,
 // base class, optional factory), a virtual destructor and a serialisation that does nothing.
 #pragma once
-#include "nsvc_api.h"
+#include <nativesvc/api.h>
 
 class CObject;
 class CArchive; // serialisation is never used; the type only names the hook's argument

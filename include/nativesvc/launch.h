@@ -2,7 +2,7 @@
 // opens a document in the configured text editor, as prefix characters of its command text
 // say; ViewInBrowser opens a web address or file in the browser registered for http.
 #pragma once
-#include "nsvc_api.h"
+#include <nativesvc/api.h>
 
 /// Starts what \p command names. Prefixes, each taken once and only in this order:
 /// - "^" (first character only): the rest is a document for the editor "SYS"/"EDITOR"

@@ -1,7 +1,7 @@
 // The process-wide line reader: hands out the lines of a caller's text, one per call, into a
 // fixed-size buffer. The text is read in place and must stay unchanged until the reader closes.
 #pragma once
-#include "nsvc_api.h"
+#include <nativesvc/api.h>
 
 /// Opens the reader on \p length bytes at \p buffer (not copied, not owned), at position 0.
 /// A second open replaces the state.

@@ -2,11 +2,11 @@
 // connection, an HTTP request file, the internet exception, and the URL splitter AfxParseURL.
 // Failures are thrown as CInternetException pointers; the catcher calls Delete().
 #pragma once
-#include "classlib/exception.h"
-#include "classlib/object.h"
-#include "nsvc_api.h"
-#include "platform/internet.h"
-#include "platform/wintypes.h"
+#include <nativesvc/exception.h>
+#include <nativesvc/object.h>
+#include <nativesvc/api.h>
+#include <nativesvc/inetdefs.h>
+#include <nativesvc/wintypes.h>
 
 class CTxt;
 class CHttpConnection;
@@ -57,7 +57,7 @@ class NSVC_API CInternetSession : public CObject {
   public:
     /// Opens the session. Throws CInternetException* when it cannot be opened.
     CInternetSession(const char* agent = nullptr, DWORD context = 1,
-                     DWORD accessType = nsvc::platform::inet::kOpenTypePreconfig, DWORD flags = 0);
+                     DWORD accessType = nsvc::inet::kOpenTypePreconfig, DWORD flags = 0);
     ~CInternetSession() override;
     CInternetSession(const CInternetSession&) = delete;
     CInternetSession& operator=(const CInternetSession&) = delete;
@@ -74,10 +74,10 @@ class NSVC_API CInternetSession : public CObject {
     /// Sets an option (a time-out in milliseconds) on the session. \returns false on failure.
     bool SetOption(DWORD option, DWORD value);
     DWORD GetContext() const { return m_context; }
-    nsvc::platform::InternetHandle Handle() const { return m_handle; }
+    nsvc::InternetHandle Handle() const { return m_handle; }
 
   private:
-    nsvc::platform::InternetHandle m_handle = nullptr;
+    nsvc::InternetHandle m_handle = nullptr;
     DWORD m_context;
 };
 
@@ -94,20 +94,20 @@ class NSVC_API CHttpConnection : public CObject {
     virtual void Close();
     /// A request for \p object, owned and deleted by the caller. Throws CInternetException*.
     CHttpFile* OpenRequest(const char* verb, const char* object, DWORD context = 1,
-                           DWORD flags = nsvc::platform::inet::kFlagExistingConnect);
+                           DWORD flags = nsvc::inet::kFlagExistingConnect);
     /// Sets an option (a time-out in milliseconds); requests opened later take it.
     bool SetOption(DWORD option, DWORD value);
-    nsvc::platform::InternetHandle Handle() const { return m_handle; }
+    nsvc::InternetHandle Handle() const { return m_handle; }
 
   private:
-    nsvc::platform::InternetHandle m_handle = nullptr;
+    nsvc::InternetHandle m_handle = nullptr;
 };
 
 /// One HTTP request and its answer. Closed when destroyed.
 class NSVC_API CHttpFile : public CObject {
     DECLARE_DYNAMIC(CHttpFile)
   public:
-    CHttpFile(nsvc::platform::InternetHandle request, DWORD context);
+    CHttpFile(nsvc::InternetHandle request, DWORD context);
     ~CHttpFile() override;
     CHttpFile(const CHttpFile&) = delete;
     CHttpFile& operator=(const CHttpFile&) = delete;
@@ -126,9 +126,9 @@ class NSVC_API CHttpFile : public CObject {
     unsigned Read(void* buffer, unsigned size);
     /// Sets an option (a time-out in milliseconds) on the request before it is sent.
     bool SetOption(DWORD option, DWORD value);
-    nsvc::platform::InternetHandle Handle() const { return m_handle; }
+    nsvc::InternetHandle Handle() const { return m_handle; }
 
   private:
-    nsvc::platform::InternetHandle m_handle = nullptr;
+    nsvc::InternetHandle m_handle = nullptr;
     DWORD m_context;
 };

@@ -1,7 +1,7 @@
 // The class library's message box: a box with the library's default icon and the running
 // program as its title, over the platform's message box.
 #pragma once
-#include "nsvc_api.h"
+#include <nativesvc/api.h>
 
 /// Shows \p text in a modal box with the MB_* flags of \p type. Without an icon flag in
 /// \p type the box gets the exclamation icon. There being no application object in the

@@ -1,7 +1,7 @@
 // The log writer: one log file per process under a dated folder, one tagged, time-stamped line
 // per call, and the commands "*OPENLOG", "*FLUSH" and "*CLOSE".
 #pragma once
-#include "nsvc_api.h"
+#include <nativesvc/api.h>
 
 /// Writes one line, or carries out a command when \p tag begins with '*'. Carriage returns and
 /// line feeds in \p text are replaced by '+' in place. \returns 0 for a line; for "*OPENLOG"

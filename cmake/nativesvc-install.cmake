@@ -1,0 +1,42 @@
+# Installation and packaging: the shared library (and its import library on Windows), the public
+# headers, the nsvc tool, the CMake package (nativesvc::nativesvc) and a pkg-config file; CPack
+# makes the release archives of that tree (a ZIP on Windows, a .tar.gz elsewhere).
+set(NSVC_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/nativesvc)
+
+install(TARGETS nativesvc EXPORT nativesvcTargets
+        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(DIRECTORY ${NSVC_INCLUDE}/nativesvc ${NSVC_GENERATED_INCLUDE}/nativesvc
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+if(TARGET nsvc)
+  install(TARGETS nsvc RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+
+install(EXPORT nativesvcTargets NAMESPACE nativesvc:: DESTINATION ${NSVC_CMAKE_DIR})
+configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/nativesvcConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/nativesvcConfig.cmake INSTALL_DESTINATION ${NSVC_CMAKE_DIR})
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/nativesvcConfigVersion.cmake
+  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/nativesvcConfig.cmake
+              ${PROJECT_BINARY_DIR}/nativesvcConfigVersion.cmake
+        DESTINATION ${NSVC_CMAKE_DIR})
+
+configure_file(${CMAKE_CURRENT_LIST_DIR}/nativesvc.pc.in ${PROJECT_BINARY_DIR}/nativesvc.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/nativesvc.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+set(CPACK_PACKAGE_NAME nativesvc)
+set(CPACK_PACKAGE_VENDOR "nativesvc developers")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY ${PROJECT_DESCRIPTION})
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_SYSTEM_NAME win64)
+else()
+  set(CPACK_GENERATOR TGZ)
+  set(CPACK_SYSTEM_NAME linux-${CMAKE_SYSTEM_PROCESSOR})
+endif()
+set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
+include(CPack)

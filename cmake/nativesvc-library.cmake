@@ -1,0 +1,64 @@
+# The library's targets. Every source is compiled once, into an object library; from it come
+#   nativesvc            the shared library users link (nativesvc.dll / libnativesvc.so), which
+#                        exports the public interface under include/nativesvc/ and nothing else;
+#   nativesvc_internal   a static library of the same objects for our own tests, tools,
+#                        benchmarks and fuzz targets, which reach the private interfaces (the
+#                        platform layer, its call tables and clock) without them being shipped.
+if(WIN32)
+  set(NSVC_PLATFORM win32)
+else()
+  set(NSVC_PLATFORM posix)
+endif()
+
+set(NSVC_SRC ${CMAKE_CURRENT_LIST_DIR}/../src)
+cmake_path(NORMAL_PATH NSVC_SRC)
+set(NSVC_INCLUDE ${PROJECT_SOURCE_DIR}/include)
+set(NSVC_GENERATED_INCLUDE ${PROJECT_BINARY_DIR}/include)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/version.h.in ${NSVC_GENERATED_INCLUDE}/nativesvc/version.h @ONLY)
+
+# Sources are picked up per folder: each subsystem owns its folder, and the platform layer
+# contributes the portable files plus the implementation folder of the target OS.
+file(GLOB_RECURSE NSVC_SOURCES CONFIGURE_DEPENDS ${NSVC_SRC}/*.cpp)
+list(FILTER NSVC_SOURCES EXCLUDE REGEX "/src/platform/(win32|posix)/")
+file(GLOB NSVC_PLATFORM_SOURCES CONFIGURE_DEPENDS ${NSVC_SRC}/platform/${NSVC_PLATFORM}/*.cpp)
+
+add_library(nativesvc_objects OBJECT ${NSVC_SOURCES} ${NSVC_PLATFORM_SOURCES})
+target_compile_features(nativesvc_objects PUBLIC cxx_std_20)
+target_include_directories(nativesvc_objects
+  PUBLIC $<BUILD_INTERFACE:${NSVC_INCLUDE}> $<BUILD_INTERFACE:${NSVC_GENERATED_INCLUDE}>
+  PRIVATE ${NSVC_SRC})
+target_compile_definitions(nativesvc_objects PRIVATE NSVC_BUILDING_LIBRARY)
+set_target_properties(nativesvc_objects PROPERTIES POSITION_INDEPENDENT_CODE ON
+                      CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+if(WIN32)
+  set(NSVC_SYSTEM_LIBRARIES advapi32 user32 ole32 wininet shell32)
+else()
+  # The exported functions are not replaced from outside the library, so its own calls to them
+  # (LOGTRACE to LogWrite, the writer to the clock and the file) may skip the PLT and be inlined.
+  target_compile_options(nativesvc_objects PRIVATE -fno-semantic-interposition)
+  find_package(CURL REQUIRED)
+  set(NSVC_SYSTEM_LIBRARIES CURL::libcurl)
+endif()
+target_link_libraries(nativesvc_objects PRIVATE ${NSVC_SYSTEM_LIBRARIES})
+
+add_library(nativesvc SHARED $<TARGET_OBJECTS:nativesvc_objects>)
+add_library(nativesvc::nativesvc ALIAS nativesvc)
+target_compile_features(nativesvc INTERFACE cxx_std_17)
+target_include_directories(nativesvc INTERFACE
+  $<BUILD_INTERFACE:${NSVC_INCLUDE}> $<BUILD_INTERFACE:${NSVC_GENERATED_INCLUDE}>
+  $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+target_link_libraries(nativesvc PRIVATE ${NSVC_SYSTEM_LIBRARIES})
+set_target_properties(nativesvc PROPERTIES VERSION ${PROJECT_VERSION}
+                      SOVERSION ${PROJECT_VERSION_MAJOR})
+if(WIN32)
+  set_target_properties(nativesvc PROPERTIES PREFIX "" IMPORT_PREFIX "lib" IMPORT_SUFFIX ".dll.a")
+else()
+  target_link_options(nativesvc PRIVATE -Wl,--version-script=${CMAKE_CURRENT_LIST_DIR}/nativesvc.map)
+  set_property(TARGET nativesvc APPEND PROPERTY LINK_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/nativesvc.map)
+endif()
+
+add_library(nativesvc_internal STATIC $<TARGET_OBJECTS:nativesvc_objects>)
+target_compile_definitions(nativesvc_internal INTERFACE NSVC_STATIC)
+target_include_directories(nativesvc_internal PUBLIC ${NSVC_INCLUDE} ${NSVC_GENERATED_INCLUDE} ${NSVC_SRC})
+target_link_libraries(nativesvc_internal PUBLIC ${NSVC_SYSTEM_LIBRARIES})
+target_compile_features(nativesvc_internal PUBLIC cxx_std_20)
