@@ -22,11 +22,6 @@ run_suite() {
 run_suite linux-debug
 run_suite linux-asan
 
-stage "windows-release: Wine prefix"
-prefix=$PWD/build/windows-release/wineprefix
-mkdir -p "$prefix"
-WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= WINEARCH=win64 \
-  wineboot -i >/dev/null 2>&1 || true
 run_suite windows-release
 stage "windows-release: system DLLs only"
 bash scripts/check-dll.sh build/windows-release/bin/nativesvc.dll
