@@ -20,11 +20,18 @@ run_suite() {
 }
 
 run_suite linux-debug
+stage "linux-debug: export list, and a consumer of the installed package and of the source tree"
+bash scripts/check-exports.sh build/linux-debug/bin/libnativesvc.so
+bash scripts/consumer-test.sh linux-debug
+
 run_suite linux-asan
 
 run_suite windows-release
 stage "windows-release: system DLLs only"
 bash scripts/check-dll.sh build/windows-release/bin/nativesvc.dll
+stage "windows-release: export list, and the consumers under Wine"
+bash scripts/check-exports.sh build/windows-release/bin/nativesvc.dll
+bash scripts/consumer-test.sh windows-release
 
 stage "nsvc tour on both targets"
 rm -rf build/tour-state build/windows-release/tour-state
@@ -44,6 +51,9 @@ for bench in build/linux-release/bin/*_bench; do
     { echo "benchmark $(basename "$bench") failed"; exit 1; }
   echo "bench: $(basename "$bench") ran"
 done
+
+stage "release archives: a ZIP for Windows, a .tar.gz for Linux"
+bash scripts/package.sh windows-release linux-release
 
 stage "linux-fuzz: each target for ${fuzz_seconds}s"
 cmake --preset linux-fuzz >/dev/null
