@@ -16,18 +16,18 @@ int32_t nsvc_field_get(const char* record, char separator, int32_t from, int32_t
                        int32_t out_size, int32_t* needed) {
     if (!nsvc::capi::BufferUsable(out, out_size)) return NSVC_E_ARGUMENT;
     return Guard([&]() -> int32_t {
-        // A field is never longer than its record: a buffer longer than the record cannot cut
-        // it, so the field goes straight there; otherwise through scratch of the record's size.
-        size_t recordLength = record != nullptr ? std::strlen(record) : 0;
-        if (static_cast<size_t>(out_size) > recordLength) {
-            int32_t result = GetField(record, separator, from, to, out, out_size);
-            if (needed != nullptr) *needed = static_cast<int32_t>(std::strlen(out)) + 1;
-            return result;
-        }
-        std::string scratch(recordLength + 1, '\0');
-        int32_t result = GetField(record, separator, from, to, scratch.data(),
-                                  static_cast<int>(scratch.size()));
-        return nsvc::capi::PutText(scratch.data(), std::strlen(scratch.data()), result, out,
+        // The service cuts what does not fit; the caller must get all or nothing. Fields are
+        // read into stack scratch first: one shorter than the scratch was not cut. A longer one
+        // is read again into scratch of the record's size (no field is longer than its record).
+        char onStack[512];
+        int32_t result = GetField(record, separator, from, to, onStack, sizeof onStack);
+        size_t length = result > 0 ? static_cast<size_t>(result) : 0;
+        if (length < sizeof onStack - 1)
+            return nsvc::capi::PutText(onStack, length, result, out, out_size, needed);
+        std::string onHeap(std::strlen(record) + 1, '\0');
+        result = GetField(record, separator, from, to, onHeap.data(),
+                          static_cast<int>(onHeap.size()));
+        return nsvc::capi::PutText(onHeap.data(), std::strlen(onHeap.data()), result, out,
                                    out_size, needed);
     });
 }
