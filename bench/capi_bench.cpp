@@ -68,7 +68,7 @@ void CheckAgreement() {
         if (DaysInMonth(kMonths.years[i], kMonths.months[i]) !=
             nsvc_datetime_days_in_month(kMonths.years[i], kMonths.months[i]))
             Disagree("DaysInMonth");
-    char cpp[64], c[64];
+    char cpp[128], c[128];
     int32_t needed = 0;
     if (GetField(kRecord.c_str(), ',', 7, 7, cpp, sizeof cpp) !=
             nsvc_field_get(kRecord.c_str(), ',', 7, 7, c, sizeof c, &needed) ||
@@ -99,15 +99,18 @@ void DaysInMonthC(benchmark::State& state) {
     }
 }
 
+// A field buffer smaller than the record, as callers size one for the fields they expect.
+constexpr size_t kFieldBuffer = 64;
+
 void FieldReadCpp(benchmark::State& state) {
-    char out[64];
+    char out[kFieldBuffer];
     for (auto _ : state) {
         benchmark::DoNotOptimize(GetField(kRecord.c_str(), ',', 7, 7, out, sizeof out));
         benchmark::ClobberMemory();
     }
 }
 void FieldReadC(benchmark::State& state) {
-    char out[64];
+    char out[kFieldBuffer];
     int32_t needed = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(nsvc_field_get(kRecord.c_str(), ',', 7, 7, out, sizeof out, &needed));
