@@ -26,6 +26,11 @@ final class Natives {
     static native int compareText(byte[] a, byte[] b, int mode);
     static native int findText(byte[] text, byte[] sought);
     static native int findChar(byte c, byte[] text);
+    static native int scramble(byte[] chars, int direction, int key);
+    /** \returns the length written, or -1 with the library's message in message[0]. */
+    static native int saveToFile(byte[] bytes, byte[] path, int append, byte[][] message);
+    /** \returns the length, the content (or the message when -1) in content[0]. */
+    static native int loadFromFile(byte[] path, byte[][] content);
     static native int osFamily();
     static native int makeDirPath(byte[] path, int isFile);
     static native int removeFile(byte[] path, int clearReadOnly);

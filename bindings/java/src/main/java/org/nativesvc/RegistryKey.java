@@ -17,11 +17,11 @@ import java.util.Arrays;
  * }</pre>
  */
 public final class RegistryKey implements AutoCloseable {
-    /** Root keys, with their Windows values. */
-    public static final long HKEY_CLASSES_ROOT = 0x80000000L;
-    public static final long HKEY_CURRENT_USER = 0x80000001L;
-    public static final long HKEY_LOCAL_MACHINE = 0x80000002L;
-    public static final long HKEY_USERS = 0x80000003L;
+    /** Root keys: the Windows values, sign-extended to 64 bits as handles hold them. */
+    public static final long HKEY_CLASSES_ROOT = 0xFFFFFFFF80000000L;
+    public static final long HKEY_CURRENT_USER = 0xFFFFFFFF80000001L;
+    public static final long HKEY_LOCAL_MACHINE = 0xFFFFFFFF80000002L;
+    public static final long HKEY_USERS = 0xFFFFFFFF80000003L;
     /** Value types. */
     public static final int REG_SZ = 1;
     public static final int REG_BINARY = 3;
