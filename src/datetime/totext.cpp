@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "datetime/calendar.h"
+#include "datetime/totext.h"
 #include <nativesvc/datetime.h>
 
 namespace {
@@ -245,6 +246,14 @@ void DateTime::ToText(CTxt& text, unsigned style) const {
     char buffer[kLongestText + 1];
     char* end = kWriters[style](buffer, *this);
     text.Assign(buffer, static_cast<int>(end - buffer));
+}
+
+int nsvc::datetime::WriteStyleText(const DateTime& value, unsigned style, char* out) {
+    static_assert(kLongestText <= kLongestStyleText);
+    if (style >= static_cast<unsigned>(kStyleCount)) return -1;
+    char* end = kWriters[style](out, value);
+    *end = '\0';
+    return static_cast<int>(end - out);
 }
 
 void MonthName(int month, CTxt& text, int abbreviated) {
