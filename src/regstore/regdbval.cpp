@@ -3,6 +3,7 @@
 // kept between saves while the record does not change).
 #include <nativesvc/regdbval.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -203,8 +204,9 @@ int CQMTRegDBVal::WriteRecord(std::FILE* file, int key) const {
 }
 
 uint64_t NewStoreHandle() {
-    static uint64_t serial = 0;
-    return kStoreHandleTag | (++serial & ~kStoreHandleTagMask);
+    // Records of store objects of their own may be made on several threads at once.
+    static std::atomic<uint64_t> serial{0};
+    return kStoreHandleTag | ((serial.fetch_add(1, std::memory_order_relaxed) + 1) & ~kStoreHandleTagMask);
 }
 
 CQMTRegDBVal* CQMTRegDBVal::ReadRecord(const unsigned char* bytes, int64_t available,
