@@ -39,10 +39,14 @@ final class NativeText {
         return bytes == null ? null : new String(bytes, CHARSET);
     }
 
-    /** One character as the single byte the library compares with. */
+    /**
+     * One character as the single byte the library compares with. Unlike a text, whose
+     * characters outside the code page become '?' as String.getBytes makes them, a separator
+     * that the code page cannot hold is refused: cutting at '?' instead would be a silent error.
+     */
     static byte b(char c) {
         byte[] bytes = String.valueOf(c).getBytes(CHARSET);
-        if (bytes.length != 1) {
+        if (bytes.length != 1 || !CHARSET.newEncoder().canEncode(c)) {
             throw new IllegalArgumentException("not a single byte in " + CHARSET + ": " + c);
         }
         return bytes[0];

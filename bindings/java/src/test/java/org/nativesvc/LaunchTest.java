@@ -14,9 +14,14 @@ import org.junit.jupiter.api.Test;
 class LaunchTest {
     private final Path dir = TestState.folder(LaunchTest.class);
 
+    private static final String HANDLER = "Software\\Classes\\http\\shell\\open\\command";
+
     @AfterEach
     void forgetBrowser() {
-        Settings.write("INTERNET", "Browser", null, null);
+        Settings.write("INTERNET", "Browser", "", null);
+        try (RegistryKey key = RegistryKey.create(RegistryKey.HKEY_LOCAL_MACHINE, HANDLER)) {
+            key.setString("", "xdg-open \"%1\"");
+        }
     }
 
     @Test
@@ -32,8 +37,13 @@ class LaunchTest {
         Path browser = dir.resolve("browser.sh");
         Files.writeString(browser, "#!/bin/sh\nprintf '%s' \"$1\" > '" + seen + "'\n");
         Files.setPosixFilePermissions(browser, PosixFilePermissions.fromString("rwx------"));
-        assertTrue(Settings.write("INTERNET", "Browser", browser.toString(), null));
+        // The registry's http open command names the browser; the library rebuilds the
+        // setting from it without the placeholder.
+        try (RegistryKey key = RegistryKey.create(RegistryKey.HKEY_LOCAL_MACHINE, HANDLER)) {
+            key.setString("", "\"" + browser + "\" \"%1\"");
+        }
         assertEquals(0, Launcher.viewInBrowser("http://127.0.0.1/a\\b", true));
         assertEquals("http://127.0.0.1/a/b", Files.readString(seen), "backslashes become /");
+        assertTrue(Settings.read("INTERNET", "Browser", "", null).contains(browser.toString()));
     }
 }

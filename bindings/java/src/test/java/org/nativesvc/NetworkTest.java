@@ -22,7 +22,7 @@ class NetworkTest {
     @AfterEach
     void stop() {
         server.close();
-        Settings.write("INTERNET", "TimeHost", null, null);
+        Settings.write("INTERNET", "TimeHost", "", null);
     }
 
     @Test
@@ -69,11 +69,12 @@ class NetworkTest {
         Http.Result refused = Http.get("http://127.0.0.1:" + closedPort + "/");
         assertEquals(2, refused.code());
         assertTrue(refused.text().startsWith("*ERR:"), refused.text());
-        try (Http.Body gone = Http.getDirect(server.url("/gone"))) {
-            assertEquals(-1, gone.code());
-            gone.close();
-            assertThrows(IllegalStateException.class, gone::buffer);
-        }
+        Http.Body gone = Http.getDirect(server.url("/gone"));
+        assertEquals(-1, gone.code());
+        assertEquals(0, gone.length());
+        gone.close();
+        gone.close(); // twice is fine
+        assertThrows(IllegalStateException.class, gone::buffer);
     }
 
     @Test

@@ -61,7 +61,7 @@ class SettingsLogTest {
         Log.write("*CLOSE", null, 0);
         String text = Files.readString(log, CODE_PAGE);
         assertTrue(text.contains("größe 5€++next"), text);
-        assertTrue(text.startsWith("Front           |"), "the 16-character tag column: " + text);
+        assertTrue(text.contains("\nFront           |"), "the 16-character tag column: " + text);
     }
 
     static int indexOf(byte[] hay, byte[] needle) {
