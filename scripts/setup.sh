@@ -9,6 +9,7 @@ packages=(
   libcurl4-openssl-dev
   g++-mingw-w64-x86-64 wine wine64
   libabsl-dev libspdlog-dev libsqlite3-dev liblmdb-dev
+  openjdk-17-jdk-headless junit5 locales
 )
 
 missing=()

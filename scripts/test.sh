@@ -26,6 +26,16 @@ run_suite windows-release
 stage "windows-release: system DLLs only"
 bash scripts/check-dll.sh build/windows-release/bin/nativesvc.dll
 
+stage "java: one jar with the Linux and the Windows JNI libraries"
+cmake -S . -B build/linux-debug -DNSVC_JAVA_WINDOWS_DLL="$PWD/build/windows-release/bin/nativesvc_jni.dll" >/dev/null
+cmake --build build/linux-debug -j"$jobs" --target nativesvc_jar nativesvc_java_tests
+jar_list=$(jar --list --file build/linux-debug/lib/nativesvc.jar)
+for native in natives/linux-x86_64/libnativesvc_jni.so natives/windows-x86_64/nativesvc_jni.dll; do
+  grep -qx "$native" <<<"$jar_list" || { echo "nativesvc.jar lacks $native"; exit 1; }
+  echo "jar: $native"
+done
+ctest --test-dir build/linux-debug -R '^java_' --output-on-failure
+
 stage "nsvc tour on both targets"
 rm -rf build/tour-state build/windows-release/tour-state
 bash scripts/tour.sh
