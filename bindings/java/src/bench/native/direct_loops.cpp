@@ -1,6 +1,6 @@
-// The Java benchmark's floor: the same calls made directly in C++ in a loop, timed natively, so
-// that the Java figures can be set against direct C++ in one run. A helper library of the
-// benchmark only (it reaches the C++ interface, which the binding's glue never does).
+// The Java benchmark's floors: the same calls made directly in C++, and through the C interface,
+// in a loop timed natively, so that the Java figures can be set against both in one run. A
+// helper library of the benchmark only (it reaches the C++ interface; the binding never does).
 #include <jni.h>
 
 #include <chrono>
@@ -10,6 +10,7 @@
 #include <nativesvc/ctxt.h>
 #include <nativesvc/datetime.h>
 #include <nativesvc/fields.h>
+#include <nativesvc/nativesvc.h>
 
 namespace {
 
@@ -52,6 +53,27 @@ JNIEXPORT jlong JNICALL Java_org_nativesvc_bench_DirectLoops_toText(JNIEnv*, jcl
         d.m_second = static_cast<BYTE>(i % 60);
         d.ToText(text, 0);
         return static_cast<int64_t>(text.Length());
+    });
+}
+
+JNIEXPORT jlong JNICALL Java_org_nativesvc_bench_DirectLoops_cGetField(JNIEnv* env, jclass,
+                                                                       jbyteArray record, jbyte sep,
+                                                                       jint field, jint n) {
+    std::vector<char> rec(static_cast<size_t>(env->GetArrayLength(record)) + 1, 0);
+    env->GetByteArrayRegion(record, 0, static_cast<jsize>(rec.size() - 1),
+                            reinterpret_cast<jbyte*>(rec.data()));
+    char out[256];
+    return TimeLoop(n, [&](jint) {
+        return nsvc_field_get(rec.data(), static_cast<char>(sep), field, 0, out, sizeof out, nullptr);
+    });
+}
+
+JNIEXPORT jlong JNICALL Java_org_nativesvc_bench_DirectLoops_cToText(JNIEnv*, jclass, jint n) {
+    nsvc_datetime d{124, 3, 5, 14, 7, 9};
+    char out[NSVC_DATETIME_TEXT_MAX];
+    return TimeLoop(n, [&](jint i) {
+        d.second = static_cast<uint8_t>(i % 60);
+        return nsvc_datetime_to_text(&d, 0, out, sizeof out, nullptr);
     });
 }
 

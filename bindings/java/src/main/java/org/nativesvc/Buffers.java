@@ -18,7 +18,15 @@ final class Buffers {
 
     /** The text the call gives, grown until it fits. */
     static String text(Fill call) {
-        return NativeText.s(bytes(call, START));
+        return text(call, START);
+    }
+
+    /** The same, starting with a buffer of size bytes (the call's longest usual text). */
+    static String text(Fill call, int size) {
+        byte[] out = new byte[size];
+        int n = call.into(out);
+        if (n >= 0) return NativeText.s(out, n);
+        return NativeText.s(bytes(call, -(n + 1)));
     }
 
     /** The bytes the call gives, starting with a buffer of size bytes. */

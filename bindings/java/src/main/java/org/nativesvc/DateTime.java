@@ -23,6 +23,9 @@ import static org.nativesvc.NativeText.z;
  */
 public record DateTime(int year, int month, int day, int hour, int minute, int second)
         implements Comparable<DateTime> {
+    /** The longest text of any style, and more. */
+    private static final int TEXT_MAX = 32;
+
     /** The empty value. */
     public static final DateTime EMPTY = new DateTime(1900, 0, 0, 0, 0, 0);
 
@@ -135,7 +138,7 @@ public record DateTime(int year, int month, int day, int hour, int minute, int s
     public String toText(int style) {
         if (style < 0 || style > 30) throw new IllegalArgumentException("style " + style);
         long packed = pack();
-        return Buffers.text(out -> Natives.dateTimeToText(packed, style, out));
+        return Buffers.text(out -> Natives.dateTimeToText(packed, style, out), TEXT_MAX);
     }
 
     /** 28 to 31 by the Gregorian leap rule, or 0 for a month outside 1..12. */

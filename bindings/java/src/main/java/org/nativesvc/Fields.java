@@ -28,16 +28,15 @@ public final class Fields {
      *     does not exist (the text then empty)
      */
     public static TextResult get(String record, char separator, int from, int to) {
-        byte[] bytes = z(record);
-        return get(bytes, b(separator), from, to);
+        return get(z(record), b(separator), from, to);
     }
 
     /** As {@link #get(String, char, int, int)} on a record already in the system code page. */
     public static TextResult get(byte[] record, byte separator, int from, int to) {
-        byte[] rec = z(record);
-        byte[] out = new byte[rec == null ? 1 : rec.length];
-        int code = Natives.getField(rec, separator, from, to, out);
-        return new TextResult(code, code > 0 ? new String(out, 0, code, NativeText.CHARSET) : "");
+        // A field is never longer than its record, so the output always fits.
+        byte[] out = new byte[record == null ? 0 : record.length];
+        int code = Natives.getField(record, separator, from, to, out);
+        return new TextResult(code, code > 0 ? NativeText.s(out, code) : "");
     }
 
     /** Field {@code field} read as a decimal integer; 0 when missing or empty. */

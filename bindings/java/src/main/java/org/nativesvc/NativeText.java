@@ -3,11 +3,16 @@
 package org.nativesvc;
 
 import java.nio.charset.Charset;
+import java.nio.charset.StandardCharsets;
 import java.util.Arrays;
 
 final class NativeText {
     /** The system code page, as the JVM found it at start-up. */
     static final Charset CHARSET = systemCharset();
+
+    /** true when the code page writes ASCII as itself (every code page a desktop uses). */
+    private static final boolean ASCII_COMPATIBLE =
+            Arrays.equals("azAZ09,;/\\".getBytes(CHARSET), "azAZ09,;/\\".getBytes(StandardCharsets.US_ASCII));
 
     private NativeText() {}
 
@@ -20,23 +25,23 @@ final class NativeText {
         }
     }
 
-    /** The text's bytes with a terminating zero; null stays null. */
+    /**
+     * The text's bytes for the library; null stays null. The glue copies them into a
+     * zero-terminated buffer of its own, so the array needs no terminator (and a text that
+     * holds a NUL character ends there for the library, as a C string does).
+     */
     static byte[] z(String text) {
-        if (text == null) return null;
-        byte[] bytes = text.getBytes(CHARSET);
-        return Arrays.copyOf(bytes, bytes.length + 1);
-    }
-
-    /** The bytes with a terminating zero added (an array that already ends in one is kept). */
-    static byte[] z(byte[] bytes) {
-        if (bytes == null) return null;
-        if (bytes.length > 0 && bytes[bytes.length - 1] == 0) return bytes;
-        return Arrays.copyOf(bytes, bytes.length + 1);
+        return text == null ? null : text.getBytes(CHARSET);
     }
 
     /** A String from the library's bytes (no terminator in them); null stays null. */
     static String s(byte[] bytes) {
         return bytes == null ? null : new String(bytes, CHARSET);
+    }
+
+    /** A String from the first n bytes. */
+    static String s(byte[] bytes, int n) {
+        return new String(bytes, 0, n, CHARSET);
     }
 
     /**
@@ -45,6 +50,7 @@ final class NativeText {
      * that the code page cannot hold is refused: cutting at '?' instead would be a silent error.
      */
     static byte b(char c) {
+        if (c < 0x80 && ASCII_COMPATIBLE) return (byte) c;
         byte[] bytes = String.valueOf(c).getBytes(CHARSET);
         if (bytes.length != 1 || !CHARSET.newEncoder().canEncode(c)) {
             throw new IllegalArgumentException("not a single byte in " + CHARSET + ": " + c);

@@ -115,7 +115,8 @@ public final class RegistryKey implements AutoCloseable {
 
     /** Writes a REG_SZ value. @throws NativeServiceException */
     public void setString(String name, String value) {
-        byte[] data = z(value);
+        byte[] text = value.getBytes(NativeText.CHARSET);
+        byte[] data = Arrays.copyOf(text, text.length + 1); // a REG_SZ carries its zero
         check(Natives.regSetValue(live(), z(name), REG_SZ, data, data.length), "set " + name);
     }
 

@@ -5,11 +5,7 @@
 // property nativesvc.bench.direct. Peak memory of a download is measured in a fresh JVM each.
 package org.nativesvc.bench;
 
-import com.sun.net.httpserver.HttpServer;
 import java.io.IOException;
-import java.io.OutputStream;
-import java.net.InetAddress;
-import java.net.InetSocketAddress;
 import java.net.URI;
 import java.net.http.HttpClient;
 import java.net.http.HttpRequest;
@@ -22,7 +18,6 @@ import java.time.LocalDateTime;
 import java.time.format.DateTimeFormatter;
 import java.util.ArrayList;
 import java.util.List;
-import java.util.concurrent.Executors;
 import java.util.zip.CRC32;
 import org.nativesvc.DateTime;
 import org.nativesvc.Fields;
@@ -75,6 +70,8 @@ public final class JavaBench {
         double split = h.time(i -> RECORD.split(",")[FIELD - 1].length());
         double indexOf = h.time(i -> indexOfField(RECORD, ',', FIELD).length());
         double direct = h.timeNative(n -> DirectLoops.getField(bytes, (byte) ',', FIELD, n));
+        double cInterface = h.timeNative(n -> DirectLoops.cGetField(bytes, (byte) ',', FIELD, n));
+        h.row("field read ns/call", "C interface", cInterface, "direct C++", direct, "<= 1.1x");
         h.row("field read ns/call", "binding String", ours, "direct C++", direct, "<= 3x");
         h.row("field read ns/call", "binding String", ours, "String.split", split, "<= 1x");
         h.row("field read ns/call", "binding String", ours, "indexOf loop", indexOf, "<= 1x");
@@ -101,24 +98,15 @@ public final class JavaBench {
         double binding = h.time(i -> ours[i % 60].toText(0).length());
         double formatter = h.time(i -> style0.format(theirs[i % 60]).length());
         double direct = h.timeNative(DirectLoops::toText);
+        double cInterface = h.timeNative(DirectLoops::cToText);
+        h.row("ToText style 0 ns/call", "C interface", cInterface, "direct C++", direct, "<= 1.1x");
         h.row("ToText style 0 ns/call", "Java binding", binding, "direct C++", direct, "<= 3x");
         h.row("ToText style 0 ns/call", "Java binding", binding, "DateTimeFormatter", formatter, "<= 1x");
     }
 
     static void download(Harness h, int size, int reps) throws Exception {
-        byte[] chunk = new byte[64 << 10];
-        for (int i = 0; i < chunk.length; ++i) chunk[i] = (byte) ('a' + i % 26);
-        HttpServer server = HttpServer.create(new InetSocketAddress(InetAddress.getLoopbackAddress(), 0), 8);
-        server.setExecutor(Executors.newFixedThreadPool(2));
-        server.createContext("/body", exchange -> {
-            exchange.sendResponseHeaders(200, size);
-            try (OutputStream out = exchange.getResponseBody()) {
-                for (int left = size; left > 0; left -= chunk.length) out.write(chunk, 0, Math.min(left, chunk.length));
-            }
-        });
-        server.start();
-        try {
-            String url = "http://127.0.0.1:" + server.getAddress().getPort() + "/body";
+        try (BodyServer server = new BodyServer(size)) {
+            String url = server.url();
             HttpClient client = HttpClient.newBuilder().version(HttpClient.Version.HTTP_1_1).build();
             HttpRequest request = HttpRequest.newBuilder(URI.create(url)).GET().build();
             long expected = crc(ByteBuffer.wrap(client.send(request, HttpResponse.BodyHandlers.ofByteArray()).body()));
@@ -143,9 +131,6 @@ public final class JavaBench {
                 double peak = memoryInChild(variant, url) / (double) size;
                 h.row("download peak memory / body", variant, peak, "body", 1.0, "<= 1.2x");
             }
-        } finally {
-            server.stop(0);
-            ((java.util.concurrent.ExecutorService) server.getExecutor()).shutdownNow();
         }
     }
 
