@@ -52,6 +52,19 @@ set_target_properties(nativesvc PROPERTIES VERSION ${PROJECT_VERSION}
                       SOVERSION ${PROJECT_VERSION_MAJOR})
 if(WIN32)
   set_target_properties(nativesvc PROPERTIES PREFIX "" IMPORT_PREFIX "lib" IMPORT_SUFFIX ".dll.a")
+  # The C interface by plain name: a module-definition file listing every nsvc_ call of
+  # nativesvc.h, made from the header so that an added call is exported with it. The linker
+  # still exports the C++ interface marked dllexport beside the names the file lists.
+  file(STRINGS ${NSVC_INCLUDE}/nativesvc/nativesvc.h NSVC_C_DECLARATIONS REGEX "^NSVC_C_API ")
+  set(NSVC_DEF_TEXT "LIBRARY nativesvc.dll\nEXPORTS\n")
+  foreach(line ${NSVC_C_DECLARATIONS})
+    string(REGEX MATCH "nsvc_[a-z0-9_]+\\(" name "${line}")
+    string(REPLACE "(" "" name "${name}")
+    string(APPEND NSVC_DEF_TEXT "    ${name}\n")
+  endforeach()
+  file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/nativesvc.def CONTENT "${NSVC_DEF_TEXT}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${NSVC_INCLUDE}/nativesvc/nativesvc.h)
+  target_sources(nativesvc PRIVATE ${PROJECT_BINARY_DIR}/nativesvc.def)
 else()
   target_link_options(nativesvc PRIVATE -Wl,--version-script=${CMAKE_CURRENT_LIST_DIR}/nativesvc.map)
   set_property(TARGET nativesvc APPEND PROPERTY LINK_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/nativesvc.map)

@@ -12,7 +12,7 @@ NSVC_API bool IsValidDateInt(int date);
 /// true when 0 <= time <= 240000 (a range test only: 240000 and 95999 pass).
 NSVC_API bool IsValidTimeInt(int time);
 /// 28 to 31 by the Gregorian leap rule, or 0 when \p month is outside 1..12.
-NSVC_API int DaysInMonth(int year, int month);
+NSVC_API int DaysInMonth(int year, int month) noexcept;
 /// The month's name (abbreviated "Jan".."Dec" when \p abbreviated is not 0, else "January"..
 /// "December"), or "?%d" with the number outside 1..12:
 ///

@@ -44,9 +44,10 @@ extern "C" {
  * Caller buffers. A call that writes a short text takes (char* out, int32_t out_size,
  * int32_t* needed). \p needed, when not null, always receives the bytes the whole text takes
  * with its terminating zero. When it fits (needed <= out_size) the text is written, terminated,
- * and the service's result comes back; when it does not, NOTHING is written to \p out and the
- * call gives NSVC_E_BUFFER_TOO_SMALL. A null \p out with out_size 0 is the way to ask for the
- * size alone (the call then gives NSVC_E_BUFFER_TOO_SMALL and \p needed).
+ * and the service's result comes back; when it does not, no byte of the text is left in \p out
+ * (it holds the empty text: every byte the call wrote is zeroed again) and the call gives
+ * NSVC_E_BUFFER_TOO_SMALL. A null \p out with out_size 0 is the way to ask for the size alone
+ * (the call then gives NSVC_E_BUFFER_TOO_SMALL and \p needed).
  *
  * Library-owned texts. Unbounded results (HTTP bodies, file contents, messages) go into an
  * nsvc_text, made with nsvc_text_new and released with nsvc_text_free; its bytes are read with
@@ -75,7 +76,7 @@ extern "C" {
 
 /** A null or otherwise unusable argument (a null text, a style or size out of range). */
 #define NSVC_E_ARGUMENT (-1900000001)
-/** The caller's buffer cannot hold the result; nothing was written; see \p needed. */
+/** The caller's buffer cannot hold the result; it holds the empty text; see \p needed. */
 #define NSVC_E_BUFFER_TOO_SMALL (-1900000002)
 /** Memory ran out; the call changed nothing it reports on. */
 #define NSVC_E_NO_MEMORY (-1900000003)

@@ -16,19 +16,21 @@ int32_t nsvc_field_get(const char* record, char separator, int32_t from, int32_t
                        int32_t out_size, int32_t* needed) {
     if (!nsvc::capi::BufferUsable(out, out_size)) return NSVC_E_ARGUMENT;
     return Guard([&]() -> int32_t {
-        // A field is never longer than its record: a buffer longer than the record cannot cut
-        // it, so the field goes straight there; otherwise through scratch of the record's size.
-        size_t recordLength = record != nullptr ? std::strlen(record) : 0;
-        if (static_cast<size_t>(out_size) > recordLength) {
-            int32_t result = GetField(record, separator, from, to, out, out_size);
-            if (needed != nullptr) *needed = static_cast<int32_t>(std::strlen(out)) + 1;
+        // The service cuts what does not fit, stopping at out_size - 1 characters: a shorter
+        // result was not cut. Only one that fills the buffer is read again, into scratch of the
+        // record's size (no field is longer than its record), to tell a fit from a cut.
+        int32_t result = out_size > 0 ? GetField(record, separator, from, to, out, out_size) : 0;
+        if (out_size > 0 && result < out_size - 1) {
+            if (needed != nullptr) *needed = (result > 0 ? result : 0) + 1;
             return result;
         }
-        std::string scratch(recordLength + 1, '\0');
-        int32_t result = GetField(record, separator, from, to, scratch.data(),
-                                  static_cast<int>(scratch.size()));
-        return nsvc::capi::PutText(scratch.data(), std::strlen(scratch.data()), result, out,
-                                   out_size, needed);
+        std::string whole(record != nullptr ? std::strlen(record) + 1 : 1, '\0');
+        result = GetField(record, separator, from, to, whole.data(), static_cast<int>(whole.size()));
+        size_t length = std::strlen(whole.data());
+        // A cut text in the caller's buffer is wiped: no part of it may be left there.
+        if (out_size > 0 && length >= static_cast<size_t>(out_size))
+            std::memset(out, 0, static_cast<size_t>(out_size));
+        return nsvc::capi::PutText(whole.data(), length, result, out, out_size, needed);
     });
 }
 

@@ -41,10 +41,22 @@ inline bool BufferUsable(const char* out, int32_t outSize) {
 }
 
 /// The caller-buffer rule for \p length bytes at \p text: \p needed gets length + 1; the text
-/// and its terminator are copied only when they fit. \returns \p result when copied,
+/// and its terminator are copied only when they fit, else \p out is made the empty text. \returns \p result when copied,
 /// NSVC_E_BUFFER_TOO_SMALL when not, NSVC_E_ARGUMENT for an unusable buffer.
-int32_t PutText(const char* text, size_t length, int32_t result, char* out, int32_t outSize,
-                int32_t* needed);
+inline int32_t PutText(const char* text, size_t length, int32_t result, char* out,
+                       int32_t outSize, int32_t* needed) {
+    if (!BufferUsable(out, outSize)) return NSVC_E_ARGUMENT;
+    if (length >= static_cast<size_t>(INT32_MAX)) return NSVC_E_INTERNAL;
+    int32_t need = static_cast<int32_t>(length) + 1;
+    if (needed != nullptr) *needed = need;
+    if (outSize < need) {
+        if (outSize > 0) out[0] = '\0';
+        return NSVC_E_BUFFER_TOO_SMALL;
+    }
+    std::memcpy(out, text, length);
+    out[length] = '\0';
+    return result;
+}
 
 /// For services that cut their output to a size they are given: calls \p fill(buffer, size)
 /// with growing scratch buffers until the result is shorter than size - 1 (so nothing was cut),

@@ -1,20 +1,7 @@
-// The C interface's versions, its own error names and the caller-buffer rule every call with a
-// short text output follows.
+// The C interface's versions and its own error names.
 #include "capi/guard.h"
 
 #include <nativesvc/library.h>
-
-int32_t nsvc::capi::PutText(const char* text, size_t length, int32_t result, char* out,
-                            int32_t outSize, int32_t* needed) {
-    if (!BufferUsable(out, outSize)) return NSVC_E_ARGUMENT;
-    if (length >= static_cast<size_t>(INT32_MAX)) return NSVC_E_INTERNAL;
-    int32_t need = static_cast<int32_t>(length) + 1;
-    if (needed != nullptr) *needed = need;
-    if (outSize < need) return NSVC_E_BUFFER_TOO_SMALL;
-    std::memcpy(out, text, length);
-    out[length] = '\0';
-    return result;
-}
 
 extern "C" {
 

@@ -29,6 +29,6 @@ bool IsValidTimeInt(int time) {
     return time >= 0 && time <= 240000;
 }
 
-int DaysInMonth(int year, int month) {
+int DaysInMonth(int year, int month) noexcept {
     return nsvc::calendar::MonthLength(year, month);
 }
