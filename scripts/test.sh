@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Every test: sets up, then builds and runs the suites on Linux (plain and ASan/UBSan) and on
+# Every test: sets up, then builds and runs the suites on Linux (plain, ASan/UBSan and TSan) and on
 # Windows (the MinGW-w64 DLL under Wine), builds the benchmarks and runs each fuzz target for a
 # bounded time. Stops at the first failing stage.
 set -euo pipefail
@@ -21,6 +21,9 @@ run_suite() {
 
 run_suite linux-debug
 run_suite linux-asan
+# Every suite under ThreadSanitizer, the many-thread tests of tests/threads/ above all: any
+# report fails its test program (exit code 66).
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" run_suite linux-tsan
 
 run_suite windows-release
 stage "windows-release: system DLLs only"
