@@ -39,9 +39,10 @@ JNIEXPORT jlong JNICALL Java_org_nativesvc_bench_DirectLoops_getField(JNIEnv* en
     std::vector<char> rec(static_cast<size_t>(env->GetArrayLength(record)) + 1, 0);
     env->GetByteArrayRegion(record, 0, static_cast<jsize>(rec.size() - 1),
                             reinterpret_cast<jbyte*>(rec.data()));
-    char out[256];
+    std::vector<char> out(rec.size()); // the record's length and one: what the binding passes
     return TimeLoop(n, [&](jint) {
-        return GetField(rec.data(), static_cast<char>(sep), field, 0, out, sizeof out);
+        return GetField(rec.data(), static_cast<char>(sep), field, 0, out.data(),
+                        static_cast<int>(out.size()));
     });
 }
 
@@ -62,9 +63,10 @@ JNIEXPORT jlong JNICALL Java_org_nativesvc_bench_DirectLoops_cGetField(JNIEnv* e
     std::vector<char> rec(static_cast<size_t>(env->GetArrayLength(record)) + 1, 0);
     env->GetByteArrayRegion(record, 0, static_cast<jsize>(rec.size() - 1),
                             reinterpret_cast<jbyte*>(rec.data()));
-    char out[256];
+    std::vector<char> out(rec.size());
     return TimeLoop(n, [&](jint) {
-        return nsvc_field_get(rec.data(), static_cast<char>(sep), field, 0, out, sizeof out, nullptr);
+        return nsvc_field_get(rec.data(), static_cast<char>(sep), field, 0, out.data(),
+                              static_cast<int32_t>(out.size()), nullptr);
     });
 }
 
