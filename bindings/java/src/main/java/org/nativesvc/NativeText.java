@@ -1,5 +1,5 @@
 // Texts between Java and the library: the library's texts are narrow, in the system code page,
-// so Strings cross as zero-terminated byte arrays in the charset of "native.encoding".
+// so Strings cross as byte arrays in the charset of "native.encoding".
 package org.nativesvc;
 
 import java.nio.charset.Charset;

@@ -1,8 +1,8 @@
 // The native methods of the JNI glue (src/main/native/), one per C interface call. Texts go in
-// as zero-terminated byte arrays in the system code page; short texts come back into a byte
-// array the caller passes, the result being the length stored or, when the array is too
-// small, minus the size needed minus one (see Buffers); date-time values cross packed into a
-// long (DateTime.pack). Only the public classes of this package call these.
+// as byte arrays in the system code page (the glue terminates its copy); short texts come back
+// into a byte array the caller passes, the result being the length stored or, when the array
+// is too small, minus the length needed minus one (see Buffers); date-time values cross packed
+// into a long (DateTime.pack). Only the public classes of this package call these.
 package org.nativesvc;
 
 final class Natives {
