@@ -19,7 +19,10 @@
 #define NSVC_C_API __attribute__((visibility("default")))
 #endif
 
-#if defined(__GNUC__)
+#if defined(__GNUC__) && defined(_WIN32)
+/* The library formats with the C99-conforming printf family on Windows too. */
+#define NSVC_C_PRINTF(fmt, args) __attribute__((format(gnu_printf, fmt, args)))
+#elif defined(__GNUC__)
 #define NSVC_C_PRINTF(fmt, args) __attribute__((format(printf, fmt, args)))
 #else
 #define NSVC_C_PRINTF(fmt, args)

@@ -1,7 +1,8 @@
 /* The C interface from a plain C11 program that knows only nativesvc.h: a table of cases over
    every service, run natively, under the sanitizers and against the DLL under Wine. Small
    buffers, null arguments, 64-bit handles and texts that do not fit are the point.
-   Usage: capi_cases SCRATCH_FOLDER | capi_cases --exit CODE (the child of the launch case). */
+   Usage: capi_cases SCRATCH_FOLDER | capi_cases --exit CODE (the child of the launch case) |
+          capi_cases --store (the registry through the store, started with the store in use). */
 #include <nativesvc/nativesvc.h>
 
 #include <stdio.h>
@@ -566,6 +567,46 @@ static void registry(void) {
     CHECK_EQ(nsvc_regstore_message(NULL, 0, &needed), NSVC_E_BUFFER_TOO_SMALL);
 }
 
+/* With the store in use: its handles carry their tag in the top byte, so a handle cut to 32
+   bits anywhere between the host and the store would name no record. */
+static void registry_store(void) {
+    const char* path = "Software\\nsvc-capi\\Stored";
+    nsvc_hkey key = 0, again = 0;
+    uint32_t disposition = 0;
+    CHECK_EQ(nsvc_reg_create_key(NSVC_HKEY_CURRENT_USER, path, 0, NULL, 0, NSVC_KEY_ALL_ACCESS,
+                                 &key, &disposition),
+             0);
+    CHECK_EQ(disposition, NSVC_REG_CREATED_NEW_KEY);
+    CHECK((key >> 56) == 0x5D);
+    const char* value = "kept in the store";
+    CHECK_EQ(nsvc_reg_set_value(key, "Name", 0, NSVC_REG_SZ, (const uint8_t*)value, 18), 0);
+    uint8_t data[32];
+    uint32_t type = 0, length = 5;
+    CHECK_EQ(nsvc_reg_query_value(key, "Any", NULL, &type, data, &length), 234);
+    CHECK_EQ(length, 18);
+    length = sizeof data;
+    CHECK_EQ(nsvc_reg_query_value(key, "Any", NULL, &type, data, &length), 0);
+    CHECK_EQ(type, NSVC_REG_SZ);
+    CHECK_STR((const char*)data, value);
+    /* Opening reloads the list: a new handle; the old one now names no record. */
+    CHECK_EQ(nsvc_reg_open_key(NSVC_HKEY_CURRENT_USER, "software\\NSVC-CAPI\\stored", 0,
+                               NSVC_KEY_READ, &again),
+             0);
+    CHECK(again != key && (again >> 56) == 0x5D);
+    length = sizeof data;
+    CHECK_EQ(nsvc_reg_query_value(again, "", NULL, &type, data, &length), 0);
+    CHECK_STR((const char*)data, value);
+    length = sizeof data;
+    CHECK_EQ(nsvc_reg_query_value(key, "", NULL, &type, data, &length), 6);
+    CHECK_EQ(nsvc_reg_close_key(again), 0);
+    CHECK_EQ(nsvc_reg_delete_key(NSVC_HKEY_CURRENT_USER, path), 0);
+    CHECK_EQ(nsvc_reg_open_key(NSVC_HKEY_CURRENT_USER, path, 0, NSVC_KEY_READ, &again), 3);
+    CHECK(again == 0);
+    char message[256];
+    int32_t needed = 0;
+    CHECK(nsvc_regstore_message(message, sizeof message, &needed) >= 0);
+}
+
 static const struct {
     const char* name;
     void (*run)(void);
@@ -589,6 +630,11 @@ static const struct {
 
 int main(int argc, char** argv) {
     if (argc == 3 && strcmp(argv[1], "--exit") == 0) return atoi(argv[2]);
+    if (argc == 2 && strcmp(argv[1], "--store") == 0) {
+        registry_store();
+        printf("store cases: %d failed checks\n", g_failures);
+        return g_failures == 0 ? 0 : 1;
+    }
     if (argc != 2) {
         fprintf(stderr, "usage: %s SCRATCH_FOLDER\n", argv[0]);
         return 2;

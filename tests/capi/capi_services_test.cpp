@@ -7,6 +7,7 @@
 #include <string>
 
 #include <nativesvc/settings.h>
+#include "support/child_process.h"
 #include "support/httpserver.h"
 #include "support/launchchild.h"
 #include "support/registry_sandbox.h"
@@ -101,6 +102,20 @@ TEST(CapiLaunchTest, ViewInBrowserStartsTheRegisteredBrowser) {
     EXPECT_EQ(seen.args.back(), "http://127.0.0.1/page");
     DeleteKeys(HKEY_LOCAL_MACHINE, {handlerKey}, "Software\\Classes", KEY_WOW64_32KEY);
     WriteSetting("INTERNET", "Browser", nullptr);
+}
+
+// The C program's store cases, in a child started with the store in use (the library reads
+// its options when it is loaded).
+TEST(CapiStoreTest, StoreHandlesCrossTheInterfaceWhole) {
+    PrivateRegistry registry;
+    TempDir dir;
+    const char* options = "Software\\QMT\\RDB";
+    ASSERT_EQ(SetTextValue(HKEY_LOCAL_MACHINE, options, "RDBUse", "1", KEY_WOW64_32KEY), 0);
+    ChildResult child = RunChild(HelperProgram("capi_cases"), {"--store"},
+                                 {"NATIVESVC_STORE_FILE=" + dir.File("store/RDB.dat")});
+    DeleteKeys(HKEY_LOCAL_MACHINE, {options}, "Software\\QMT", KEY_WOW64_32KEY);
+    EXPECT_EQ(child.exitCode, 0) << child.out << child.err;
+    EXPECT_NE(child.out.find("store cases: 0 failed checks"), std::string::npos) << child.out;
 }
 
 } // namespace
