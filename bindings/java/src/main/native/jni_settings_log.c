@@ -11,6 +11,35 @@ JNIEXPORT jint NATIVES(settingsPath)(JNIEnv* env, jclass cls, jbyteArray out) {
     return call_out(env, out, nsvc_settings_path);
 }
 
+/* The location calls for a given executable path. */
+typedef int32_t (*LocationOfCall)(const char*, int32_t, char*, int32_t, int32_t*);
+
+static jint location_of(JNIEnv* env, jbyteArray exePath, jint lowerCase, jbyteArray out,
+                        LocationOfCall call) {
+    InText exe;
+    OutText o;
+    if (in_open(env, exePath, &exe)) return 0;
+    if (out_open(env, out, &o)) {
+        in_close(&exe);
+        return 0;
+    }
+    int32_t r = call(exe.chars, lowerCase, o.chars, o.size, &o.needed);
+    in_close(&exe);
+    return out_close(env, out, &o, r);
+}
+
+JNIEXPORT jint NATIVES(programFolderOf)(JNIEnv* env, jclass cls, jbyteArray exePath, jint lowerCase,
+                                        jbyteArray out) {
+    (void)cls;
+    return location_of(env, exePath, lowerCase, out, nsvc_settings_program_folder_of);
+}
+
+JNIEXPORT jint NATIVES(settingsPathOf)(JNIEnv* env, jclass cls, jbyteArray exePath, jint lowerCase,
+                                       jbyteArray out) {
+    (void)cls;
+    return location_of(env, exePath, lowerCase, out, nsvc_settings_path_of);
+}
+
 /* The four texts of a settings call: section, key, a value or default, and the file. */
 typedef struct {
     InText section, key, value, file;

@@ -40,6 +40,8 @@ final class Natives {
     // settings
     static native int programFolder(byte[] out);
     static native int settingsPath(byte[] out);
+    static native int programFolderOf(byte[] exePath, int lowerCaseFolder, byte[] out);
+    static native int settingsPathOf(byte[] exePath, int lowerCaseFolder, byte[] out);
     static native int readSetting(byte[] section, byte[] key, byte[] defaultText, byte[] file, byte[] out);
     static native int writeSetting(byte[] section, byte[] key, byte[] value, byte[] file);
     static native int readSettingInt(byte[] section, byte[] key, int defaultValue, byte[] file);

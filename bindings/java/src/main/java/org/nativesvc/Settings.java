@@ -28,6 +28,22 @@ public final class Settings {
         return Buffers.text(Natives::settingsPath);
     }
 
+    /**
+     * The program folder the library works out for the executable at {@code exePath}: the
+     * folder part lower-cased when asked (where folder names ignore case), a last folder
+     * debug or release removed, '/' throughout.
+     */
+    public static String programFolderOf(String exePath, boolean lowerCaseFolder) {
+        byte[] exe = z(exePath);
+        return Buffers.text(out -> Natives.programFolderOf(exe, lowerCaseFolder ? 1 : 0, out));
+    }
+
+    /** The settings file's path for the executable at {@code exePath}. */
+    public static String settingsPathOf(String exePath, boolean lowerCaseFolder) {
+        byte[] exe = z(exePath);
+        return Buffers.text(out -> Natives.settingsPathOf(exe, lowerCaseFolder ? 1 : 0, out));
+    }
+
     /** The key's value, or {@code defaultText} when the key is absent. */
     public static String read(String section, String key, String defaultText, Path file) {
         byte[] s = z(section), k = z(key), d = z(defaultText), f = path(file);

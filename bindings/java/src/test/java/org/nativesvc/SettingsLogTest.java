@@ -43,6 +43,13 @@ class SettingsLogTest {
     }
 
     @Test
+    void locationsOfOtherExecutables() {
+        assertEquals("C:/tools/ledger", Settings.programFolderOf("C:\\Tools\\Ledger\\Release\\L.exe", true));
+        assertEquals("C:/tools/Ledger.ini", Settings.settingsPathOf("C:\\Tools\\LedgerDebug.exe", true));
+        assertEquals("/opt/Tools/Ledger.ini", Settings.settingsPathOf("/opt/Tools/debug/Ledger", false));
+    }
+
+    @Test
     void theSettingsFileLiesBesideTheLauncher() {
         Path launcher = ProcessHandle.current().info().command().map(Path::of).orElseThrow();
         String folder = Settings.programFolder();
