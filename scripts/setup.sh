@@ -4,11 +4,12 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ clang clang-format python3
+  cmake ninja-build g++ clang clang-format python3 libtsan2
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libcurl4-openssl-dev
   g++-mingw-w64-x86-64 wine wine64
   libabsl-dev libspdlog-dev libsqlite3-dev liblmdb-dev
+  openjdk-17-jdk-headless junit5 locales
 )
 
 missing=()

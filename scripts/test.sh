@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Every test: sets up, then builds and runs the suites on Linux (plain and ASan/UBSan) and on
+# Every test: sets up, then builds and runs the suites on Linux (plain, ASan/UBSan and TSan) and on
 # Windows (the MinGW-w64 DLL under Wine), builds the benchmarks and runs each fuzz target for a
 # bounded time. Stops at the first failing stage.
 set -euo pipefail
@@ -25,6 +25,9 @@ bash scripts/check-exports.sh build/linux-debug/bin/libnativesvc.so
 bash scripts/consumer-test.sh linux-debug
 
 run_suite linux-asan
+# Every suite under ThreadSanitizer, the many-thread tests of tests/threads/ above all: any
+# report fails its test program (exit code 66).
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" run_suite linux-tsan
 
 run_suite windows-release
 stage "windows-release: system DLLs only"
@@ -32,6 +35,16 @@ bash scripts/check-dll.sh build/windows-release/bin/nativesvc.dll
 stage "windows-release: export list, and the consumers under Wine"
 bash scripts/check-exports.sh build/windows-release/bin/nativesvc.dll
 bash scripts/consumer-test.sh windows-release
+
+stage "java: one jar with the Linux and the Windows JNI libraries"
+cmake -S . -B build/linux-debug -DNSVC_JAVA_WINDOWS_DLL="$PWD/build/windows-release/bin/nativesvc_jni.dll" >/dev/null
+cmake --build build/linux-debug -j"$jobs" --target nativesvc_jar nativesvc_java_tests
+jar_list=$(jar --list --file build/linux-debug/lib/nativesvc.jar)
+for native in natives/linux-x86_64/libnativesvc_jni.so natives/windows-x86_64/nativesvc_jni.dll; do
+  grep -qx "$native" <<<"$jar_list" || { echo "nativesvc.jar lacks $native"; exit 1; }
+  echo "jar: $native"
+done
+ctest --test-dir build/linux-debug -R '^java_' --output-on-failure
 
 stage "nsvc tour on both targets"
 rm -rf build/tour-state build/windows-release/tour-state

@@ -3,6 +3,7 @@
 // or by a list of value records kept in the store file.
 #pragma once
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 #include <nativesvc/typedptrarray.h>
@@ -42,6 +43,12 @@ inline constexpr int kDefaultScrambleKey = 23;
 /// or DeleteKey on the store); after that it is no record's handle and is handed to the
 /// registry, which answers ERROR_INVALID_HANDLE. Store handles need no closing; registry
 /// handles that the facade gives back are the caller's to close with RegCloseKey.
+///
+/// Threads: the five facade calls may be made from any thread. Those that reach the store run
+/// one at a time on an object (its lock is held while the list is read, changed and saved);
+/// those that go to the registry take no lock of the store's. A sequence of calls is one step
+/// between Lock and Unlock. The other members (Load, Save, FindKey, the records...) take no
+/// lock: they are for a caller that owns the object alone or holds Lock.
 class NSVC_API CQMTRegDB {
   public:
     /// The start-up of the library's store object: options from the registry, the store file's
@@ -110,8 +117,21 @@ class NSVC_API CQMTRegDB {
     /// true when \p header (600 words) holds both integrity words.
     static bool HeaderIsIntact(const uint32_t* header);
 
-    /// The last diagnostic of Load or Save.
+    /// The last diagnostic of Load or Save. While other threads use the store, read it between
+    /// Lock and Unlock.
     const char* Message() const { return m_message.Text(); }
+    /// Takes the store's lock for the calling thread (the lock is recursive): the facade calls it
+    /// makes until Unlock run as one step for other threads, e.g. a CreateKey and the SetValue
+    /// on its handle, which another thread's reload would otherwise make stale.
+    ///
+    ///     RegDB().Lock();
+    ///     if (RegDB().CreateKey(root, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+    ///                           nullptr) == ERROR_SUCCESS)
+    ///         RegDB().SetValue(key, "Name", 0, REG_SZ, data, size);
+    ///     RegDB().Unlock();
+    void Lock() const;
+    /// Gives back one Lock of the calling thread.
+    void Unlock() const;
     int UseFlag() const { return m_useFlag; }
     int Verbosity() const { return m_verbosity; }
     int ScrambleKey() const { return m_scrambleKey; }
@@ -132,6 +152,9 @@ class NSVC_API CQMTRegDB {
 
   private:
     bool Logging() const { return m_verbosity > 1; }
+    /// The store's record for \p key with the lock taken into \p hold; null (and no lock held)
+    /// when the store is not in use or \p key names none of its records.
+    CQMTRegDBVal* HoldRecord(HKEY key, std::unique_lock<std::recursive_mutex>& hold);
     void LogRecord(const char* label, const CQMTRegDBVal& record) const;
     int FindIndex(HKEY root, const char* keyPath) const;
     int GiveUpDamaged(ImageStatus status);
@@ -152,6 +175,8 @@ class NSVC_API CQMTRegDB {
     std::string m_image;
     std::string m_readBuffer;
     std::string m_saveBuffer;
+    // Held by each facade call that reaches the store, for the whole of it, and by Lock.
+    mutable std::recursive_mutex m_lock;
 };
 
 static_assert(sizeof(void*) == 8, "store handles and roots are 64-bit handle values");

@@ -1,9 +1,11 @@
 // The log writer: the process-wide log file, its first-use set-up from the settings file, the
 // commands "*OPENLOG", "*FLUSH" and "*CLOSE", the writing and flushing of lines, and LOGTRACE,
-// which prints its message straight into the line while a file is open.
+// which prints its message straight into the line while a file is open. One lock serialises
+// every use of the writer's state; it is held only while a line is built and written.
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include <nativesvc/log.h>
@@ -36,9 +38,16 @@ struct LogState {
     int showTime = -1;               // "LogShowTime", -1 until read once for the process
 };
 LogState g_log;
-// The line being written. The library is used from one thread at a time, and nothing writes a
-// line while another is being built, so one buffer serves the process.
+// The line being written: one buffer serves the process, as g_lock is held while a line is
+// built and written (the time column's per-second cache in logline.cpp is used under it too).
 char g_line[nsvc::logline::kLineBuffer];
+// Guards g_log and g_line. Hosts call from many threads; a line takes microseconds, so a plain
+// mutex keeps a log call from ever waiting long. Nothing is called under it that takes a lock
+// the log writer's callers may hold (the settings lock is taken under it, never the reverse),
+// and no message box is shown while it is held.
+std::mutex g_lock;
+
+int LogWriteLocked(const char* tag, char* text, int level);
 
 void Flush(int64_t now) {
     platform::SyncAppendFile(g_log.fd);
@@ -73,7 +82,7 @@ void SetUp() {
     MakeDirPath(folder.c_str(), 0);
     std::string path = folder + "/QMT_JAVA.log";
     int level = ReadSettingBool("SYS", "LogFileAppend", 1) ? 0 : 1;
-    LogWrite("*OPENLOG", path.data(), level);
+    LogWriteLocked("*OPENLOG", path.data(), level);
 }
 
 int OpenLog(const char* path, int level) {
@@ -85,7 +94,7 @@ int OpenLog(const char* path, int level) {
             g_log.fd = fd;
             std::snprintf(g_log.name, sizeof g_log.name, "%s", path);
             std::string line = std::string("====== Opening ") + g_log.name + " ======";
-            LogWrite("INIT", line.data(), 0);
+            LogWriteLocked("INIT", line.data(), 0);
             platform::SyncAppendFile(fd);
         }
     }
@@ -167,9 +176,8 @@ char* MessageSlot(const char* tag) {
     return 0;
 }
 
-} // namespace
-
-int LogWrite(const char* tag, char* text, int level) {
+/// LogWrite with g_lock held: the set-up and "*OPENLOG" write their lines through it.
+int LogWriteLocked(const char* tag, char* text, int level) {
     if (!g_log.setUpDone) SetUp();
     if (tag != nullptr && tag[0] == '*') {
         if (CompareText(tag, "*OPENLOG", 1) == 0) return OpenLog(text, level);
@@ -182,8 +190,16 @@ int LogWrite(const char* tag, char* text, int level) {
     return WriteLine(tag, text, level);
 }
 
+} // namespace
+
+int LogWrite(const char* tag, char* text, int level) {
+    std::lock_guard<std::mutex> hold(g_lock);
+    return LogWriteLocked(tag, text, level);
+}
+
 int LogFileName(char* out, int size) {
     if (out == nullptr || size <= 0) return 0;
+    std::lock_guard<std::mutex> hold(g_lock);
     int n = static_cast<int>(std::strlen(g_log.name));
     if (n > size - 1) n = size - 1;
     std::memcpy(out, g_log.name, static_cast<size_t>(n));
@@ -195,6 +211,7 @@ int LOGTRACE(const char* tag, int level, const char* format, ...) {
     if (format == nullptr) return -1;
     va_list args;
     va_start(args, format);
+    std::unique_lock<std::mutex> hold(g_lock);
     char* slot = MessageSlot(tag);
     if (slot != nullptr) {
         int n = Format(slot, format, args);
@@ -202,14 +219,16 @@ int LOGTRACE(const char* tag, int level, const char* format, ...) {
         if (n < 0) return n;
         if (n == 0) return 0;
         if (n < kMessageBuffer) return WriteSlotLine(tag, level);
-        // The box may run code that logs while it is shown: the message leaves the line buffer
-        // and takes the way through LogWrite.
+        // The box may run code that logs while it is shown, and it may stay up for long: the
+        // message leaves the line buffer and the lock, and takes the way through LogWrite.
         slot[kMessageBuffer - 1] = '\0';
         std::string message(slot);
+        hold.unlock();
         nsvc::platform::ShowMessageBox(message.c_str(), "LOGTRACE Buffer overrun!",
                                        MB_OK | MB_ICONERROR);
         return LogWrite(tag, message.data(), level);
     }
+    hold.unlock();
     char message[kMessageBuffer];
     int n = Format(message, format, args);
     va_end(args);

@@ -1,5 +1,8 @@
-// The process-wide line reader: one static state, closed at load, no lock (one user at a time).
+// The process-wide line reader: one static state, closed at load, behind one lock so that
+// each call (and the clock's whole scan, see linereaderlock.h) is one step for other threads.
 #include <nativesvc/linereader.h>
+
+#include "net/linereaderlock.h"
 
 namespace {
 
@@ -14,18 +17,25 @@ struct ReaderState {
 };
 
 ReaderState g_reader;
+std::recursive_mutex g_lock;
 
 } // namespace
+
+std::unique_lock<std::recursive_mutex> nsvc::net::HoldLineReader() {
+    return std::unique_lock<std::recursive_mutex>(g_lock);
+}
 
 int LineReaderOpen(const char* buffer, int length) {
     if (buffer == nullptr) return -1;
     if (length < 1) return -2;
+    std::lock_guard<std::recursive_mutex> hold(g_lock);
     g_reader = ReaderState{buffer, length, 0};
     return 0;
 }
 
 int LineReaderGet(char* out, int outSize) {
     if (out == nullptr || outSize < 1) return -1;
+    std::lock_guard<std::recursive_mutex> hold(g_lock);
     if (g_reader.buffer == nullptr || g_reader.position < 0) return -1;
     if (g_reader.position >= g_reader.length) return -1;
 
@@ -49,5 +59,6 @@ int LineReaderGet(char* out, int outSize) {
 }
 
 void LineReaderClose() {
+    std::lock_guard<std::recursive_mutex> hold(g_lock);
     g_reader = ReaderState{};
 }

@@ -6,6 +6,7 @@
 #include <nativesvc/dateparse.h>
 #include <nativesvc/clock.h>
 #include <nativesvc/linereader.h>
+#include "net/linereaderlock.h"
 #include "net/netsettings.h"
 #include "platform/internet.h"
 #include <nativesvc/fields.h>
@@ -98,7 +99,9 @@ int FetchPage(net::InternetHandle session, const nsvc::net::NetTimeoutSettings& 
 
 int ScanClockPage(const char* page, int length, DateTime& value, DateTime& first, CTxt& message,
                   int mode) {
-    // Closed first, so that an empty page gives no line whatever the reader held before.
+    // The page is already fetched: the reader is held only while it is scanned, never during a
+    // transfer. Closed first, so that an empty page gives no line whatever the reader held.
+    auto hold = nsvc::net::HoldLineReader();
     LineReaderClose();
     LineReaderOpen(page, length);
     int result = -5;

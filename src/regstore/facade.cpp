@@ -1,7 +1,9 @@
 // The five facade calls: each goes to the registry unchanged, or, with the store in use, runs
 // on the list of records and the store file, logging under "RDB" when the verbosity is above 1.
+// A call that reaches the store holds the store's lock throughout; a pass-through takes none.
 #include <climits>
 #include <cstring>
+#include <mutex>
 
 #include <nativesvc/log.h>
 #include "platform/registry.h"
@@ -20,7 +22,25 @@ uint64_t RootValue(HKEY root) {
     return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(root));
 }
 
+using Hold = std::unique_lock<std::recursive_mutex>;
+
 } // namespace
+
+void CQMTRegDB::Lock() const {
+    m_lock.lock();
+}
+
+void CQMTRegDB::Unlock() const {
+    m_lock.unlock();
+}
+
+CQMTRegDBVal* CQMTRegDB::HoldRecord(HKEY key, Hold& hold) {
+    if (m_useFlag == 0) return nullptr;
+    hold = Hold(m_lock);
+    CQMTRegDBVal* record = FindHandle(key);
+    if (record == nullptr) hold.unlock(); // not a store handle: the registry's call, unlocked
+    return record;
+}
 
 void CQMTRegDB::LogRecord(const char* label, const CQMTRegDBVal& record) const {
     CTxt line;
@@ -31,6 +51,7 @@ void CQMTRegDB::LogRecord(const char* label, const CQMTRegDBVal& record) const {
 LONG CQMTRegDB::OpenKey(HKEY root, LPCSTR subKey, DWORD options, REGSAM access, PHKEY result) {
     if (m_useFlag == 0 || FindText(subKey, "Microsoft") >= 0)
         return platform::RegOpenKey(root, subKey, options, access, result);
+    Hold hold(m_lock);
     Load();
     CQMTRegDBVal* record = FindKey(root, subKey);
     if (result != nullptr) *result = HandleOf(record);
@@ -48,6 +69,7 @@ LONG CQMTRegDB::CreateKey(HKEY root, LPCSTR subKey, DWORD reserved, LPSTR keyCla
     if (m_useFlag == 0)
         return platform::RegCreateKey(root, subKey, reserved, keyClass, options, access, security,
                                       result, disposition);
+    Hold hold(m_lock);
     Load();
     CQMTRegDBVal* record = FindKey(root, subKey);
     bool found = record != nullptr;
@@ -70,7 +92,8 @@ LONG CQMTRegDB::CreateKey(HKEY root, LPCSTR subKey, DWORD reserved, LPSTR keyCla
 
 LONG CQMTRegDB::QueryValue(HKEY key, LPCSTR name, LPDWORD reserved, LPDWORD type, LPBYTE data,
                            LPDWORD length) {
-    CQMTRegDBVal* record = m_useFlag != 0 ? FindHandle(key) : nullptr;
+    Hold hold;
+    CQMTRegDBVal* record = HoldRecord(key, hold);
     if (record == nullptr) return platform::RegQueryValue(key, name, reserved, type, data, length);
     if (Logging()) LogRecord("Read", *record);
     bool binary = record->m_dataLength > 0;
@@ -96,7 +119,8 @@ LONG CQMTRegDB::QueryValue(HKEY key, LPCSTR name, LPDWORD reserved, LPDWORD type
 
 LONG CQMTRegDB::SetValue(HKEY key, LPCSTR name, DWORD reserved, DWORD type, const BYTE* data,
                          DWORD length) {
-    CQMTRegDBVal* record = m_useFlag != 0 ? FindHandle(key) : nullptr;
+    Hold hold;
+    CQMTRegDBVal* record = HoldRecord(key, hold);
     if (record == nullptr) return platform::RegSetValue(key, name, reserved, type, data, length);
     if (type == REG_BINARY && ((data == nullptr && length > 0) || length > INT32_MAX))
         return ERROR_INVALID_PARAMETER;
@@ -113,6 +137,7 @@ LONG CQMTRegDB::SetValue(HKEY key, LPCSTR name, DWORD reserved, DWORD type, cons
 
 LONG CQMTRegDB::DeleteKey(HKEY root, LPCSTR subKey) {
     if (m_useFlag == 0) return platform::RegDeleteKey(root, subKey);
+    Hold hold(m_lock);
     Load();
     int index = FindIndex(root, subKey);
     if (index < 0) return ERROR_SUCCESS;

@@ -47,7 +47,7 @@ int ReadOption(const char* valueName, CTxt& result, const char* defaultText, con
     path.Format("Software\\QMT\\%s", name.Text());
     HKEY key = nullptr;
     if (OpenOptionKey(path, createFlag, key) != ERROR_SUCCESS) return -1;
-    static char buffer[kOptionBuffer];
+    char buffer[kOptionBuffer]; // on each caller's own stack: several threads may read options
     DWORD type = 0, length = kOptionBuffer;
     LONG rc = platform::RegQueryValue(key, valueName, nullptr, &type,
                                       reinterpret_cast<BYTE*>(buffer), &length);

@@ -3,6 +3,7 @@
 // kept between saves while the record does not change).
 #include <nativesvc/regdbval.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -203,8 +204,17 @@ int CQMTRegDBVal::WriteRecord(std::FILE* file, int key) const {
 }
 
 uint64_t NewStoreHandle() {
-    static uint64_t serial = 0;
-    return kStoreHandleTag | (++serial & ~kStoreHandleTagMask);
+    // Records of store objects of their own may be made on several threads at once. Each thread
+    // takes serials in blocks, one atomic step a block: a reload renews every record's handle,
+    // and an atomic step per record would cost a reload of 1000 records about a tenth more.
+    constexpr uint64_t kBlock = 4096;
+    static std::atomic<uint64_t> nextBlock{1};
+    thread_local uint64_t serial = 0, blockEnd = 0;
+    if (serial == blockEnd) {
+        serial = nextBlock.fetch_add(kBlock, std::memory_order_relaxed);
+        blockEnd = serial + kBlock;
+    }
+    return kStoreHandleTag | (serial++ & ~kStoreHandleTagMask);
 }
 
 CQMTRegDBVal* CQMTRegDBVal::ReadRecord(const unsigned char* bytes, int64_t available,

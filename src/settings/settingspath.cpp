@@ -1,6 +1,8 @@
 // Where the settings file lies: the program folder and name worked out from the running
-// executable's path, as pure functions of a given path and as the process-wide caches.
+// executable's path, as pure functions of a given path and as the process-wide caches, each
+// filled once (whichever thread comes first) and only read after that.
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "platform/locations.h"
@@ -93,6 +95,9 @@ constexpr int kFolderCache = 260;
 constexpr int kPathCache = 520;
 char g_programFolder[kFolderCache] = "";
 char g_settingsPath[kPathCache] = "";
+// Once filled, a cache never changes: after the first call, a read costs one check of its flag.
+std::once_flag g_programFolderOnce;
+std::once_flag g_settingsPathOnce;
 
 PathParts RunningExecutable() {
     char path[1024];
@@ -113,18 +118,19 @@ int SettingsPathOf(const char* exePath, int lowerCaseFolder, char* out, int size
 }
 
 int GetProgramFolder(char* out) {
-    if (g_programFolder[0] == '\0')
+    std::call_once(g_programFolderOnce, [] {
         CopyOut(FolderOf(RunningExecutable(), nsvc::platform::FolderNamesIgnoreCase()),
                 g_programFolder, kFolderCache);
+    });
     return CopyOut(g_programFolder, out, kFolderCache);
 }
 
 int GetSettingsPath(char* out) {
-    if (g_settingsPath[0] == '\0') {
+    std::call_once(g_settingsPathOnce, [] {
         char folder[kFolderCache];
         GetProgramFolder(folder);
         CopyOut(JoinSettingsPath(folder, ProgramNameOf(RunningExecutable())), g_settingsPath,
                 kPathCache);
-    }
+    });
     return CopyOut(g_settingsPath, out, kPathCache);
 }

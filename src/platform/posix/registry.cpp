@@ -1,11 +1,13 @@
 // The registry on POSIX: our own, kept in a file (NATIVESVC_REGISTRY_FILE, else the default of
 // DefaultRegistryFile), answering with the Windows registry's result codes. The time-zone values
 // and the http open command that the library reads come from the system when the file has none.
+// One lock makes each call one step for the process's other threads.
 #include "platform/registry.h"
 
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <mutex>
 #include <string>
 #include <sys/file.h>
 #include <unistd.h>
@@ -45,6 +47,10 @@ Registry& State() {
     static Registry registry;
     return registry;
 }
+
+/// Guards State(): taken first by every call, before the file's lock between processes.
+std::mutex g_lock;
+using Hold = std::lock_guard<std::mutex>;
 
 std::string FilePath() {
     const char* moved = GetEnvVar("NATIVESVC_REGISTRY_FILE");
@@ -246,6 +252,7 @@ bool CreatePath(Registry& reg, const Hive& system, const std::string& path) {
 } // namespace
 
 LONG RegOpenKey(HKEY root, LPCSTR subKey, DWORD, REGSAM access, PHKEY result) {
+    Hold hold(g_lock);
     if (result == nullptr) return ERROR_INVALID_PARAMETER;
     Registry& reg = State();
     std::string base, path;
@@ -261,6 +268,7 @@ LONG RegOpenKey(HKEY root, LPCSTR subKey, DWORD, REGSAM access, PHKEY result) {
 
 LONG RegCreateKey(HKEY root, LPCSTR subKey, DWORD, LPSTR, DWORD, REGSAM access,
                   LPSECURITY_ATTRIBUTES, PHKEY result, LPDWORD disposition) {
+    Hold hold(g_lock);
     if (result == nullptr) return ERROR_INVALID_PARAMETER;
     Registry& reg = State();
     std::string base, path;
@@ -282,6 +290,7 @@ LONG RegCreateKey(HKEY root, LPCSTR subKey, DWORD, LPSTR, DWORD, REGSAM access,
 
 LONG RegQueryValue(HKEY key, LPCSTR name, LPDWORD reserved, LPDWORD type, LPBYTE data,
                    LPDWORD length) {
+    Hold hold(g_lock);
     if (reserved != nullptr || (data != nullptr && length == nullptr))
         return ERROR_INVALID_PARAMETER;
     Registry& reg = State();
@@ -306,6 +315,7 @@ LONG RegQueryValue(HKEY key, LPCSTR name, LPDWORD reserved, LPDWORD type, LPBYTE
 }
 
 LONG RegSetValue(HKEY key, LPCSTR name, DWORD, DWORD type, const BYTE* data, DWORD length) {
+    Hold hold(g_lock);
     Registry& reg = State();
     std::string path;
     REGSAM access = 0;
@@ -328,6 +338,7 @@ LONG RegSetValue(HKEY key, LPCSTR name, DWORD, DWORD type, const BYTE* data, DWO
 }
 
 LONG RegDeleteKey(HKEY root, LPCSTR subKey) {
+    Hold hold(g_lock);
     if (subKey == nullptr) return ERROR_INVALID_PARAMETER;
     Registry& reg = State();
     std::string base, path;
@@ -348,6 +359,7 @@ LONG RegDeleteKey(HKEY root, LPCSTR subKey) {
 }
 
 LONG RegCloseKey(HKEY key) {
+    Hold hold(g_lock);
     if (RootName(key) != nullptr) return ERROR_SUCCESS;
     return State().handles.erase(reinterpret_cast<uintptr_t>(key)) ? ERROR_SUCCESS
                                                                    : ERROR_INVALID_HANDLE;

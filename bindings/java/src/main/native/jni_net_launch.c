@@ -1,0 +1,79 @@
+/* JNI glue for HTTP GET (bodies copied onto the heap, or left in a library-owned text seen
+ * through a direct buffer), the clock services and launching. */
+#include "jni_support.h"
+
+#include <stdint.h>
+
+JNIEXPORT jint NATIVES(httpGet)(JNIEnv* env, jclass cls, jbyteArray url, jobjectArray out) {
+    (void)cls;
+    InText u;
+    if (in_open(env, url, &u)) return 0;
+    nsvc_text* body = nsvc_text_new();
+    int32_t r = body == NULL ? NSVC_E_NO_MEMORY : nsvc_http_get(u.chars, body);
+    in_close(&u);
+    if (!NSVC_IS_INTERFACE_ERROR(r))
+        set_first(env, out, new_bytes(env, nsvc_text_data(body), nsvc_text_length(body)));
+    nsvc_text_free(body);
+    return checked(env, r);
+}
+
+JNIEXPORT jlong NATIVES(httpGetDirect)(JNIEnv* env, jclass cls, jbyteArray url, jintArray code) {
+    (void)cls;
+    InText u;
+    if (in_open(env, url, &u)) return 0;
+    nsvc_text* body = nsvc_text_new();
+    int32_t r = body == NULL ? NSVC_E_NO_MEMORY : nsvc_http_get(u.chars, body);
+    in_close(&u);
+    if (throw_if_interface_error(env, r)) {
+        nsvc_text_free(body);
+        return 0;
+    }
+    set_int(env, code, 0, r);
+    return (jlong)(intptr_t)body;
+}
+
+JNIEXPORT jobject NATIVES(textBuffer)(JNIEnv* env, jclass cls, jlong text) {
+    (void)cls;
+    const nsvc_text* t = (const nsvc_text*)(intptr_t)text;
+    /* An empty text still gets a (zero-length) buffer over its terminator. */
+    return (*env)->NewDirectByteBuffer(env, (void*)nsvc_text_data(t), nsvc_text_length(t));
+}
+
+JNIEXPORT void NATIVES(textFree)(JNIEnv* env, jclass cls, jlong text) {
+    (void)env, (void)cls;
+    nsvc_text_free((nsvc_text*)(intptr_t)text);
+}
+
+JNIEXPORT jlong NATIVES(syncTime)(JNIEnv* env, jclass cls, jint mode, jintArray code, jobjectArray message) {
+    (void)cls;
+    nsvc_datetime v = {0, 0, 0, 0, 0, 0};
+    nsvc_text* m = nsvc_text_new();
+    int32_t r = m == NULL ? NSVC_E_NO_MEMORY : nsvc_clock_sync_time(&v, m, mode);
+    if (!NSVC_IS_INTERFACE_ERROR(r))
+        set_first(env, message, new_bytes(env, nsvc_text_data(m), nsvc_text_length(m)));
+    nsvc_text_free(m);
+    set_int(env, code, 0, checked(env, r));
+    return pack_datetime(&v);
+}
+
+JNIEXPORT jlong NATIVES(nowEst)(JNIEnv* env, jclass cls) {
+    (void)cls;
+    nsvc_datetime v;
+    checked(env, nsvc_clock_now_est(&v));
+    return pack_datetime(&v);
+}
+
+JNIEXPORT jint NATIVES(estOffset)(JNIEnv* env, jclass cls) {
+    (void)env, (void)cls;
+    return nsvc_clock_est_offset();
+}
+
+JNIEXPORT jint NATIVES(fileLaunch)(JNIEnv* env, jclass cls, jbyteArray command, jint showErrors) {
+    (void)cls;
+    return call_text_int_int(env, command, showErrors, nsvc_launch_file);
+}
+
+JNIEXPORT jint NATIVES(viewInBrowser)(JNIEnv* env, jclass cls, jbyteArray target, jint wait) {
+    (void)cls;
+    return call_text_int_int(env, target, wait, nsvc_launch_view_in_browser);
+}

@@ -1,0 +1,157 @@
+/* JNI glue for the library as a whole, delimited fields, comparison and search, scrambling,
+ * the file and environment chores and whole-file texts. */
+#include "jni_support.h"
+
+#include <string.h>
+
+JNIEXPORT jint NATIVES(abiVersion)(JNIEnv* env, jclass cls) {
+    (void)env, (void)cls;
+    return nsvc_abi_version();
+}
+
+JNIEXPORT jint NATIVES(version)(JNIEnv* env, jclass cls, jbyteArray out) {
+    (void)cls;
+    const char* v = nsvc_library_version();
+    int32_t n = (int32_t)strlen(v);
+    if (out == NULL || (*env)->GetArrayLength(env, out) < n) return -n - 1;
+    (*env)->SetByteArrayRegion(env, out, 0, n, (const jbyte*)v);
+    return n;
+}
+
+JNIEXPORT jint NATIVES(fieldCount)(JNIEnv* env, jclass cls, jbyteArray record, jbyte sep) {
+    (void)cls;
+    InText t;
+    if (in_open(env, record, &t)) return 0;
+    int32_t r = nsvc_field_count(t.chars, (char)sep);
+    in_close(&t);
+    return checked(env, r);
+}
+
+JNIEXPORT jint NATIVES(getField)(JNIEnv* env, jclass cls, jbyteArray record, jbyte sep,
+                                 jint from, jint to, jbyteArray out) {
+    (void)cls;
+    InText t;
+    OutText o;
+    if (in_open(env, record, &t)) return 0;
+    if (out_open(env, out, &o)) {
+        in_close(&t);
+        return 0;
+    }
+    int32_t r = nsvc_field_get(t.chars, (char)sep, from, to, o.chars, o.size, &o.needed);
+    in_close(&t);
+    return out_close(env, out, &o, r);
+}
+
+JNIEXPORT jint NATIVES(getFieldInt)(JNIEnv* env, jclass cls, jbyteArray record, jbyte sep,
+                                    jint field) {
+    (void)cls;
+    InText t;
+    if (in_open(env, record, &t)) return 0;
+    int32_t r = nsvc_field_get_int(t.chars, (char)sep, field);
+    in_close(&t);
+    return checked(env, r);
+}
+
+JNIEXPORT jint NATIVES(compareText)(JNIEnv* env, jclass cls, jbyteArray a, jbyteArray b, jint mode) {
+    (void)cls;
+    return call_text_text_int(env, a, b, mode, nsvc_str_compare);
+}
+
+static int32_t find_text(const char* text, const char* sought, int32_t unused) {
+    (void)unused;
+    return nsvc_str_find(text, sought);
+}
+
+JNIEXPORT jint NATIVES(findText)(JNIEnv* env, jclass cls, jbyteArray text, jbyteArray sought) {
+    (void)cls;
+    return call_text_text_int(env, text, sought, 0, find_text);
+}
+
+JNIEXPORT jint NATIVES(findChar)(JNIEnv* env, jclass cls, jbyte c, jbyteArray text) {
+    (void)cls;
+    InText t;
+    if (in_open(env, text, &t)) return 0;
+    int32_t r = nsvc_str_find_char((char)c, t.chars);
+    in_close(&t);
+    return checked(env, r);
+}
+
+JNIEXPORT jint NATIVES(scramble)(JNIEnv* env, jclass cls, jbyteArray chars, jint direction, jint key) {
+    (void)cls;
+    jsize n = chars == NULL ? 0 : (*env)->GetArrayLength(env, chars);
+    jbyte* p = chars == NULL ? NULL : (*env)->GetByteArrayElements(env, chars, NULL);
+    if (chars != NULL && p == NULL) return 0;
+    int32_t r = nsvc_str_scramble((char*)p, n, direction, key);
+    if (p != NULL) (*env)->ReleaseByteArrayElements(env, chars, p, 0);
+    return checked(env, r);
+}
+
+JNIEXPORT jint NATIVES(osFamily)(JNIEnv* env, jclass cls) {
+    (void)env, (void)cls;
+    return nsvc_env_os_family();
+}
+
+JNIEXPORT jint NATIVES(makeDirPath)(JNIEnv* env, jclass cls, jbyteArray path, jint isFile) {
+    (void)cls;
+    return call_text_int_int(env, path, isFile, nsvc_fs_make_dir_path);
+}
+
+JNIEXPORT jint NATIVES(removeFile)(JNIEnv* env, jclass cls, jbyteArray path, jint clearReadOnly) {
+    (void)cls;
+    return call_text_int_int(env, path, clearReadOnly, nsvc_fs_remove_file);
+}
+
+JNIEXPORT jint NATIVES(fileSize)(JNIEnv* env, jclass cls, jbyteArray path) {
+    (void)cls;
+    return call_text_int(env, path, nsvc_fs_file_size);
+}
+
+JNIEXPORT jint NATIVES(normalizeFolder)(JNIEnv* env, jclass cls, jbyteArray path, jbyteArray out) {
+    (void)cls;
+    InText t;
+    if (in_open(env, path, &t)) return 0;
+    int32_t r = nsvc_fs_normalize_folder(t.chars);
+    if (r >= 0) {
+        /* In place and never longer: the result goes back as a short output does. */
+        if ((*env)->GetArrayLength(env, out) < r) {
+            r = -r - 1;
+        } else {
+            (*env)->SetByteArrayRegion(env, out, 0, r, (const jbyte*)t.chars);
+        }
+    }
+    in_close(&t);
+    return r < 0 && NSVC_IS_INTERFACE_ERROR(r) ? checked(env, r) : r;
+}
+
+/* Whole-file texts: the content (or the library's message) comes back as bytes in out[0]. */
+JNIEXPORT jint NATIVES(saveToFile)(JNIEnv* env, jclass cls, jbyteArray bytes, jbyteArray path,
+                                   jint append, jobjectArray message) {
+    (void)cls;
+    InText p;
+    if (in_open(env, path, &p)) return 0;
+    nsvc_text* text = nsvc_text_new();
+    jsize n = (*env)->GetArrayLength(env, bytes);
+    jbyte* data = (*env)->GetByteArrayElements(env, bytes, NULL);
+    int32_t r = text == NULL || data == NULL ? NSVC_E_NO_MEMORY
+                                             : nsvc_text_assign_bytes(text, (const char*)data, n);
+    if (data != NULL) (*env)->ReleaseByteArrayElements(env, bytes, data, JNI_ABORT);
+    if (r == 0) r = nsvc_text_save_to_file(text, p.chars, append);
+    if (r < 0 && !NSVC_IS_INTERFACE_ERROR(r))
+        set_first(env, message, new_bytes(env, nsvc_text_data(text), nsvc_text_length(text)));
+    nsvc_text_free(text);
+    in_close(&p);
+    return checked(env, r);
+}
+
+JNIEXPORT jint NATIVES(loadFromFile)(JNIEnv* env, jclass cls, jbyteArray path, jobjectArray content) {
+    (void)cls;
+    InText p;
+    if (in_open(env, path, &p)) return 0;
+    nsvc_text* text = nsvc_text_new();
+    int32_t r = text == NULL ? NSVC_E_NO_MEMORY : nsvc_text_load_from_file(text, p.chars);
+    if (!NSVC_IS_INTERFACE_ERROR(r))
+        set_first(env, content, new_bytes(env, nsvc_text_data(text), nsvc_text_length(text)));
+    nsvc_text_free(text);
+    in_close(&p);
+    return checked(env, r);
+}

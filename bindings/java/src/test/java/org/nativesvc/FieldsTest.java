@@ -1,0 +1,71 @@
+// Fields, comparison, search and the file chores through the binding, with texts outside
+// ASCII crossing in the system code page (the test JVM runs with CP1252 as its code page).
+package org.nativesvc;
+
+import static org.junit.jupiter.api.Assertions.assertEquals;
+
+import java.nio.charset.Charset;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import org.junit.jupiter.api.Test;
+import org.junit.jupiter.params.ParameterizedTest;
+import org.junit.jupiter.params.provider.CsvSource;
+
+class FieldsTest {
+    @ParameterizedTest(name = "get(\"{0}\", {1}, {2}, {3})")
+    @CsvSource(delimiter = '|', value = {
+        "a,b,c|,|2|99|3|b,c", "a,b,c|,|-1|0|1|c", "a,b,c|,|5|0|-2|", "a,b,c|,|3|1|-1|",
+        "Software\\Vendor\\Tool|\\|-1|-1|4|Tool", "'  x   y  '|' '|2|0|2|'y '",
+        "café;€uro;ü|;|2|0|4|€uro"})
+    void getField(String record, char separator, int from, int to, int code, String text) {
+        TextResult r = Fields.get(record, separator, from, to);
+        assertEquals(code, r.code());
+        assertEquals(text == null ? "" : text, r.text());
+    }
+
+    @Test
+    void countsAndIntegers() {
+        assertEquals(2, Fields.count("a,b,", ','));
+        assertEquals(2, Fields.count("  a b  ", ' '));
+        assertEquals(0, Fields.count(null, ','));
+        assertEquals(42, Fields.getInt("x;42;y", ';', 2));
+        assertEquals(0, Fields.getInt("x;;y", ';', 2));
+    }
+
+    @Test
+    void comparisonAndSearchIgnoreAsciiCaseOnly() {
+        assertEquals(0, Fields.compare("ABC", "abc", 1));
+        assertEquals(2, Fields.compare("ab", "abc", 1));
+        assertEquals(0, Fields.compare("ab", "ABC", 2));
+        assertEquals(3, Fields.compare(null, "abc", 1));
+        assertEquals(1, Fields.compare("É", "é", 1), "letters outside ASCII keep their case");
+        assertEquals(0, Fields.compare("é", "é", 1));
+        assertEquals(5, Fields.find("Zürich Zoo", "h z"), "indexes count bytes of the code page");
+        assertEquals(-1, Fields.find("abc", null));
+        assertEquals(1, Fields.findChar('€', "x€"));
+        assertEquals(-1, Fields.findChar('q', "abc"));
+    }
+
+    @Test
+    void textsCrossInTheSystemCodePage() {
+        Charset cs = Charset.forName(System.getProperty("native.encoding"));
+        assertEquals(1, "€".getBytes(cs).length, "the test JVM runs with a single-byte code page");
+        // The library sees one byte per character: "café" is four characters long to it.
+        assertEquals("é", Fields.get("café", 'f', 2, 0).text());
+    }
+
+    @Test
+    void fileChores() throws Exception {
+        Path dir = TestState.folder(FieldsTest.class);
+        Path deep = dir.resolve("naïve/sub/file.txt");
+        assertEquals(0, FileChores.makeDirPath(deep.toString(), true));
+        assertEquals(true, Files.isDirectory(deep.getParent()), "made with its non-ASCII name");
+        Files.write(deep, new byte[1234]);
+        assertEquals(1234, FileChores.fileSize(deep.toString()));
+        assertEquals(0, FileChores.removeFile(deep.toString(), false));
+        assertEquals(1, FileChores.removeFile(deep.toString(), false));
+        assertEquals(-1, FileChores.fileSize(deep.toString()));
+        assertEquals("C:/a/b", FileChores.normalizeFolder("C:\\a\\b\\\\"));
+        assertEquals(9501, Nativesvc.osFamily());
+    }
+}

@@ -1,0 +1,54 @@
+// A real HTTP server on 127.0.0.1 (the JDK's own) for the network tests: each path answers
+// with a status and body the test scripts; stopped by try-with-resources.
+package org.nativesvc;
+
+import com.sun.net.httpserver.HttpServer;
+import java.io.IOException;
+import java.io.OutputStream;
+import java.io.UncheckedIOException;
+import java.net.InetAddress;
+import java.net.InetSocketAddress;
+import java.util.concurrent.Executors;
+import java.util.function.Supplier;
+
+final class Loopback implements AutoCloseable {
+    private final HttpServer server;
+
+    Loopback() {
+        try {
+            server = HttpServer.create(new InetSocketAddress(InetAddress.getLoopbackAddress(), 0), 50);
+        } catch (IOException e) {
+            throw new UncheckedIOException(e);
+        }
+        server.setExecutor(Executors.newFixedThreadPool(8));
+        server.start();
+    }
+
+    /** Answers {@code path} with the status and the body the supplier gives at each request. */
+    Loopback answer(String path, int status, Supplier<byte[]> body) {
+        server.createContext(path, exchange -> {
+            byte[] bytes = body.get();
+            exchange.getResponseHeaders().add("Content-Type", "text/plain");
+            exchange.sendResponseHeaders(status, bytes.length == 0 ? -1 : bytes.length);
+            try (OutputStream out = exchange.getResponseBody()) {
+                out.write(bytes);
+            }
+        });
+        return this;
+    }
+
+    /** "127.0.0.1:PORT". */
+    String host() {
+        return "127.0.0.1:" + server.getAddress().getPort();
+    }
+
+    String url(String path) {
+        return "http://" + host() + path;
+    }
+
+    @Override
+    public void close() {
+        server.stop(0);
+        ((java.util.concurrent.ExecutorService) server.getExecutor()).shutdownNow();
+    }
+}

@@ -1,0 +1,119 @@
+// HttpGet and the internet clock through the binding, against a loopback server the test
+// starts: bodies on and off the heap, the failure codes and marker lines, and readings of a
+// time page whose host the settings file beside the test JVM names.
+package org.nativesvc;
+
+import static org.junit.jupiter.api.Assertions.assertArrayEquals;
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertThrows;
+import static org.junit.jupiter.api.Assertions.assertTrue;
+
+import java.net.ServerSocket;
+import java.nio.ByteBuffer;
+import java.nio.charset.Charset;
+import java.util.Random;
+import org.junit.jupiter.api.AfterEach;
+import org.junit.jupiter.api.Test;
+
+class NetworkTest {
+    private static final Charset CODE_PAGE = Charset.forName(System.getProperty("native.encoding"));
+    private final Loopback server = new Loopback();
+
+    @AfterEach
+    void stop() {
+        server.close();
+        Settings.write("INTERNET", "TimeHost", "", null);
+    }
+
+    @Test
+    void bodiesArriveWholeOnAndOffTheHeap() {
+        byte[] body = new byte[3 << 20];
+        new Random(7).nextBytes(body);
+        for (int i = 0; i < body.length; ++i) if (body[i] == 0) body[i] = 1; // a NUL ends a chunk
+        server.answer("/data", 200, () -> body);
+        Http.Result r = Http.get(server.url("/data"));
+        assertEquals(0, r.code());
+        assertArrayEquals(body, r.body());
+        try (Http.Body direct = Http.getDirect(server.url("/data"))) {
+            assertEquals(0, direct.code());
+            assertEquals(body.length, direct.length());
+            ByteBuffer view = direct.buffer();
+            assertTrue(view.isDirect() && view.isReadOnly());
+            byte[] copy = new byte[view.remaining()];
+            view.get(copy);
+            assertArrayEquals(body, copy);
+        }
+    }
+
+    @Test
+    void textBodiesDecodeInTheCodePage() {
+        server.answer("/t", 200, () -> "Grüße €".getBytes(CODE_PAGE));
+        assertEquals("Grüße €", Http.get(server.url("/t")).text());
+    }
+
+    @Test
+    void failuresGiveTheirCodes() throws Exception {
+        server.answer("/gone", 404, () -> "missing".getBytes(CODE_PAGE));
+        server.answer("/busy", 503, () -> "later".getBytes(CODE_PAGE));
+        Http.Result notFound = Http.get(server.url("/gone"));
+        assertEquals(-1, notFound.code());
+        assertEquals(0, notFound.body().length);
+        Http.Result busy = Http.get(server.url("/busy"));
+        assertEquals(-2, busy.code());
+        assertTrue(busy.text().startsWith("HTTP/1.1 503"), busy.text());
+        assertEquals(1, Http.get("https://" + server.host() + "/").code());
+        int closedPort;
+        try (ServerSocket s = new ServerSocket(0)) {
+            closedPort = s.getLocalPort();
+        }
+        Http.Result refused = Http.get("http://127.0.0.1:" + closedPort + "/");
+        assertEquals(2, refused.code());
+        assertTrue(refused.text().startsWith("*ERR:"), refused.text());
+        Http.Body gone = Http.getDirect(server.url("/gone"));
+        assertEquals(-1, gone.code());
+        assertEquals(0, gone.length());
+        gone.close();
+        gone.close(); // twice is fine
+        assertThrows(IllegalStateException.class, gone::buffer);
+    }
+
+    @Test
+    void clockReadsTheLoopbackTimePage() {
+        String line = "<td><div id=\"twd\">10:42:07</div> <a href=\"/cal\" title=\"Click for calendar\">"
+                + "Friday, January 5, 2024</a></td>";
+        String page = "<html><head><title>New York</title></head>\r\n<body>\r\n<table><tr>\r\n" + line
+                + "\r\n</tr></table>\r\n</body></html>\r\n";
+        server.answer("/New_York", 200, () -> page.getBytes(CODE_PAGE));
+        assertTrue(Settings.write("INTERNET", "TimeHost", server.host(), null));
+        InternetClock.Reading r = InternetClock.sync(0);
+        assertEquals(0, r.code(), r.message());
+        assertEquals("20240105 10:42:07", r.message());
+        assertEquals(DateTime.of(20240105, 104207), r.value());
+    }
+
+    @Test
+    void clockFailuresGiveMessages() throws Exception {
+        int closedPort;
+        try (ServerSocket s = new ServerSocket(0)) {
+            closedPort = s.getLocalPort();
+        }
+        assertTrue(Settings.write("INTERNET", "TimeHost", "127.0.0.1:" + closedPort, null));
+        InternetClock.Reading r = InternetClock.sync(0);
+        assertTrue(r.code() < 0, "code " + r.code());
+        assertTrue(r.message().startsWith("SyncTime: "), r.message());
+        assertTrue(r.value().isEmpty());
+    }
+
+    @Test
+    void easternTime() {
+        int offset = InternetClock.estOffset();
+        assertTrue(offset == -14400 || offset == -18000, "offset " + offset);
+        DateTime est = InternetClock.nowEst();
+        assertTrue(est.isValid());
+        long fromUtc = java.time.LocalDateTime.now(java.time.ZoneOffset.ofTotalSeconds(offset))
+                .toEpochSecond(java.time.ZoneOffset.UTC);
+        long got = java.time.LocalDateTime.of(est.year(), est.month(), est.day(), est.hour(),
+                est.minute(), est.second()).toEpochSecond(java.time.ZoneOffset.UTC);
+        assertTrue(Math.abs(got - fromUtc) <= 2, "UTC shifted by the offset");
+    }
+}

@@ -1,0 +1,67 @@
+// The registry facade through the binding: keys as AutoCloseable handles, text and binary
+// values (a long one that needs a second read), Windows codes as exceptions, deletion.
+package org.nativesvc;
+
+import static org.junit.jupiter.api.Assertions.assertArrayEquals;
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertNotEquals;
+import static org.junit.jupiter.api.Assertions.assertThrows;
+
+import org.junit.jupiter.api.Test;
+
+class RegistryTest {
+    private static final long HKCU = RegistryKey.HKEY_CURRENT_USER;
+
+    @Test
+    void createSetQueryAndDelete() {
+        String path = "Software\\NativesvcJava\\Créé";
+        RegistryKey.delete(HKCU, path);
+        try (RegistryKey key = RegistryKey.create(HKCU, path)) {
+            assertEquals(RegistryKey.REG_CREATED_NEW_KEY, key.disposition());
+            assertNotEquals(0, key.handle());
+            key.setString("Name", "Zoë €");
+            assertEquals("Zoë €", key.queryString("Name"));
+            RegistryKey.Value v = key.query("Name");
+            assertEquals(RegistryKey.REG_SZ, v.type());
+            assertEquals("Zoë €".length() + 1, v.data().length, "one byte a character and the zero");
+        }
+        try (RegistryKey again = RegistryKey.create(HKCU, path)) {
+            assertEquals(RegistryKey.REG_OPENED_EXISTING_KEY, again.disposition());
+        }
+        try (RegistryKey opened = RegistryKey.open(HKCU, path, RegistryKey.KEY_READ)) {
+            assertEquals("Zoë €", opened.queryString("Name"));
+        }
+        assertEquals(0, RegistryKey.delete(HKCU, path));
+        NativeServiceException gone = assertThrows(NativeServiceException.class,
+                () -> RegistryKey.open(HKCU, path, RegistryKey.KEY_READ));
+        assertEquals(RegistryKey.ERROR_FILE_NOT_FOUND == gone.code() ? RegistryKey.ERROR_FILE_NOT_FOUND
+                : RegistryKey.ERROR_PATH_NOT_FOUND, gone.code());
+    }
+
+    @Test
+    void longBinaryValuesAreReadWhole() {
+        byte[] data = new byte[5000];
+        for (int i = 0; i < data.length; ++i) data[i] = (byte) (i * 31);
+        try (RegistryKey key = RegistryKey.create(HKCU, "Software\\NativesvcJava\\Binary")) {
+            key.setBinary("Blob", data);
+            RegistryKey.Value v = key.query("Blob");
+            assertEquals(RegistryKey.REG_BINARY, v.type());
+            assertArrayEquals(data, v.data());
+        }
+    }
+
+    @Test
+    void aClosedKeyIsRefused() {
+        RegistryKey key = RegistryKey.create(HKCU, "Software\\NativesvcJava\\Closed");
+        key.close();
+        key.close(); // twice is fine
+        assertThrows(IllegalStateException.class, () -> key.queryString("x"));
+    }
+
+    @Test
+    void storeMessageIsReadable() {
+        // Whatever the last load or save said; the call itself must work and give text.
+        String message = RegistryKey.storeMessage();
+        assertEquals(message, RegistryKey.storeMessage());
+    }
+}
