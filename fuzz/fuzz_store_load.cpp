@@ -46,7 +46,7 @@ std::string FileFor(const uint8_t* data, size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string& path = StorePath();
     std::string file = FileFor(data, size);
-    if (nsvc::platform::WriteFileAtomically(path.c_str(), file.data(), file.size()) != 0) return 0;
+    if (!nsvc::platform::WriteFileAtomically(path.c_str(), file.data(), file.size()).Ok()) return 0;
     CQMTRegDB store(path.c_str(), 1, 0);
     store.Load();
     CTxt line;

@@ -9,42 +9,17 @@
 #include <string>
 
 #include <nativesvc/regdb.h>
-#include "regstore/storeio.h"
+#include "support/faultycalls.h"
 #include "support/store_fixture.h"
 
 namespace {
 
-/// Makes the k-th file call of the saves (counted from 1 while it lives) fail with an error
-/// number that suits it; k = 0 counts without failing.
-class FailingCalls {
+/// Makes the k-th file call of the saves up to the rename (counted from 1 while it lives) fail
+/// as the disk would make it fail; k = 0 counts without failing. The calls after the rename
+/// (the folder's sync) have a sweep of their own below.
+class FailingCalls : public nsvc::test::FaultyCalls {
   public:
-    explicit FailingCalls(int k) {
-        s_calls = 0;
-        s_failAt = k;
-        StoreFileCalls& io = StoreFileCallsInUse();
-        io.createTemp = [](const char* t, CTxt& p, std::FILE*& f) {
-            return Fails(EACCES) ? EACCES : DefaultStoreFileCalls().createTemp(t, p, f);
-        };
-        io.write = [](std::FILE* f, const void* d, size_t n) {
-            return Fails(ENOSPC) ? ENOSPC : DefaultStoreFileCalls().write(f, d, n);
-        };
-        io.flush = [](std::FILE* f) { return Fails(EIO) ? EIO : DefaultStoreFileCalls().flush(f); };
-        io.close = [](std::FILE* f) {
-            if (!Fails(ENOSPC)) return DefaultStoreFileCalls().close(f);
-            DefaultStoreFileCalls().close(f); // a failing close still gives the file up
-            return ENOSPC;
-        };
-        io.replace = [](const char* s, const char* t) {
-            return Fails(EBUSY) ? EBUSY : DefaultStoreFileCalls().replace(s, t);
-        };
-    }
-    ~FailingCalls() { StoreFileCallsInUse() = DefaultStoreFileCalls(); }
-    static int Calls() { return s_calls; }
-
-  private:
-    static bool Fails(int) { return ++s_calls == s_failAt; }
-    static inline int s_calls = 0;
-    static inline int s_failAt = 0;
+    explicit FailingCalls(int k) : FaultyCalls(k) { StopAfterRename(); }
 };
 
 class SaveFailure : public nsvc::test::StoreTest {
