@@ -26,7 +26,12 @@ int FlagsFor(OpenFor how) {
 int Open(const char* path, OpenFor how, FileHandle& file) {
     int fd = open(path, FlagsFor(how) | O_CLOEXEC, 0666);
     file = fd;
-    return fd < 0 ? FailCall("open", path) : 0;
+    if (fd >= 0) return 0;
+    // Creating a file that exists is ERROR_FILE_EXISTS on Windows; EEXIST alone (a folder that
+    // exists) is ERROR_ALREADY_EXISTS.
+    if (how == OpenFor::CreateNew && errno == EEXIST)
+        return RecordFailure("open", path, ERROR_FILE_EXISTS);
+    return FailCall("open", path);
 }
 
 int Read(FileHandle file, void* buffer, size_t size, size_t& got) {
