@@ -47,10 +47,14 @@ int FaultCode(Call call) {
 
 bool FaultyCalls::Fails(Call call) {
     if (s_stopAfterRename && s_renamed) return false;
-    if (call == Call::Rename) s_renamed = true;
-    if (++s_calls != s_failAt) return false;
+    bool afterRename = s_renamed;
+    if (++s_calls != s_failAt) {
+        if (call == Call::Rename) s_renamed = true;
+        return false;
+    }
     s_failed = true;
     s_failedCall = call;
+    s_failedAfterRename = afterRename;
     return true;
 }
 
@@ -61,7 +65,7 @@ int FaultyCalls::Faulted(Call call) {
 FaultyCalls::FaultyCalls(int failAt) {
     s_calls = 0;
     s_failAt = failAt;
-    s_failed = s_failRemoves = s_stopAfterRename = s_renamed = false;
+    s_failed = s_failRemoves = s_stopAfterRename = s_renamed = s_failedAfterRename = false;
     platform::SystemCalls& sys = platform::Sys();
     sys.open = [](const char* path, OpenFor how, FileHandle& file) {
         return Fails(Call::Open) ? Faulted(Call::Open) : Real().open(path, how, file);
