@@ -2,6 +2,9 @@
 // call table.
 #include "support/faultycalls.h"
 
+#include <filesystem>
+
+#include "platform/atomicwrite.h"
 #include "platform/errors.h"
 
 namespace nsvc::test {
@@ -43,6 +46,19 @@ int FaultCode(Call call) {
     case Call::OpenFolder: return ERROR_TOO_MANY_OPEN_FILES;
     }
     return ERROR_INVALID_FUNCTION;
+}
+
+std::string RecordedName(Call call, bool afterRename) {
+    if (!afterRename || call == Call::OpenFolder) return CallName(call);
+    return std::string(CallName(call)) + " folder";
+}
+
+int TempFilesOf(const std::string& folder, const std::string& targetName) {
+    int count = 0;
+    unsigned long pid = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        count += platform::IsTempFileOf(entry.path().filename().string(), targetName, pid) ? 1 : 0;
+    return count;
 }
 
 bool FaultyCalls::Fails(Call call) {

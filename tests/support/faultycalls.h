@@ -56,6 +56,13 @@ class FaultyCalls {
     static inline bool s_failedAfterRename = false;
 };
 
+/// The name the platform records for a failed \p call of an atomic write: "sync folder" for a
+/// sync after the rename, the call's own name otherwise.
+std::string RecordedName(Call call, bool afterRename);
+
+/// How many temporary files of writes of \p targetName lie in \p folder.
+int TempFilesOf(const std::string& folder, const std::string& targetName);
+
 /// How many calls of the table \p action makes when none fails.
 template <class Action> int CountCalls(Action action) {
     FaultyCalls counting(0);
