@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -112,14 +113,16 @@ int Act(int argc, char** argv, int i) {
         return i + 2;
     }
     if (action == "now" && need(1)) {
-        static nsvc::test::FixedNow* fixed = nullptr; // lives until the process ends
+        static std::unique_ptr<nsvc::test::FixedNow> fixed; // lives until the process ends
         int64_t ms = std::strtoll(argv[i + 1], nullptr, 10);
-        if (fixed == nullptr) fixed = new nsvc::test::FixedNow(ms);
+        if (fixed == nullptr) fixed = std::make_unique<nsvc::test::FixedNow>(ms);
         nsvc::test::FixedNow::Set(ms);
         return i + 2;
     }
     if (action == "fail" && need(1)) {
-        new nsvc::test::FaultyCalls(std::atoi(argv[i + 1])); // lives until the process ends
+        static std::unique_ptr<nsvc::test::FaultyCalls> faults; // lives until the process ends
+        faults.reset();
+        faults = std::make_unique<nsvc::test::FaultyCalls>(std::atoi(argv[i + 1]));
         return i + 2;
     }
     if (action == "calls") {
