@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/atomicwrite.h"
 #include "platform/files.h"
 #include "ratio_report.h"
 #include <nativesvc/regdb.h>

@@ -7,6 +7,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "platform/atomicwrite.h"
 #include "platform/files.h"
 #include <nativesvc/regdb.h>
 
