@@ -20,8 +20,9 @@ int Open(const char* path, OpenFor how, FileHandle& file) {
     case OpenFor::Append: access = FILE_APPEND_DATA; break;
     case OpenFor::AppendFresh: access = FILE_APPEND_DATA, disposition = CREATE_ALWAYS; break;
     }
-    HANDLE h = CreateFileA(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    // A reader lets another process rename a new file over the one it reads (it keeps the old).
+    DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | (how == OpenFor::Read ? FILE_SHARE_DELETE : 0);
+    HANDLE h = CreateFileA(path, access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     file = reinterpret_cast<FileHandle>(h);
     return h == INVALID_HANDLE_VALUE ? FailCall("open", path) : 0;
 }
