@@ -12,9 +12,9 @@
 
 #include "platform/atomicwrite.h"
 #include "platform/files.h"
+#include "platform/syscalls.h"
 #include "ratio_report.h"
 #include <nativesvc/regdb.h>
-#include "platform/syscalls.h"
 
 namespace {
 

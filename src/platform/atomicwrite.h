@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <string>
 
-#include <nativesvc/api.h>
 #include "platform/syscalls.h"
+#include <nativesvc/api.h>
 
 namespace nsvc::platform {
 

@@ -26,8 +26,12 @@ void Now(bool local, SYSTEMTIME& out) {
 
 } // namespace
 
-void LocalTimeNow(SYSTEMTIME& out) { Now(true, out); }
-void UtcTimeNow(SYSTEMTIME& out) { Now(false, out); }
+void LocalTimeNow(SYSTEMTIME& out) {
+    Now(true, out);
+}
+void UtcTimeNow(SYSTEMTIME& out) {
+    Now(false, out);
+}
 
 int64_t UnixSeconds() {
     int ms = 0;

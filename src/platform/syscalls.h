@@ -55,7 +55,9 @@ SystemCalls& SystemCallsInUse();
 const SystemCalls& RealSystemCalls();
 
 /// Shorthands for the entries in use.
-inline SystemCalls& Sys() { return SystemCallsInUse(); }
+inline SystemCalls& Sys() {
+    return SystemCallsInUse();
+}
 
 /// Writes all \p size bytes, calling the write entry again for the rest after a short write
 /// (a write that takes nothing fails with ERROR_DISK_FULL). \returns 0 or a Windows code.

@@ -300,11 +300,12 @@ TEST_F(LogTest, DayFolderIsTheFirstLinesDateAlsoAfterMidnight) {
         "", {"TZ=UTC0"});
     EXPECT_EQ(NamesIn(Root() + "/logs"), std::vector<std::string>{"20260331"});
     std::string file = Root() + "/logs/20260331/QMT_JAVA.log";
-    EXPECT_EQ(LinesOf(file),
-              (std::vector<std::string>{
-                  "INIT            |23:59:59.998 |====== Opening " + file + " ======",
-                  "Test            |23:59:59.998 |before", "Test            |00:00:00.000a|midnight",
-                  "Test            |00:00:00.999 |next day"}));
+    EXPECT_EQ(
+        LinesOf(file),
+        (std::vector<std::string>{
+            "INIT            |23:59:59.998 |====== Opening " + file + " ======",
+            "Test            |23:59:59.998 |before", "Test            |00:00:00.000a|midnight",
+            "Test            |00:00:00.999 |next day"}));
 }
 
 TEST_F(LogTest, TimeColumnAndDayFolderFollowTheLocalZone) {
@@ -333,13 +334,12 @@ TEST_F(LogTest, TimeColumnAndDayFolderFollowTheLocalZone) {
 
 TEST_F(LogTest, MoreThanTenSecondsByTheClockFlush) {
     const int64_t start = kLastSecondOfMarch - 60000;
-    ChildResult child = Run({"now", Ms(start), "trace", "Test", "0", "a", "syncs", "now",
-                             Ms(start + 10999), "trace", "Test", "0", "b", "syncs", "now",
-                             Ms(start + 11000), "trace", "Test", "0", "c", "syncs"});
+    ChildResult child = Run({"now", Ms(start),         "trace", "Test", "0", "a", "syncs",
+                             "now", Ms(start + 10999), "trace", "Test", "0", "b", "syncs",
+                             "now", Ms(start + 11000), "trace", "Test", "0", "c", "syncs"});
     // The opening flushes once; 10 s later nothing; more than 10 s later the line flushes.
-    EXPECT_EQ(Reports(child),
-              (std::vector<std::string>{"trace rc=0", "syncs=1", "trace rc=0", "syncs=1",
-                                        "trace rc=0", "syncs=2"}));
+    EXPECT_EQ(Reports(child), (std::vector<std::string>{"trace rc=0", "syncs=1", "trace rc=0",
+                                                        "syncs=1", "trace rc=0", "syncs=2"}));
 }
 
 // --- the log writer under a failing system call ---
@@ -349,7 +349,7 @@ TEST_F(LogTest, EveryRealCallMayFailAndTheFileHoldsOnlyWholeLines) {
     // the default) changes nothing but the flushes.
     const std::string settings = "[RELEASE]\r\nWriteLog=YES\r\n[SYS]\r\nLogFileAppend=YES\r\n"
                                  "LogShowTime=YES\r\nLogFileFlushOnEach=YES\r\n";
-    std::vector<std::string> lines = {"trace", "Test", "0", "one",   "trace", "Test",
+    std::vector<std::string> lines = {"trace", "Test", "0",     "one",  "trace", "Test",
                                       "0",     "two",  "trace", "Test", "0",     "three"};
     auto run = [&](int k, const std::string& root) {
         std::vector<std::string> actions = {"fail", std::to_string(k)};

@@ -25,12 +25,24 @@ TEST(ErrorTableTest, EachErrnoNameGivesTheSameCodeOnBothTargets) {
         int err;
         int code;
     } cases[] = {
-        {"ENOENT", ENOENT, 2},         {"ENOTDIR", ENOTDIR, 3},      {"EMFILE", EMFILE, 4},
-        {"ENFILE", ENFILE, 4},         {"EACCES", EACCES, 5},        {"EPERM", EPERM, 5},
-        {"EISDIR", EISDIR, 5},         {"EBADF", EBADF, 6},          {"ENOMEM", ENOMEM, 8},
-        {"EROFS", EROFS, 19},          {"EIO", EIO, 29},             {"EBUSY", EBUSY, 32},
-        {"EINVAL", EINVAL, 87},        {"EPIPE", EPIPE, 109},        {"ENOSPC", ENOSPC, 112},
-        {"ENOTEMPTY", ENOTEMPTY, 145}, {"EEXIST", EEXIST, 183},      {"ENOEXEC", ENOEXEC, 193},
+        {"ENOENT", ENOENT, 2},
+        {"ENOTDIR", ENOTDIR, 3},
+        {"EMFILE", EMFILE, 4},
+        {"ENFILE", ENFILE, 4},
+        {"EACCES", EACCES, 5},
+        {"EPERM", EPERM, 5},
+        {"EISDIR", EISDIR, 5},
+        {"EBADF", EBADF, 6},
+        {"ENOMEM", ENOMEM, 8},
+        {"EROFS", EROFS, 19},
+        {"EIO", EIO, 29},
+        {"EBUSY", EBUSY, 32},
+        {"EINVAL", EINVAL, 87},
+        {"EPIPE", EPIPE, 109},
+        {"ENOSPC", ENOSPC, 112},
+        {"ENOTEMPTY", ENOTEMPTY, 145},
+        {"EEXIST", EEXIST, 183},
+        {"ENOEXEC", ENOEXEC, 193},
         {"ENAMETOOLONG", ENAMETOOLONG, 206},
     };
     for (const auto& c : cases) {
@@ -82,8 +94,8 @@ TEST_F(FailingCallTest, RealFailuresGiveTheSameCodeAndRecordCallAndPath) {
          "open", File("plain")},
         {"rename over a folder", sys.rename(File("plain").c_str(), File("folder").c_str()),
          ERROR_ACCESS_DENIED, "rename", File("folder")},
-        {"remove a missing file", sys.remove(File("none").c_str()), ERROR_FILE_NOT_FOUND,
-         "remove", File("none")},
+        {"remove a missing file", sys.remove(File("none").c_str()), ERROR_FILE_NOT_FOUND, "remove",
+         File("none")},
         {"create a folder that exists", platform::CreateFolder(File("folder").c_str()),
          ERROR_ALREADY_EXISTS, "create folder", File("folder")},
     };

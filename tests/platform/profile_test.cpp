@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/profile.h"
 #include "platform/errors.h"
+#include "platform/profile.h"
 #include "support/faultycalls.h"
 #include "support/platform_info.h"
 #include "support/tempdir.h"
@@ -17,9 +17,9 @@
 namespace nsvc::test {
 namespace {
 
+using nsvc::test::Call;
 using platform::ReadProfileValue;
 using platform::WriteProfileValue;
-using nsvc::test::Call;
 
 constexpr const char* kMissing = "\x01missing"; // a file that is not there
 

@@ -70,10 +70,10 @@ TEST(TempFileNames, AreRecognisedForTheirTargetOnly) {
     struct {
         const char* name;
         bool temp;
-    } cases[] = {{"RDB.dat.~12-3.tmp", true}, {"RDB.dat.~12-.tmp", false},
-                 {"RDB.dat.~-3.tmp", false},  {"RDB.dat.~1x-3.tmp", false},
-                 {"RDB.dat.~1-2-3.tmp", false}, {"RDB.dat.bad", false},
-                 {"RDB.dat", false},           {"XRDB.dat.~12-3.tmp", false}};
+    } cases[] = {
+        {"RDB.dat.~12-3.tmp", true},  {"RDB.dat.~12-.tmp", false},   {"RDB.dat.~-3.tmp", false},
+        {"RDB.dat.~1x-3.tmp", false}, {"RDB.dat.~1-2-3.tmp", false}, {"RDB.dat.bad", false},
+        {"RDB.dat", false},           {"XRDB.dat.~12-3.tmp", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(platform::IsTempFileOf(c.name, "RDB.dat", pid), c.temp);

@@ -8,10 +8,10 @@
 #include <string>
 
 #include "platform/registry.h"
-#include <nativesvc/regdb.h>
 #include "platform/syscalls.h"
 #include "support/registry_sandbox.h"
 #include "support/store_fixture.h"
+#include <nativesvc/regdb.h>
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include <filesystem>
 #include <string>
 
-#include <nativesvc/regdb.h>
 #include "platform/atomicwrite.h"
 #include "platform/errors.h"
 #include "support/faultycalls.h"
 #include "support/platform_info.h"
 #include "support/store_fixture.h"
+#include <nativesvc/regdb.h>
 
 namespace {
 
@@ -96,10 +96,14 @@ TEST_F(SaveFailure, EveryFileCallOfASaveMayFailAndNothingIsLost) {
 std::string StepOf(nsvc::test::Call call) {
     using nsvc::test::Call;
     switch (call) {
-    case Call::Open: return "open";
-    case Call::Sync: return "flush";
-    case Call::Rename: return "replace";
-    default: return "write";
+    case Call::Open:
+        return "open";
+    case Call::Sync:
+        return "flush";
+    case Call::Rename:
+        return "replace";
+    default:
+        return "write";
     }
 }
 
@@ -133,9 +137,9 @@ TEST_F(SaveFailure, EveryRealCallOfASaveFailsAsWhatItIs) {
             EXPECT_STREQ(other->GetRecord(1)->m_textData.Text(), changed.c_str())
                 << "the new store is in place whole";
         } else {
-            EXPECT_EQ(std::string(m_store->Message()),
-                      "DBReg: Cannot " + StepOf(failing.FailedCall()) + " '" + m_path + "' (" +
-                          reason + ")");
+            EXPECT_EQ(std::string(m_store->Message()), "DBReg: Cannot " +
+                                                           StepOf(failing.FailedCall()) + " '" +
+                                                           m_path + "' (" + reason + ")");
             ExpectOldStoreOnDisk(previous.c_str());
         }
         EXPECT_EQ(m_store->Save(0), 0) << "the next save goes through";

@@ -21,7 +21,9 @@ static int Fail(const char* call, const char* path) {
     return FailCall(call, path);
 }
 
-int LastFileError() { return LastFailure().code; }
+int LastFileError() {
+    return LastFailure().code;
+}
 
 int CreateFolder(const char* path) {
     if (mkdir(path, 0777) == 0) return 0;
@@ -48,7 +50,8 @@ int SetFileNormal(const char* path) {
 int SetFileReadOnly(const char* path) {
     struct stat st;
     if (stat(path, &st) != 0) return Fail("status", path);
-    if (chmod(path, st.st_mode & ~(S_IWUSR | S_IWGRP | S_IWOTH)) != 0) return Fail("set attributes", path);
+    if (chmod(path, st.st_mode & ~(S_IWUSR | S_IWGRP | S_IWOTH)) != 0)
+        return Fail("set attributes", path);
     return 0;
 }
 

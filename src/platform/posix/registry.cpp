@@ -10,8 +10,8 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include "platform/env.h"
 #include "platform/atomicwrite.h"
+#include "platform/env.h"
 #include "platform/files.h"
 #include "platform/locations.h"
 #include "platform/regfile.h"

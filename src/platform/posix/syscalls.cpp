@@ -15,10 +15,14 @@ namespace {
 
 int FlagsFor(OpenFor how) {
     switch (how) {
-    case OpenFor::Read: return O_RDONLY;
-    case OpenFor::CreateNew: return O_WRONLY | O_CREAT | O_EXCL;
-    case OpenFor::Append: return O_WRONLY | O_CREAT | O_APPEND;
-    case OpenFor::AppendFresh: return O_WRONLY | O_CREAT | O_APPEND | O_TRUNC;
+    case OpenFor::Read:
+        return O_RDONLY;
+    case OpenFor::CreateNew:
+        return O_WRONLY | O_CREAT | O_EXCL;
+    case OpenFor::Append:
+        return O_WRONLY | O_CREAT | O_APPEND;
+    case OpenFor::AppendFresh:
+        return O_WRONLY | O_CREAT | O_APPEND | O_TRUNC;
     }
     return O_RDONLY;
 }

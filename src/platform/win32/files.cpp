@@ -23,7 +23,9 @@ static int FailErrno(const char* call, const char* path) {
     return RecordFailure(call, path, ErrnoToWindowsError(errno ? errno : EIO));
 }
 
-int LastFileError() { return LastFailure().code; }
+int LastFileError() {
+    return LastFailure().code;
+}
 
 int CreateFolder(const char* path) {
     if (CreateDirectoryA(path, nullptr)) return 0;

@@ -24,11 +24,11 @@
 #include <string>
 #include <vector>
 
-#include <nativesvc/log.h>
 #include "platform/errors.h"
 #include "platform/logfile.h"
 #include "platform/msgbox.h"
 #include "support/faultycalls.h"
+#include <nativesvc/log.h>
 
 namespace {
 
