@@ -10,10 +10,11 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/atomicwrite.h"
 #include "platform/files.h"
+#include "platform/syscalls.h"
 #include "ratio_report.h"
 #include <nativesvc/regdb.h>
-#include "regstore/storeio.h"
 
 namespace {
 
@@ -180,19 +181,14 @@ void SetOurs(benchmark::State& state, int count, bool durable) {
     db.OpenKey(HKEY_LOCAL_MACHINE, MiddleKey(f.records).c_str(), 0, KEY_ALL_ACCESS, &key);
     if (!durable) {
         // Without any disk flush: neither the file's nor the folder's after the rename.
-        StoreFileCallsInUse().flush = [](std::FILE* file) {
-            return std::fflush(file) == 0 ? 0 : 5;
-        };
-        StoreFileCallsInUse().replace = [](const char* source, const char* target) {
-            return std::rename(source, target) == 0 ? 0 : 5;
-        };
+        nsvc::platform::Sys().sync = [](nsvc::platform::FileHandle) { return 0; };
     }
     int n = 0;
     for (auto _ : state) {
         std::string value = "changed " + std::to_string(n++);
         db.SetValue(key, "v", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()), 0);
     }
-    StoreFileCallsInUse() = DefaultStoreFileCalls();
+    nsvc::platform::Sys() = nsvc::platform::RealSystemCalls();
     if (db.Message()[0] != '\0') state.SkipWithError(db.Message());
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "platform/atomicwrite.h"
 #include "platform/files.h"
 #include <nativesvc/regdb.h>
 
@@ -46,7 +47,7 @@ std::string FileFor(const uint8_t* data, size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string& path = StorePath();
     std::string file = FileFor(data, size);
-    if (nsvc::platform::WriteFileAtomically(path.c_str(), file.data(), file.size()) != 0) return 0;
+    if (!nsvc::platform::WriteFileAtomically(path.c_str(), file.data(), file.size()).Ok()) return 0;
     CQMTRegDB store(path.c_str(), 1, 0);
     store.Load();
     CTxt line;

@@ -160,8 +160,7 @@ class NSVC_API CQMTRegDB {
     int GiveUpDamaged(ImageStatus status);
     void KeepAside() const;
     void BuildImage(std::string& image) const;
-    int WriteImage(std::FILE* file, const std::string& image);
-    int SaveFailed(const char* what, int err, std::FILE* file, const CTxt& temp);
+    int SaveFailed(const char* call, int code);
 
     CTxt m_message;
     int32_t m_useFlag = 0;

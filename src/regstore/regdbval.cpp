@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/errors.h"
 #include "regstore/storehandle.h"
-#include "regstore/storeio.h"
 #include <nativesvc/fields.h>
 
 namespace {
@@ -199,8 +199,8 @@ void CQMTRegDBVal::AppendKept(std::string& out, int key) const {
 int CQMTRegDBVal::WriteRecord(std::FILE* file, int key) const {
     std::string bytes;
     AppendRecord(bytes, key);
-    int err = StoreFileCallsInUse().write(file, bytes.data(), bytes.size());
-    return err != 0 ? -err : static_cast<int>(bytes.size());
+    bool whole = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return whole ? static_cast<int>(bytes.size()) : -ERROR_WRITE_FAULT;
 }
 
 uint64_t NewStoreHandle() {

@@ -1,7 +1,7 @@
 // The store file: a 2400-byte header of 32-bit words (random filler, two integrity words and
 // the record count in word 312) followed by the records. Load reads it in one piece and parses
-// it within its bytes; Save writes a temporary file beside it, flushes it and replaces the old
-// file in one step, so a crash or a full disk never leaves a partial store.
+// it within its bytes; Save hands the new image to the platform's atomic write, so a crash or a
+// full disk never leaves a partial store.
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -10,9 +10,10 @@
 
 #include <nativesvc/log.h>
 #include "platform/clock.h"
+#include "platform/atomicwrite.h"
+#include "platform/errors.h"
 #include "platform/files.h"
 #include <nativesvc/regdb.h>
-#include "regstore/storeio.h"
 #include <nativesvc/fields.h>
 
 using namespace storeformat;
@@ -24,17 +25,13 @@ uint32_t WordAt(const unsigned char* p) {
            static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 
-/// The whole file through one stream; false when it cannot be opened or read to its end.
-bool ReadWhole(const char* path, std::string& bytes, bool& opened) {
-    std::FILE* file = std::fopen(path, "rb");
-    opened = file != nullptr;
-    if (file == nullptr) return false;
-    int64_t size = nsvc::platform::OpenFileSize(file);
-    bytes.resize(size > 0 ? static_cast<size_t>(size) : 0);
-    size_t got = bytes.empty() ? 0 : std::fread(bytes.data(), 1, bytes.size(), file);
-    bool whole = got == bytes.size() && std::ferror(file) == 0;
-    std::fclose(file);
-    return whole;
+/// What a save tells of a failed call of the atomic write (see SaveFailed).
+const char* SaveStep(const char* call) {
+    std::string step = call;
+    if (step == "open" || step == "set permissions") return "open";
+    if (step == "sync") return "flush";
+    if (step == "rename") return "replace";
+    return "write";
 }
 
 } // namespace
@@ -99,7 +96,7 @@ int CQMTRegDB::Load() {
     }
     std::string& bytes = m_readBuffer; // kept between loads: no new block for each reading
     bool opened = false;
-    bool whole = ReadWhole(path, bytes, opened);
+    bool whole = nsvc::platform::ReadWholeFile(path, bytes, &opened) == 0;
     if (whole && m_inSync && bytes == m_image) {
         for (int i = 0; i < m_records.GetSize(); ++i)
             m_records.GetAt(i)->RenewHandle();
@@ -124,11 +121,9 @@ int CQMTRegDB::Load() {
     return static_cast<int>(m_image.size());
 }
 
-int CQMTRegDB::SaveFailed(const char* what, int err, std::FILE* file, const CTxt& temp) {
-    StoreFileCalls& io = StoreFileCallsInUse();
-    if (file != nullptr) io.close(file);
-    io.remove(temp.Text());
-    m_message.Format("DBReg: Cannot %s '%s' (%s)", what, m_filePath.Text(), std::strerror(err));
+int CQMTRegDB::SaveFailed(const char* call, int code) {
+    m_message.Format("DBReg: Cannot %s '%s' (%s)", SaveStep(call), m_filePath.Text(),
+                     nsvc::platform::ErrorText(code).c_str());
     return -1;
 }
 
@@ -143,38 +138,24 @@ void CQMTRegDB::BuildImage(std::string& image) const {
         m_records.GetAt(i)->AppendKept(image, m_scrambleKey);
 }
 
-int CQMTRegDB::WriteImage(std::FILE* file, const std::string& image) {
-    // The header, then the records in pieces of 64 KiB: one stream, a few calls.
-    constexpr size_t kPiece = 1 << 16;
-    int err = StoreFileCallsInUse().write(file, image.data(), kHeaderBytes);
-    for (size_t at = kHeaderBytes; err == 0 && at < image.size(); at += kPiece)
-        err = StoreFileCallsInUse().write(file, image.data() + at,
-                                          std::min(kPiece, image.size() - at));
-    return err;
-}
-
 int CQMTRegDB::Save(int fresh) {
     m_inSync = false;
-    StoreFileCalls& io = StoreFileCallsInUse();
-    CTxt temp;
-    std::FILE* file = nullptr;
-    int err = io.createTemp(m_filePath.Text(), temp, file);
-    if (err != 0) {
-        m_message.Format("DBReg: Cannot open '%s' (%s)", m_filePath.Text(), std::strerror(err));
-        return -1;
-    }
     if (fresh) MakeFreshHeader(m_header);
     m_header[kCountWord] = static_cast<uint32_t>(m_records.GetSize()) + kCountOffset;
     std::string& image = m_saveBuffer; // the image before the last, its block reused
     BuildImage(image);
-    std::setvbuf(file, nullptr, _IONBF, 0); // the pieces are large: no second copy
-    if ((err = WriteImage(file, image)) != 0) return SaveFailed("write", err, file, temp);
-    if ((err = io.flush(file)) != 0) return SaveFailed("flush", err, file, temp);
-    err = io.close(file);
-    if (err != 0) return SaveFailed("write", err, nullptr, temp);
-    if ((err = io.replace(temp.Text(), m_filePath.Text())) != 0)
-        return SaveFailed("replace", err, nullptr, temp);
+    // The header, then the records: two pieces of one image.
+    nsvc::platform::WritePiece pieces[] = {
+        {image.data(), kHeaderBytes},
+        {image.data() + kHeaderBytes, image.size() - kHeaderBytes}};
+    nsvc::platform::AtomicWriteResult written =
+        nsvc::platform::WriteFileAtomically(m_filePath.Text(), pieces, 2);
+    if (!written.replaced) return SaveFailed(written.call, written.code);
     m_inSync = true;
     m_image.swap(image);
-    return 0;
+    if (written.Ok()) return 0;
+    // The new file is the store now, but a power loss might still bring the old one back.
+    m_message.Format("DBReg: Saved '%s' but cannot make it durable (%s)", m_filePath.Text(),
+                     nsvc::platform::ErrorText(written.code).c_str());
+    return 1;
 }

@@ -3,6 +3,8 @@
 // overrun box and the failures that must never stop the caller.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -271,6 +273,116 @@ TEST_F(LogTest, FlushPolicy) {
                                       " syncs=" + std::to_string(c.syncsAfterLine[i]));
         EXPECT_EQ(reports[24], "syncs=" + std::to_string(c.syncsAfterLine[22] + 1))
             << "*FLUSH flushes";
+    }
+}
+
+// --- with the clock fixed: the day folder, the milliseconds, the zone, the flush by time ---
+
+constexpr int64_t kLastSecondOfMarch = INT64_C(1775001599000); // 2026-03-31 23:59:59 UTC
+
+std::string Ms(int64_t unixMs) {
+    return std::to_string(unixMs);
+}
+
+/// The names in a folder, sorted.
+std::vector<std::string> NamesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(LogTest, DayFolderIsTheFirstLinesDateAlsoAfterMidnight) {
+    Run({"now", Ms(kLastSecondOfMarch + 998), "trace", "Test", "0", "before", "now",
+         Ms(kLastSecondOfMarch + 1000), "trace", "Test", "1", "midnight", "now",
+         Ms(kLastSecondOfMarch + 1000 + 86400000 + 999), "trace", "Test", "0", "next day"},
+        "", {"TZ=UTC0"});
+    EXPECT_EQ(NamesIn(Root() + "/logs"), std::vector<std::string>{"20260331"});
+    std::string file = Root() + "/logs/20260331/QMT_JAVA.log";
+    EXPECT_EQ(
+        LinesOf(file),
+        (std::vector<std::string>{
+            "INIT            |23:59:59.998 |====== Opening " + file + " ======",
+            "Test            |23:59:59.998 |before", "Test            |00:00:00.000a|midnight",
+            "Test            |00:00:00.999 |next day"}));
+}
+
+TEST_F(LogTest, TimeColumnAndDayFolderFollowTheLocalZone) {
+    struct {
+        const char* zone;
+        int64_t now;
+        const char* day;
+        const char* time;
+    } cases[] = {
+        // Nine hours east of UTC: the evening of 31 March is the next morning there.
+        {"JST-9", INT64_C(1774989000250), "20260401", "05:30:00.250"},
+        // Five hours west: noon UTC on 1 July is seven in the morning.
+        {"EST5", INT64_C(1782907200007), "20260701", "07:00:00.007"},
+        {"UTC0", INT64_C(1782907200007), "20260701", "12:00:00.007"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.zone);
+        std::string root = Dir() + "/" + c.zone;
+        Run({"now", Ms(c.now), "trace", "Test", "0", "zoned"}, "",
+            {"TZ=" + std::string(c.zone), "NATIVESVC_LOG_ROOT=" + root});
+        std::vector<std::string> lines = LinesOf(root + "/logs/" + c.day + "/QMT_JAVA.log");
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_EQ(lines[1], "Test            |" + std::string(c.time) + " |zoned");
+    }
+}
+
+TEST_F(LogTest, MoreThanTenSecondsByTheClockFlush) {
+    const int64_t start = kLastSecondOfMarch - 60000;
+    ChildResult child = Run({"now", Ms(start),         "trace", "Test", "0", "a", "syncs",
+                             "now", Ms(start + 10999), "trace", "Test", "0", "b", "syncs",
+                             "now", Ms(start + 11000), "trace", "Test", "0", "c", "syncs"});
+    // The opening flushes once; 10 s later nothing; more than 10 s later the line flushes.
+    EXPECT_EQ(Reports(child), (std::vector<std::string>{"trace rc=0", "syncs=1", "trace rc=0",
+                                                        "syncs=1", "trace rc=0", "syncs=2"}));
+}
+
+// --- the log writer under a failing system call ---
+
+TEST_F(LogTest, EveryRealCallMayFailAndTheFileHoldsOnlyWholeLines) {
+    // The switches hold their defaults, so that a failed reading of one (which gives and stores
+    // the default) changes nothing but the flushes.
+    const std::string settings = "[RELEASE]\r\nWriteLog=YES\r\n[SYS]\r\nLogFileAppend=YES\r\n"
+                                 "LogShowTime=YES\r\nLogFileFlushOnEach=YES\r\n";
+    std::vector<std::string> lines = {"trace", "Test", "0",     "one",  "trace", "Test",
+                                      "0",     "two",  "trace", "Test", "0",     "three"};
+    auto run = [&](int k, const std::string& root) {
+        std::vector<std::string> actions = {"fail", std::to_string(k)};
+        actions.insert(actions.end(), lines.begin(), lines.end());
+        actions.insert(actions.end(), {"calls", "failure"});
+        return Reports(Run(actions, settings, {"NATIVESVC_LOG_ROOT=" + root}));
+    };
+    std::vector<std::string> counted = run(0, Dir() + "/counted");
+    ASSERT_EQ(counted.size(), 5u);
+    int calls = std::atoi(counted[3].c_str() + 6);
+    ASSERT_GE(calls, 8) << counted[3]; // open, then per line a write and a sync, at least
+    for (int k = 1; k <= calls; ++k) {
+        SCOPED_TRACE("failing call " + std::to_string(k));
+        std::string root = Dir() + "/k" + std::to_string(k);
+        std::vector<std::string> reports = run(k, root);
+        ASSERT_EQ(reports.size(), 5u);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(reports[i], "trace rc=0") << "a failure never reaches the caller";
+        EXPECT_NE(reports[4], "failure=-") << "the failed call is on record";
+        std::string file = root + "/logs/" + Today() + "/QMT_JAVA.log";
+        if (!Exists(file)) continue; // the log itself could not be opened
+        std::vector<std::string> expected = {Init(file), "Test            |TT:TT:TT.TTT |one",
+                                             "Test            |TT:TT:TT.TTT |two",
+                                             "Test            |TT:TT:TT.TTT |three"};
+        std::vector<std::string> got = Unstamped(LinesOf(file));
+        // Each line is whole; at most the one whose write failed is missing.
+        size_t at = 0;
+        for (const std::string& line : got) {
+            while (at < expected.size() && expected[at] != line)
+                ++at;
+            EXPECT_LT(at, expected.size()) << "not a line written whole: " << line;
+        }
+        EXPECT_GE(got.size() + 1, expected.size());
     }
 }
 

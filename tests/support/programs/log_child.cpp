@@ -11,17 +11,24 @@
 //   long N                 LogWrite of N characters
 //   lines N                N LOGTRACE lines, printing the count of disk flushes after each
 //   syncs                  the count of disk flushes so far
+//   now MS                 fixes the clock at MS milliseconds since 1970 (UTC) from here on
+//   fail K                 from here on, the K-th system call fails (0: none, only counted)
+//   calls                  how many system calls were counted since "fail"
+//   failure                the last failed call: "failure=CALL|CODE" ("failure=-" when none)
 // In TEXT, the two characters "\r" and "\n" stand for a carriage return and a line feed, so
 // that line breaks survive every command line.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include <nativesvc/log.h>
+#include "platform/errors.h"
 #include "platform/logfile.h"
 #include "platform/msgbox.h"
+#include "support/faultycalls.h"
+#include <nativesvc/log.h>
 
 namespace {
 
@@ -104,6 +111,31 @@ int Act(int argc, char** argv, int i) {
             std::printf("line %d syncs=%lld\n", k, Syncs());
         }
         return i + 2;
+    }
+    if (action == "now" && need(1)) {
+        static std::unique_ptr<nsvc::test::FixedNow> fixed; // lives until the process ends
+        int64_t ms = std::strtoll(argv[i + 1], nullptr, 10);
+        if (fixed == nullptr) fixed = std::make_unique<nsvc::test::FixedNow>(ms);
+        nsvc::test::FixedNow::Set(ms);
+        return i + 2;
+    }
+    if (action == "fail" && need(1)) {
+        static std::unique_ptr<nsvc::test::FaultyCalls> faults; // lives until the process ends
+        faults.reset();
+        faults = std::make_unique<nsvc::test::FaultyCalls>(std::atoi(argv[i + 1]));
+        return i + 2;
+    }
+    if (action == "calls") {
+        std::printf("calls=%d\n", nsvc::test::FaultyCalls::Calls());
+        return i + 1;
+    }
+    if (action == "failure") {
+        const nsvc::platform::CallFailure& failure = nsvc::platform::LastFailure();
+        if (failure.code == 0)
+            std::printf("failure=-\n");
+        else
+            std::printf("failure=%s|%d\n", failure.call.c_str(), failure.code);
+        return i + 1;
     }
     if (action == "syncs") {
         std::printf("syncs=%lld\n", Syncs());

@@ -1,0 +1,98 @@
+// The real entries of the call table on each target: what each opening mode does to a file,
+// that every handle a writer holds can be synced, and that a test's override is what the
+// library's readers and writers then call.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/atomicwrite.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/syscalls.h"
+#include "support/faultycalls.h"
+#include "support/tempdir.h"
+
+namespace nsvc::test {
+namespace {
+
+using platform::FileHandle;
+using platform::OpenFor;
+
+class SystemCallsTest : public TempDirTest {
+  protected:
+    /// Opens \p name with \p how, writes \p text, syncs and closes; each step must succeed.
+    void Put(const std::string& name, OpenFor how, const std::string& text) {
+        const platform::SystemCalls& sys = platform::RealSystemCalls();
+        FileHandle file = platform::kNoFile;
+        ASSERT_EQ(sys.open(File(name).c_str(), how, file), 0);
+        EXPECT_EQ(platform::WriteFully(file, text.data(), text.size()), 0);
+        EXPECT_EQ(sys.sync(file), 0) << "a handle of every writing mode can be synced";
+        EXPECT_EQ(sys.close(file), 0);
+    }
+};
+
+TEST_F(SystemCallsTest, OpeningModesDoWhatTheWritersNeed) {
+    Put("f", OpenFor::CreateNew, "new");
+    Put("f", OpenFor::Append, "+more");
+    EXPECT_EQ(ReadFileBytes(File("f")), "new+more");
+    Put("f", OpenFor::AppendFresh, "fresh");
+    Put("f", OpenFor::Append, "!");
+    EXPECT_EQ(ReadFileBytes(File("f")), "fresh!");
+    Put("g", OpenFor::Append, "made when missing");
+    std::string content;
+    ASSERT_EQ(platform::ReadWholeFile(File("g").c_str(), content), 0);
+    EXPECT_EQ(content, "made when missing");
+    const platform::SystemCalls& sys = platform::RealSystemCalls();
+    ASSERT_EQ(sys.rename(File("g").c_str(), File("f").c_str()), 0);
+    EXPECT_EQ(ReadFileBytes(File("f")), "made when missing");
+    EXPECT_EQ(sys.remove(File("f").c_str()), 0);
+    EXPECT_FALSE(Exists(File("f")));
+}
+
+TEST_F(SystemCallsTest, AtomicWriteJoinsItsPiecesAndLeavesNoTemporaryFile) {
+    ASSERT_TRUE(WriteFileBytes(File("t.dat"), "old content"));
+    platform::WritePiece pieces[] = {{"head|", 5}, {"", 0}, {"body", 4}};
+    platform::AtomicWriteResult written =
+        platform::WriteFileAtomically(File("t.dat").c_str(), pieces, 3);
+    EXPECT_TRUE(written.Ok());
+    EXPECT_TRUE(written.replaced);
+    EXPECT_STREQ(written.call, "");
+    EXPECT_EQ(ReadFileBytes(File("t.dat")), "head|body");
+    EXPECT_EQ(TempFilesOf(Dir(), "t.dat"), 0);
+}
+
+TEST(TempFileNames, AreRecognisedForTheirTargetOnly) {
+    std::string name = platform::TempFileName("RDB.dat", 7);
+    EXPECT_EQ(name.substr(0, 9), "RDB.dat.~");
+    unsigned long pid = 0;
+    EXPECT_TRUE(platform::IsTempFileOf(name, "RDB.dat", pid));
+    EXPECT_EQ(pid, platform::replace::ProcessId());
+    struct {
+        const char* name;
+        bool temp;
+    } cases[] = {
+        {"RDB.dat.~12-3.tmp", true},  {"RDB.dat.~12-.tmp", false},   {"RDB.dat.~-3.tmp", false},
+        {"RDB.dat.~1x-3.tmp", false}, {"RDB.dat.~1-2-3.tmp", false}, {"RDB.dat.bad", false},
+        {"RDB.dat", false},           {"XRDB.dat.~12-3.tmp", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(platform::IsTempFileOf(c.name, "RDB.dat", pid), c.temp);
+    }
+}
+
+TEST(FixedClock, EveryReadingOfNowFollowsTheTable) {
+    FixedNow fixed(INT64_C(1782907200007)); // 2026-07-01 12:00:00.007 UTC
+    EXPECT_EQ(platform::UnixSeconds(), INT64_C(1782907200));
+    SYSTEMTIME utc{};
+    platform::UtcTimeNow(utc);
+    EXPECT_EQ(utc.wYear, 2026);
+    EXPECT_EQ(utc.wMonth, 7);
+    EXPECT_EQ(utc.wDay, 1);
+    EXPECT_EQ(utc.wHour, 12);
+    EXPECT_EQ(utc.wMilliseconds, 7);
+    FixedNow::Set(INT64_C(-1)); // a millisecond before 1970 is still in 1969
+    EXPECT_EQ(platform::UnixSeconds(), -1);
+}
+
+} // namespace
+} // namespace nsvc::test
