@@ -82,8 +82,8 @@ struct Session {
 };
 
 void SetTimeouts(net::InternetHandle handle, const nsvc::net::NetTimeoutSettings& t) {
-    net::NetSetOption(handle, net::inet::kOptionConnectTimeout, t.connectMs);
-    net::NetSetOption(handle, net::inet::kOptionReceiveTimeout, t.receiveMs);
+    for (const nsvc::net::NetOption& o : nsvc::net::TransferOptions(t))
+        net::NetSetOption(handle, o.option, o.value);
 }
 
 // One fetch: one request, one read of at most kPageSize bytes. \returns 0, -2 or -3.

@@ -1,0 +1,132 @@
+// HttpGet and SyncTime against hostile loopback servers: a dripped body, dripped headers, an
+// endless header block, a full accept queue, a garbage answer and a close without an answer.
+// Each transfer must end within its bound with the client's usual failure.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include <nativesvc/clock.h>
+#include <nativesvc/httpget.h>
+#include <nativesvc/settings.h>
+#include "platform/internet.h"
+#include "support/httpserver.h"
+#include "support/tempdir.h"
+
+namespace {
+
+namespace inet = nsvc::platform::inet;
+using nsvc::test::FullAcceptQueue;
+using nsvc::test::HttpAnswer;
+using nsvc::test::LoopbackHttpServer;
+using Hostile = HttpAnswer::Hostile;
+using Clock = std::chrono::steady_clock;
+
+// Tight bounds, so that each case ends in a second or two; the receive time-out is longer than
+// any of them and than a drip's pause, so that it is never what ends a case.
+constexpr int kConnectMs = 1500;
+constexpr int kHeaderMs = 1500;
+constexpr int kRateWindowMs = 1500;
+constexpr int kMaxHeaderBytes = 16 * 1024;
+// What a busy machine (or Wine) may add to a bound.
+constexpr int kSlackMs = 2500;
+
+const char* const kBoundKeys[] = {"ConnectTimeoutMs", "ReceiveTimeoutMs", "MaxHeaderBytes",
+                                  "HeaderTimeoutMs",  "MinBodyRate",      "BodyRateWindowMs"};
+
+std::string Marker(DWORD error) {
+    char text[1025];
+    nsvc::platform::NetErrorMessage(error, text, sizeof text);
+    return "*ERR:" + std::to_string(error) + ":" + text + "\r\n";
+}
+
+struct HostileCase {
+    const char* name;
+    Hostile mode;   ///< None: the full accept queue
+    DWORD error;    ///< the internet error in HttpGet's marker line
+    int syncResult; ///< SyncTime's result
+    int boundMs;    ///< the bound that must end it
+};
+
+void PrintTo(const HostileCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const HostileCase kCases[] = {
+    {"dripped body", Hostile::DripBody, inet::kErrorTimeout, -3, kRateWindowMs},
+    {"dripped headers", Hostile::DripHeaders, inet::kErrorTimeout, -2, kHeaderMs},
+    {"endless header", Hostile::EndlessHeader, inet::kErrorInvalidServerResponse, -2, kHeaderMs},
+    {"garbage answer", Hostile::Garbage, inet::kErrorInvalidServerResponse, -2, 0},
+    {"closed at once", Hostile::CloseAtOnce, inet::kErrorInvalidServerResponse, -2, 0},
+    {"full accept queue", Hostile::None, inet::kErrorTimeout, -2, kConnectMs},
+};
+
+class HostileServerTest : public nsvc::test::TempDirTest,
+                          public ::testing::WithParamInterface<HostileCase> {
+  protected:
+    void SetUp() override {
+        TempDirTest::SetUp();
+        ASSERT_TRUE(server.Ok()) << server.Error();
+        const int values[] = {kConnectMs, 10000, kMaxHeaderBytes, kHeaderMs, 1000, kRateWindowMs};
+        for (size_t i = 0; i < std::size(kBoundKeys); ++i)
+            WriteSettingInt("INTERNET", kBoundKeys[i], values[i]);
+        HttpAnswer answer;
+        answer.hostile = GetParam().mode;
+        answer.body = std::string(200, 'b'); // 5 bytes a second when dripped: far too slow
+        answer.dripIntervalMs = 200;
+        server.Answer("/page", answer);
+        server.Answer("/New_York", answer);
+    }
+    void TearDown() override {
+        for (const char* key : kBoundKeys)
+            WriteSetting("INTERNET", key, nullptr);
+        WriteSetting("INTERNET", "TimeHost", nullptr);
+        TempDirTest::TearDown();
+    }
+    // The host to ask: the hostile server, or the listener whose queue is full.
+    std::string Host() {
+        if (GetParam().mode != Hostile::None) return server.Host();
+        if (!queue) queue = std::make_unique<FullAcceptQueue>();
+        return "127.0.0.1:" + std::to_string(queue->Port());
+    }
+    void ExpectWithinBound(Clock::time_point started) {
+        auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
+        EXPECT_LT(waited.count(), GetParam().boundMs + kSlackMs);
+    }
+
+    LoopbackHttpServer server;
+    std::unique_ptr<FullAcceptQueue> queue;
+};
+
+TEST_P(HostileServerTest, HttpGetEndsWithinItsBound) {
+    std::string url = "http://" + Host() + "/page";
+    ASSERT_TRUE(!queue || queue->Ok()) << "the accept queue could not be filled";
+    CTxt text("prefix|");
+    auto started = Clock::now();
+    EXPECT_EQ(HttpGet(url.c_str(), text), 2);
+    ExpectWithinBound(started);
+    EXPECT_EQ(std::string(text.Text()), Marker(GetParam().error));
+}
+
+TEST_P(HostileServerTest, SyncTimeEndsWithinItsBound) {
+    WriteSetting("INTERNET", "TimeHost", Host().c_str());
+    ASSERT_TRUE(!queue || queue->Ok()) << "the accept queue could not be filled";
+    WriteSettingInt("INTERNET", "SyncTimeLimitMs", 1000);
+    DateTime value;
+    CTxt message;
+    auto started = Clock::now();
+    EXPECT_EQ(SyncTime(value, message, 0), GetParam().syncResult) << message.Text();
+    ExpectWithinBound(started);
+    WriteSetting("INTERNET", "SyncTimeLimitMs", nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HostileServerTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<HostileCase>& info) {
+                             std::string name = info.param.name;
+                             for (char& c : name)
+                                 if (c == ' ') c = '_';
+                             return name;
+                         });
+
+} // namespace
