@@ -12,6 +12,7 @@
 #include <nativesvc/settings.h>
 #include "platform/internet.h"
 #include "support/httpserver.h"
+#include "support/platform_info.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -56,7 +57,11 @@ void PrintTo(const HostileCase& c, std::ostream* out) {
 const HostileCase kCases[] = {
     {"dripped body", Hostile::DripBody, inet::kErrorTimeout, -3, kRateWindowMs},
     {"dripped headers", Hostile::DripHeaders, inet::kErrorTimeout, -2, kHeaderMs},
-    {"endless header", Hostile::EndlessHeader, inet::kErrorInvalidServerResponse, -2, kHeaderMs},
+    // libcurl hands each header line over, so the size bound ends it; WinINet tells nothing of
+    // a header block until it is whole, so the header deadline does.
+    {"endless header", Hostile::EndlessHeader,
+     nsvc::test::OnWindows() ? inet::kErrorTimeout : inet::kErrorInvalidServerResponse, -2,
+     kHeaderMs},
     {"garbage answer", Hostile::Garbage, inet::kErrorInvalidServerResponse, -2, 0},
     {"closed at once", Hostile::CloseAtOnce, inet::kErrorInvalidServerResponse, -2, 0},
     {"full accept queue", Hostile::None, inet::kErrorTimeout, -2, kConnectMs},
