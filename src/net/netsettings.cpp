@@ -49,15 +49,15 @@ NetTimeoutSettings ReadTimeoutSettings() {
     platform::FileStamp stamp;
     bool stamped = platform::FileWriteStamp(path, stamp);
     if (stamped && stamp == cachedStamp) return cached;
-    auto read_ = [](const char* key, int defaultValue) {
+    auto setting = [](const char* key, int defaultValue) {
         return static_cast<DWORD>(PositiveSetting(key, defaultValue));
     };
-    NetTimeoutSettings read{read_("ConnectTimeoutMs", kDefaultConnectMs),
-                            read_("ReceiveTimeoutMs", kDefaultReceiveMs),
-                            read_("MaxHeaderBytes", kDefaultMaxHeaderBytes),
-                            read_("HeaderTimeoutMs", kDefaultHeaderMs),
-                            read_("MinBodyRate", kDefaultMinBodyRate),
-                            read_("BodyRateWindowMs", kDefaultBodyRateWindowMs)};
+    NetTimeoutSettings read{setting("ConnectTimeoutMs", kDefaultConnectMs),
+                            setting("ReceiveTimeoutMs", kDefaultReceiveMs),
+                            setting("MaxHeaderBytes", kDefaultMaxHeaderBytes),
+                            setting("HeaderTimeoutMs", kDefaultHeaderMs),
+                            setting("MinBodyRate", kDefaultMinBodyRate),
+                            setting("BodyRateWindowMs", kDefaultBodyRateWindowMs)};
     // Kept only when the file did not change while it was read (defaults written, another
     // writer); otherwise the next call reads it again.
     platform::FileStamp after;

@@ -154,9 +154,8 @@ int SyncTime(DateTime& value, CTxt& message, int mode) {
         // long before its clock moves on.
         auto now = std::chrono::steady_clock::now();
         if (now >= deadline) return -5;
-        std::this_thread::sleep_for(
-            std::min<std::chrono::steady_clock::duration>(std::chrono::milliseconds(kFetchPauseMs),
-                                                          deadline - now));
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+            std::chrono::milliseconds(kFetchPauseMs), deadline - now));
         if (std::chrono::steady_clock::now() >= deadline) return -5;
     }
 }

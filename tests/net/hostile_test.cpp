@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include <nativesvc/clock.h>
-#include <nativesvc/httpget.h>
-#include <nativesvc/settings.h>
 #include "platform/internet.h"
 #include "support/httpserver.h"
 #include "support/platform_info.h"
 #include "support/tempdir.h"
+#include <nativesvc/clock.h>
+#include <nativesvc/httpget.h>
+#include <nativesvc/settings.h>
 
 namespace {
 

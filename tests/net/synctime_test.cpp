@@ -131,8 +131,9 @@ class TimePage {
         server.Handle("/New_York", [this](const nsvc::test::HttpRequestSeen&) {
             int s = seconds.load();
             if (ticking) seconds += 1;
-            if (realTime) s += static_cast<int>((std::chrono::steady_clock::now() - m_born) /
-                                                std::chrono::seconds(1));
+            if (realTime)
+                s += static_cast<int>((std::chrono::steady_clock::now() - m_born) /
+                                      std::chrono::seconds(1));
             HttpAnswer a;
             a.delayMs = delayMs;
             char time[16];

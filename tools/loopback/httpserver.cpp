@@ -345,8 +345,7 @@ bool LoopbackHttpServer::SendHostile(intptr_t s, const HttpAnswer& answer) {
     case Hostile::DripBody: {
         std::string body = answer.body;
         body.resize(BodySize(answer), 'b');
-        return SendAll(s, head.data(), head.size()) &&
-               Drip(s, body, answer.dripIntervalMs, until);
+        return SendAll(s, head.data(), head.size()) && Drip(s, body, answer.dripIntervalMs, until);
     }
     case Hostile::EndlessHeader:
         SendEndlessHeader(s, until);

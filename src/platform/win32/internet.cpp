@@ -8,12 +8,12 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <mutex>
-#include <thread>
 #include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <winsock2.h>
 
 #include "platform/win32/internet_watchdog.h"
@@ -141,9 +141,9 @@ void CALLBACK OnStatus(HINTERNET, DWORD_PTR, DWORD status, LPVOID info, DWORD le
     if (p == nullptr) return;
     p->reported = true;
     if (status == INTERNET_STATUS_CONNECTED_TO_SERVER && !p->connected) {
-        p->connectedAtNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                               Clock::now().time_since_epoch())
-                               .count();
+        p->connectedAtNs =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
+                .count();
         p->connected = true;
     } else if (status == INTERNET_STATUS_RESPONSE_RECEIVED && info != nullptr &&
                length >= sizeof(DWORD)) {

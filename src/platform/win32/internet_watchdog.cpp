@@ -1,7 +1,6 @@
 // The watchdog of blocking WinINet calls (see internet_watchdog.h).
 #include "platform/win32/internet_watchdog.h"
 
-
 namespace nsvc::platform {
 
 Watchdog::Watchdog(HINTERNET request, HINTERNET connection)
@@ -52,7 +51,6 @@ void Watchdog::Loop() {
         m_fired = true;
         InternetCloseHandle(m_request);
         if (m_connection != nullptr) InternetCloseHandle(m_connection);
-
     }
 }
 
