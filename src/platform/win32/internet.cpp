@@ -156,7 +156,7 @@ Watchdog& WatchOf(InternetObject& o) {
     return *o.watchdog;
 }
 
-// A bound passed: the watchdog has closed the handles, and the call fails with the bound's error.
+// A bound passed: the handles are closed, and the call fails with the bound's error.
 bool EndedByBound(InternetObject& o, DWORD error) {
     o.handle = nullptr;
     o.connection = nullptr;

@@ -32,7 +32,10 @@ class Watchdog {
     template <class Call> bool Run(Clock::time_point first, Decide decide, Call call) {
         Arm(first, std::move(decide));
         call();
-        return Disarm();
+        DWORD error = GetLastError(); // the call's, whatever the lock does to it
+        bool fired = Disarm();
+        SetLastError(error);
+        return fired;
     }
 
   private:
