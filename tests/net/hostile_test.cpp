@@ -44,10 +44,11 @@ std::string Marker(DWORD error) {
 
 struct HostileCase {
     const char* name;
-    Hostile mode;   ///< None: the full accept queue
-    DWORD error;    ///< the internet error in HttpGet's marker line
-    int syncResult; ///< SyncTime's result
-    int boundMs;    ///< the bound that must end it
+    Hostile mode;     ///< None: the full accept queue
+    size_t fastBytes; ///< body bytes sent at once before a drip
+    DWORD error;      ///< the internet error in HttpGet's marker line
+    int syncResult;   ///< SyncTime's result
+    int boundMs;      ///< the bound that must end it
 };
 
 void PrintTo(const HostileCase& c, std::ostream* out) {
@@ -55,17 +56,31 @@ void PrintTo(const HostileCase& c, std::ostream* out) {
 }
 
 const HostileCase kCases[] = {
-    {"dripped body", Hostile::DripBody, inet::kErrorTimeout, -3, kRateWindowMs},
-    {"dripped headers", Hostile::DripHeaders, inet::kErrorTimeout, -2, kHeaderMs},
+    {"dripped body", Hostile::DripBody, 0, inet::kErrorTimeout, -3, kRateWindowMs},
+    // A fast start earns no credit: the window after it must keep the rate as well.
+    {"fast start then dripped body", Hostile::DripBody, 60000, inet::kErrorTimeout, -3,
+     2 * kRateWindowMs},
+    {"dripped headers", Hostile::DripHeaders, 0, inet::kErrorTimeout, -2, kHeaderMs},
     // libcurl hands each header line over, so the size bound ends it; WinINet tells nothing of
     // a header block until it is whole, so the header deadline does.
-    {"endless header", Hostile::EndlessHeader,
+    {"endless header", Hostile::EndlessHeader, 0,
      nsvc::test::OnWindows() ? inet::kErrorTimeout : inet::kErrorInvalidServerResponse, -2,
      kHeaderMs},
-    {"garbage answer", Hostile::Garbage, inet::kErrorInvalidServerResponse, -2, 0},
-    {"closed at once", Hostile::CloseAtOnce, inet::kErrorInvalidServerResponse, -2, 0},
-    {"full accept queue", Hostile::None, inet::kErrorTimeout, -2, kConnectMs},
+    {"garbage answer", Hostile::Garbage, 0, inet::kErrorInvalidServerResponse, -2, 0},
+    {"closed at once", Hostile::CloseAtOnce, 0, inet::kErrorInvalidServerResponse, -2, 0},
+    {"full accept queue", Hostile::None, 0, inet::kErrorTimeout, -2, kConnectMs},
 };
+
+// The tight bounds above in the settings file, or (\p set false) the defaults back.
+void WriteTightBounds(bool set = true) {
+    const int values[] = {kConnectMs, 10000, kMaxHeaderBytes, kHeaderMs, 1000, kRateWindowMs};
+    for (size_t i = 0; i < std::size(kBoundKeys); ++i) {
+        if (set)
+            WriteSettingInt("INTERNET", kBoundKeys[i], values[i]);
+        else
+            WriteSetting("INTERNET", kBoundKeys[i], nullptr);
+    }
+}
 
 class HostileServerTest : public nsvc::test::TempDirTest,
                           public ::testing::WithParamInterface<HostileCase> {
@@ -73,19 +88,18 @@ class HostileServerTest : public nsvc::test::TempDirTest,
     void SetUp() override {
         TempDirTest::SetUp();
         ASSERT_TRUE(server.Ok()) << server.Error();
-        const int values[] = {kConnectMs, 10000, kMaxHeaderBytes, kHeaderMs, 1000, kRateWindowMs};
-        for (size_t i = 0; i < std::size(kBoundKeys); ++i)
-            WriteSettingInt("INTERNET", kBoundKeys[i], values[i]);
+        WriteTightBounds();
         HttpAnswer answer;
         answer.hostile = GetParam().mode;
-        answer.body = std::string(200, 'b'); // 5 bytes a second when dripped: far too slow
+        // 5 bytes a second when dripped: far too slow.
+        answer.body = std::string(GetParam().fastBytes + 200, 'b');
+        answer.stallAfterBytes = GetParam().fastBytes;
         answer.dripIntervalMs = 200;
         server.Answer("/page", answer);
         server.Answer("/New_York", answer);
     }
     void TearDown() override {
-        for (const char* key : kBoundKeys)
-            WriteSetting("INTERNET", key, nullptr);
+        WriteTightBounds(false);
         WriteSetting("INTERNET", "TimeHost", nullptr);
         TempDirTest::TearDown();
     }
@@ -124,6 +138,28 @@ TEST_P(HostileServerTest, SyncTimeEndsWithinItsBound) {
     EXPECT_EQ(SyncTime(value, message, 0), GetParam().syncResult) << message.Text();
     ExpectWithinBound(started);
     WriteSetting("INTERNET", "SyncTimeLimitMs", nullptr);
+}
+
+// A body slower than the loopback's usual, over several rate windows, yet above the lowest
+// rate (3000 bytes a second against 1000): it must arrive whole.
+TEST(SlowBodyTest, AboveTheLowestRateArrivesWhole) {
+    LoopbackHttpServer server;
+    ASSERT_TRUE(server.Ok()) << server.Error();
+    WriteTightBounds();
+    HttpAnswer answer;
+    answer.hostile = Hostile::DripBody;
+    for (int i = 0; answer.body.size() < 12000; ++i)
+        answer.body += static_cast<char>('a' + i % 26);
+    answer.dripBytes = 300;
+    answer.dripIntervalMs = 100;
+    server.Answer("/slow", answer);
+    CTxt text;
+    auto started = Clock::now();
+    EXPECT_EQ(HttpGet(server.Url("/slow").c_str(), text), 0) << text.Text();
+    EXPECT_EQ(std::string(text.Text()), answer.body);
+    EXPECT_GT(Clock::now() - started, std::chrono::milliseconds(2 * kRateWindowMs))
+        << "the body must take more than two windows";
+    WriteTightBounds(false);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HostileServerTest, ::testing::ValuesIn(kCases),

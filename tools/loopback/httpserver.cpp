@@ -309,13 +309,16 @@ void LoopbackHttpServer::Serve(intptr_t s) {
     CloseSocket(s);
 }
 
-// Sends \p bytes one at a time, \p intervalMs apart, until \p until. \returns false when the
-// client went, the server stopped or the time ran out first.
-bool LoopbackHttpServer::Drip(intptr_t s, const std::string& bytes, int intervalMs,
+// Sends \p bytes a few at a time (the answer's dripBytes, dripIntervalMs apart) until \p until.
+// \returns false when the client went, the server stopped or the time ran out first.
+bool LoopbackHttpServer::Drip(intptr_t s, const std::string& bytes, const HttpAnswer& answer,
                               std::chrono::steady_clock::time_point until) {
-    for (char c : bytes) {
-        if (!SendAll(s, &c, 1)) return false;
-        if (std::chrono::steady_clock::now() >= until || WaitOrStop(intervalMs)) return false;
+    size_t step = std::max<size_t>(answer.dripBytes, 1);
+    for (size_t at = 0; at < bytes.size(); at += step) {
+        if (!SendAll(s, bytes.data() + at, std::min(step, bytes.size() - at))) return false;
+        if (at + step >= bytes.size()) break;
+        if (std::chrono::steady_clock::now() >= until || WaitOrStop(answer.dripIntervalMs))
+            return false;
     }
     return true;
 }
@@ -340,12 +343,13 @@ bool LoopbackHttpServer::SendHostile(intptr_t s, const HttpAnswer& answer) {
     std::string head = answer.HeaderBlock() + "\r\n";
     switch (answer.hostile) {
     case Hostile::DripHeaders:
-        return Drip(s, head, answer.dripIntervalMs, until) &&
-               SendBody(s, answer, 0, BodySize(answer));
+        return Drip(s, head, answer, until) && SendBody(s, answer, 0, BodySize(answer));
     case Hostile::DripBody: {
         std::string body = answer.body;
         body.resize(BodySize(answer), 'b');
-        return SendAll(s, head.data(), head.size()) && Drip(s, body, answer.dripIntervalMs, until);
+        size_t fast = std::min(answer.stallAfterBytes, body.size());
+        return SendAll(s, head.data(), head.size()) && SendAll(s, body.data(), fast) &&
+               Drip(s, body.substr(fast), answer, until);
     }
     case Hostile::EndlessHeader:
         SendEndlessHeader(s, until);

@@ -44,14 +44,16 @@ struct HttpAnswer {
     /// kStallLimitMs passes.
     enum class Hostile {
         None,
-        DripHeaders,   ///< the status line and header block one byte each dripIntervalMs
-        DripBody,      ///< the header block at once, then the body one byte each dripIntervalMs
+        DripHeaders,   ///< the status line and header block dripBytes each dripIntervalMs
+        DripBody,      ///< the header block and the first stallAfterBytes of the body at once,
+                       ///< then the rest dripBytes each dripIntervalMs
         EndlessHeader, ///< the status line, then header lines without end, as fast as taken
         Garbage,       ///< bytes that are no HTTP answer (no status line), then the close
         CloseAtOnce,   ///< the connection closed without a byte of answer
     };
     Hostile hostile = Hostile::None;
     int dripIntervalMs = 1000;
+    size_t dripBytes = 1;
 
     /// The status line and header block the server sends for this answer.
     std::string HeaderBlock() const;
@@ -94,7 +96,7 @@ class LoopbackHttpServer {
     void Serve(intptr_t socket);
     bool SendAnswer(intptr_t socket, const HttpAnswer& answer);
     bool SendHostile(intptr_t socket, const HttpAnswer& answer);
-    bool Drip(intptr_t socket, const std::string& bytes, int intervalMs,
+    bool Drip(intptr_t socket, const std::string& bytes, const HttpAnswer& answer,
               std::chrono::steady_clock::time_point until);
     void SendEndlessHeader(intptr_t socket, std::chrono::steady_clock::time_point until);
     bool SendBody(intptr_t socket, const HttpAnswer& answer, size_t from, size_t to);
