@@ -9,8 +9,8 @@
 /// Reads the time shown by the time page "http://HOST/New_York" (HOST: the setting "TimeHost"
 /// of the section "INTERNET"). Mode 1 waits for the page's clock to move on: the first reading
 /// is only remembered and the page is fetched again until it shows another time; any other mode
-/// takes the first reading. Fetches stop after 30, or once "SyncTimeLimitMs" (default 5000) has
-/// passed, while no reading is accepted.
+/// takes the first reading. While no reading is accepted the page is fetched again after a short
+/// pause, until "SyncTimeLimitMs" (default 5000) has passed since the call began.
 /// \returns 0 with \p value set and \p message the reading in style 0 ("20240105 10:42:07");
 /// -1 "SyncTime: Internet open error!"; -2 "SyncTime: URL open error!"; -3 "SyncTime: URL
 /// reading error!"; -5 no reading accepted within the limit (\p message: the last message set).

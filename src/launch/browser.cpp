@@ -5,6 +5,7 @@
 #include <string>
 
 #include <nativesvc/launch.h>
+#include "launch/storedvalue.h"
 #include <nativesvc/log.h>
 #include "platform/cmdline.h"
 #include "platform/msgbox.h"
@@ -47,21 +48,6 @@ CTxt RebuildBrowserCommand(const char* openCommand) {
     return command;
 }
 
-// The settings file drops one pair of quotes around a value when it is read back, which
-// would take the opening quote off the program and the closing quote off a last argument
-// ("\"C:/x/b.exe\" \"-a b\"" would come back as C:/x/b.exe" "-a b). Such a command is stored
-// within one more pair of quotes, so that it reads back as it was, less its trailing blank.
-CTxt AsStoredValue(CTxt command) {
-    CTxt trimmed(command.Text());
-    trimmed.Trim(' ');
-    const char* text = trimmed.Text();
-    int n = trimmed.Length();
-    if (n < 2 || (text[0] != '"' && text[0] != '\'') || text[n - 1] != text[0]) return command;
-    CTxt wrapped;
-    wrapped.Format("\"%s\"", text);
-    return wrapped;
-}
-
 // When the http open command's key opens, its value (or, when it cannot be read, the setting
 // already in \p browser) is rebuilt into the setting.
 void RefreshBrowserSetting(char* browser) {
@@ -78,7 +64,8 @@ void RefreshBrowserSetting(char* browser) {
         std::memcpy(browser, value, n);
         browser[n] = '\0';
     }
-    WriteSetting("INTERNET", "Browser", AsStoredValue(RebuildBrowserCommand(browser)).Text());
+    CTxt stored = nsvc::launch::AsStoredValue(RebuildBrowserCommand(browser));
+    WriteSetting("INTERNET", "Browser", stored.Text());
     platform::RegCloseKey(key);
 }
 

@@ -4,6 +4,7 @@
 
 #include <nativesvc/messagebox.h>
 #include <nativesvc/launch.h>
+#include "launch/storedvalue.h"
 #include "platform/process.h"
 #include <nativesvc/settings.h>
 #include <nativesvc/ctxt.h>
@@ -27,13 +28,14 @@ void MakeNativePath(CTxt& path) {
     if (platform::NativePathSeparator() == '/') path.Replace('\\', '/');
 }
 
-// "^PATH" becomes "!EDITOR \"PATH\"", the editor read from the settings and written back.
+// "^PATH" becomes "!EDITOR \"PATH\"", the editor read from the settings and written back in
+// the form that reads back as it was (a quoted program path keeps its quotes).
 void MakeEditorCommand(CTxt& command) {
     CTxt path(command.Text() + 1);
     MakeNativePath(path);
     char editor[1000];
     ReadSetting("SYS", "EDITOR", "NOTEPAD", editor, sizeof editor);
-    WriteSetting("SYS", "EDITOR", editor);
+    WriteSetting("SYS", "EDITOR", nsvc::launch::AsStoredValue(CTxt(editor)).Text());
     command.Format("!%s \"%s\"", editor, path.Text());
 }
 

@@ -16,6 +16,7 @@
 #include "platform/locations.h"
 #include "platform/logfile.h"
 #include "platform/msgbox.h"
+#include "platform/unload.h"
 #include <nativesvc/settings.h>
 #include <nativesvc/fields.h>
 
@@ -111,6 +112,10 @@ int CloseLog() {
     g_log.fd = -1;
     return 0;
 }
+
+// The library's unloading closes the file it holds open: after a FreeLibrary or dlclose the
+// process goes on, and the file must not stay locked or its descriptor lost.
+const bool g_closesAtUnload = (platform::AtLibraryUnload([] { CloseLog(); }), true);
 
 /// Reads the clock and, once per process, whether lines show the time.
 int64_t LineClock() {

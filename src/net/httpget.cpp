@@ -60,18 +60,18 @@ struct Target {
     ThrowHttpGetException(code);
 }
 
-// Opens the connection and the GET request for a target, both with the configured time-outs.
+// Opens the connection and the GET request for a target, both with the configured bounds.
 void OpenRequest(CHttpGet& session, Transfer& t, Target& target) {
-    const nsvc::net::NetTimeoutSettings& timeouts = t.timeouts;
+    auto options = nsvc::net::TransferOptions(t.timeouts);
     t.connection = session.GetHttpConnection(target.server.Text(), target.port);
-    t.connection->SetOption(inet::kOptionConnectTimeout, timeouts.connectMs);
-    t.connection->SetOption(inet::kOptionReceiveTimeout, timeouts.receiveMs);
+    for (const nsvc::net::NetOption& o : options)
+        t.connection->SetOption(o.option, o.value);
     session.m_requestFlags |= inet::kFlagExistingConnect | inet::kFlagNoAutoRedirect;
     t.file =
         t.connection->OpenRequest("GET", target.object.Text(), kContext, session.m_requestFlags);
     if (t.file == nullptr) Fail(2, "Error: Cannot open file");
-    t.file->SetOption(inet::kOptionConnectTimeout, timeouts.connectMs);
-    t.file->SetOption(inet::kOptionReceiveTimeout, timeouts.receiveMs);
+    for (const nsvc::net::NetOption& o : options)
+        t.file->SetOption(o.option, o.value);
 }
 
 void AddHeadersAndSend(CHttpGet& session, CHttpFile& file) {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/files.h"
+#include "platform/internet.h"
 #include <nativesvc/settings.h>
 
 namespace nsvc::net {
@@ -15,6 +16,13 @@ constexpr int kPathSize = 1100;
 constexpr int kDefaultConnectMs = 60000;
 constexpr int kDefaultReceiveMs = 30000;
 constexpr int kDefaultSyncLimitMs = 5000;
+// A header block larger than any real site sends, yet no flood of memory; the header block's
+// time as long as the receive time-out; a body slower than 500 bytes a second over 10 s is a
+// server that drips, not a slow line.
+constexpr int kDefaultMaxHeaderBytes = 64 * 1024;
+constexpr int kDefaultHeaderMs = 30000;
+constexpr int kDefaultMinBodyRate = 500;
+constexpr int kDefaultBodyRateWindowMs = 10000;
 constexpr const char* kDefaultTimeHost = "localhost";
 
 // One read of the key (a call costs a file read, and HttpGet makes two a call); a missing or
@@ -41,9 +49,15 @@ NetTimeoutSettings ReadTimeoutSettings() {
     platform::FileStamp stamp;
     bool stamped = platform::FileWriteStamp(path, stamp);
     if (stamped && stamp == cachedStamp) return cached;
-    NetTimeoutSettings read{
-        static_cast<DWORD>(PositiveSetting("ConnectTimeoutMs", kDefaultConnectMs)),
-        static_cast<DWORD>(PositiveSetting("ReceiveTimeoutMs", kDefaultReceiveMs))};
+    auto setting = [](const char* key, int defaultValue) {
+        return static_cast<DWORD>(PositiveSetting(key, defaultValue));
+    };
+    NetTimeoutSettings read{setting("ConnectTimeoutMs", kDefaultConnectMs),
+                            setting("ReceiveTimeoutMs", kDefaultReceiveMs),
+                            setting("MaxHeaderBytes", kDefaultMaxHeaderBytes),
+                            setting("HeaderTimeoutMs", kDefaultHeaderMs),
+                            setting("MinBodyRate", kDefaultMinBodyRate),
+                            setting("BodyRateWindowMs", kDefaultBodyRateWindowMs)};
     // Kept only when the file did not change while it was read (defaults written, another
     // writer); otherwise the next call reads it again.
     platform::FileStamp after;
@@ -52,6 +66,16 @@ NetTimeoutSettings ReadTimeoutSettings() {
         cached = read;
     }
     return read;
+}
+
+std::array<NetOption, 6> TransferOptions(const NetTimeoutSettings& s) {
+    namespace net = nsvc::platform;
+    return {{{net::inet::kOptionConnectTimeout, s.connectMs},
+             {net::inet::kOptionReceiveTimeout, s.receiveMs},
+             {net::kOptionMaxHeaderBytes, s.maxHeaderBytes},
+             {net::kOptionHeaderTimeout, s.headerMs},
+             {net::kOptionMinBodyRate, s.minBodyRate},
+             {net::kOptionBodyRateWindow, s.bodyRateWindowMs}}};
 }
 
 void ReadTimeHost(char* out, int size) {

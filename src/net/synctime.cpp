@@ -1,6 +1,8 @@
 // SyncTime: fetches the time page and scans it line by line for the time and date markers.
+#include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include <nativesvc/dateparse.h>
@@ -18,7 +20,10 @@ namespace {
 constexpr int kPageSize = 100000;
 constexpr int kLineSize = 1000;
 constexpr int kFieldSize = 100;
-constexpr int kMaxFetches = 30;
+// Pause between fetches while no reading is accepted: a page that answers in a millisecond is
+// asked some 40 times a second rather than thousands, and a tick of its clock is still seen
+// within a few hundredths of a second.
+constexpr int kFetchPauseMs = 25;
 constexpr DWORD kUrlContext = 777;
 constexpr const char* kTimeMarker = "<div id=\"twd\">";
 constexpr const char* kDateMarker = "title=\"Click for calendar\">";
@@ -78,8 +83,8 @@ struct Session {
 };
 
 void SetTimeouts(net::InternetHandle handle, const nsvc::net::NetTimeoutSettings& t) {
-    net::NetSetOption(handle, net::inet::kOptionConnectTimeout, t.connectMs);
-    net::NetSetOption(handle, net::inet::kOptionReceiveTimeout, t.receiveMs);
+    for (const nsvc::net::NetOption& o : nsvc::net::TransferOptions(t))
+        net::NetSetOption(handle, o.option, o.value);
 }
 
 // One fetch: one request, one read of at most kPageSize bytes. \returns 0, -2 or -3.
@@ -138,7 +143,7 @@ int SyncTime(DateTime& value, CTxt& message, int mode) {
                     std::chrono::milliseconds(nsvc::net::ReadSyncTimeLimitMs());
     std::vector<char> page(kPageSize);
     DateTime first;
-    for (int fetch = 1;; ++fetch) {
+    for (;;) {
         int length = 0;
         int fetched = FetchPage(session.handle, timeouts, url.Text(), page, length);
         if (fetched != 0) {
@@ -148,6 +153,12 @@ int SyncTime(DateTime& value, CTxt& message, int mode) {
         }
         int result = ScanClockPage(page.data(), length, value, first, message, mode);
         if (result != -5) return result;
-        if (fetch >= kMaxFetches || std::chrono::steady_clock::now() >= deadline) return -5;
+        // Bounded by time, not by a number of fetches: a fast page would use any number up
+        // long before its clock moves on.
+        auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) return -5;
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+            std::chrono::milliseconds(kFetchPauseMs), deadline - now));
+        if (std::chrono::steady_clock::now() >= deadline) return -5;
     }
 }

@@ -1,5 +1,5 @@
 // Internet services, OS-independent part: the message texts of the internet error numbers,
-// used where the operating system has no text of its own.
+// used where the operating system has no text of its own, and the transfers' own bounds.
 #include "platform/internet.h"
 
 #include <cstdio>
@@ -47,6 +47,34 @@ int TrimEnd(char* out, int length) {
 }
 
 } // namespace
+
+bool TransferBounds::Set(DWORD option, DWORD value) {
+    DWORD* field = option == kOptionMaxHeaderBytes   ? &maxHeaderBytes
+                   : option == kOptionHeaderTimeout  ? &headerMs
+                   : option == kOptionMinBodyRate    ? &minBodyRate
+                   : option == kOptionBodyRateWindow ? &bodyRateWindowMs
+                                                     : nullptr;
+    if (field == nullptr) return false;
+    *field = value > 0 ? value : 1;
+    return true;
+}
+
+void BodyRateMeter::Start(const TransferBounds& bounds, Clock::time_point now) {
+    m_started = true;
+    m_window = std::chrono::milliseconds(bounds.bodyRateWindowMs);
+    uint64_t need = static_cast<uint64_t>(bounds.minBodyRate) * bounds.bodyRateWindowMs / 1000;
+    m_need = need > 0 ? need : 1;
+    m_end = now + m_window;
+}
+
+bool BodyRateMeter::Check(Clock::time_point now) {
+    if (!m_started || now < m_end) return true;
+    if (m_bytes < m_need) return false;
+    // Each window on its own: a fast start earns no credit for a drip that follows.
+    m_bytes = 0;
+    m_end = now + m_window;
+    return true;
+}
 
 int NetErrorMessage(DWORD error, char* out, int size) {
     if (out == nullptr || size < 1) return 0;

@@ -1,6 +1,7 @@
 // Internet services: HTTP sessions, connections and requests, URL fetches, options and error
 // texts. Windows: WinINet; POSIX: libcurl, streaming, with WinINet's error numbers.
 #pragma once
+#include <chrono>
 #include <cstdint>
 
 #include <nativesvc/api.h>
@@ -14,6 +15,47 @@ namespace nsvc::platform {
 namespace inet = nsvc::inet;
 using nsvc::InternetHandle;
 using nsvc::InternetObject;
+
+/// The bounds of a transfer beyond WinINet's time-outs, set with NetSetOption as those are and
+/// handed down from a session or connection to what is opened on it. The numbers are ours
+/// ("NS" and a count), far from any WinINet option.
+constexpr DWORD kOptionMaxHeaderBytes = 0x4E530001; ///< largest header block of an answer
+constexpr DWORD kOptionHeaderTimeout = 0x4E530002;  ///< ms from connected to the header block's end
+constexpr DWORD kOptionMinBodyRate = 0x4E530003;    ///< lowest body rate, bytes a second
+constexpr DWORD kOptionBodyRateWindow = 0x4E530004; ///< ms over which that rate is measured
+
+/// The values of those options; a value of 0 is taken as 1.
+struct TransferBounds {
+    DWORD maxHeaderBytes = 64 * 1024;
+    DWORD headerMs = 30000;
+    DWORD minBodyRate = 500;
+    DWORD bodyRateWindowMs = 10000;
+    /// Takes \p value when \p option is one of the four. \returns false for any other option.
+    bool Set(DWORD option, DWORD value);
+};
+
+/// The body's lowest rate: each window of bodyRateWindowMs, counted while a read waits for the
+/// network, must bring at least minBodyRate bytes a second; a window that brings fewer ends
+/// the transfer. A body that ends ends the measuring.
+class BodyRateMeter {
+  public:
+    using Clock = std::chrono::steady_clock;
+    /// Starts the first window at \p now (bytes added before count into it).
+    void Start(const TransferBounds& bounds, Clock::time_point now);
+    void Add(uint64_t bytes) { m_bytes += bytes; }
+    /// false when a window ended by \p now with too few bytes; otherwise a window that has
+    /// ended is followed by a new one from \p now.
+    bool Check(Clock::time_point now);
+    bool Started() const { return m_started; }
+    Clock::time_point WindowEnd() const { return m_end; }
+
+  private:
+    bool m_started = false;
+    uint64_t m_need = 1;
+    uint64_t m_bytes = 0;
+    Clock::duration m_window{};
+    Clock::time_point m_end{};
+};
 
 /// Opens a session. \returns the handle, or null (NetLastError tells why).
 InternetHandle NetOpenSession(const char* agent, DWORD accessType, DWORD flags);

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <nativesvc/launch.h>
 #include "platform/env.h"
@@ -201,6 +202,29 @@ TEST_F(FileLaunchTest, EditorOpensTheDocumentAndKeepsItsSetting) {
     char stored[1000];
     ReadSetting("SYS", "EDITOR", "", stored, sizeof stored);
     EXPECT_EQ(std::string(stored), editor);
+}
+
+TEST_F(FileLaunchTest, QuotedEditorPathWithABlankWorksEveryTime) {
+    std::string folder = Dir() + "/my editor";
+    std::string program = folder + "/" + ProgramFileName("launch_child");
+    std::filesystem::create_directory(folder);
+    std::filesystem::copy_file(LaunchChildPath(), program);
+    // The settings file reads a value within one pair of quotes without them: this line reads
+    // back as the quoted program path.
+    ASSERT_NE(WriteSetting("SYS", "EDITOR", Quoted(Quoted(program)).c_str()), 0);
+    ScopedEnv marker({Concat({"NSVC_CHILD_MARKER=", Marker()})});
+    std::string document = Dir() + "/memo.txt";
+    for (int use = 1; use <= 3; ++use) {
+        SCOPED_TRACE(use);
+        std::remove(Marker().c_str());
+        EXPECT_EQ(Launch("^", document, 1), 1);
+        ChildMarker seen;
+        ASSERT_TRUE(ReadChildMarker(Marker(), seen, kMarkerTimeoutMs)) << "the editor did not run";
+        EXPECT_EQ(seen.args, std::vector<std::string>{NativeDocumentPath(document)});
+        char stored[1000];
+        ReadSetting("SYS", "EDITOR", "", stored, sizeof stored);
+        EXPECT_EQ(std::string(stored), Quoted(program));
+    }
 }
 
 TEST_F(FileLaunchTest, DefaultEditorIsNotepadAndIsWrittenBack) {

@@ -131,6 +131,9 @@ class TimePage {
         server.Handle("/New_York", [this](const nsvc::test::HttpRequestSeen&) {
             int s = seconds.load();
             if (ticking) seconds += 1;
+            if (realTime)
+                s += static_cast<int>((std::chrono::steady_clock::now() - m_born) /
+                                      std::chrono::seconds(1));
             HttpAnswer a;
             a.delayMs = delayMs;
             char time[16];
@@ -141,7 +144,11 @@ class TimePage {
     }
     std::atomic<int> seconds{10 * 3600 + 42 * 60 + 7};
     std::atomic<bool> ticking{false};
+    std::atomic<bool> realTime{false}; ///< the clock moves on with real seconds
     std::atomic<int> delayMs{0};
+
+  private:
+    std::chrono::steady_clock::time_point m_born = std::chrono::steady_clock::now();
 };
 
 class SyncTimeTest : public nsvc::test::TempDirTest {
@@ -183,10 +190,37 @@ TEST_F(SyncTimeTest, ModeOneReturnsTheFirstChangeOfThePagesClock) {
     EXPECT_EQ(Fetches(), 2u);
 }
 
-TEST_F(SyncTimeTest, FrozenPageEndsAtTheFetchLimit) {
+TEST_F(SyncTimeTest, ModeOneWaitsForTheNextRealSecondOfAFastPage) {
+    // The page answers at once and its clock moves with real time: a tick comes only after up
+    // to a second of fetches.
+    page.realTime = true;
+    WriteSettingInt("INTERNET", "SyncTimeLimitMs", 3000);
+    auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(Sync(1), 0) << message.Text();
+    auto waited = std::chrono::steady_clock::now() - started;
+    std::string got = Fields(value);
+    EXPECT_TRUE(got == "20240105 10:42:08" || got == "20240105 10:42:09") << got;
+    EXPECT_LT(waited, std::chrono::milliseconds(2500));
+    // A sane rate: a pause between fetches, not thousands of them a second.
+    double seconds = std::chrono::duration<double>(waited).count();
+    EXPECT_LE(static_cast<double>(Fetches()), 2 + seconds * 60) << Fetches() << " in " << seconds;
+}
+
+// A frozen page is fetched, with pauses, until the time limit passes.
+void ExpectEndsAtTheTimeLimit(std::chrono::steady_clock::duration waited, size_t fetches,
+                              int limitMs) {
+    EXPECT_GE(waited, std::chrono::milliseconds(limitMs));
+    EXPECT_LT(waited, std::chrono::milliseconds(limitMs + 2000));
+    EXPECT_GE(fetches, 3u);
+    EXPECT_LE(fetches, static_cast<size_t>(limitMs / 20 + 2));
+}
+
+TEST_F(SyncTimeTest, FrozenPageEndsAtTheTimeLimit) {
+    WriteSettingInt("INTERNET", "SyncTimeLimitMs", 400);
+    auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(Sync(1), -5);
+    ExpectEndsAtTheTimeLimit(std::chrono::steady_clock::now() - started, Fetches(), 400);
     EXPECT_STREQ(message.Text(), "20240105 10:42:07") << "the last message set: the reading";
-    EXPECT_EQ(Fetches(), 30u);
 }
 
 TEST_F(SyncTimeTest, SlowFrozenPageEndsAtTheTimeLimit) {
@@ -202,9 +236,11 @@ TEST_F(SyncTimeTest, SlowFrozenPageEndsAtTheTimeLimit) {
 
 TEST_F(SyncTimeTest, PageWithoutAReadingIsFetchedUpToTheLimit) {
     server.Answer("/New_York", HttpAnswer{200, "", {}, Page("<td>no clock here</td>")});
+    WriteSettingInt("INTERNET", "SyncTimeLimitMs", 300);
+    auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(Sync(0), -5);
+    ExpectEndsAtTheTimeLimit(std::chrono::steady_clock::now() - started, Fetches(), 300);
     EXPECT_STREQ(message.Text(), kNotFound);
-    EXPECT_EQ(Fetches(), 30u);
 }
 
 TEST_F(SyncTimeTest, InvalidDateLeavesItsMessageAndTheDateTimeLogLine) {
@@ -212,10 +248,12 @@ TEST_F(SyncTimeTest, InvalidDateLeavesItsMessageAndTheDateTimeLogLine) {
     ASSERT_TRUE(log.Ok());
     std::string line = ClockPageLine("10:42:07", "Friday, February 30, 2024");
     server.Answer("/New_York", HttpAnswer{200, "", {}, Page(line)});
+    WriteSettingInt("INTERNET", "SyncTimeLimitMs", 200);
     EXPECT_EQ(Sync(0), -5);
     EXPECT_EQ(message.Text(), "Invalid date/time in " + Upper(line) + " (3, 104207)");
     auto lines = log.Take("DateTime");
-    ASSERT_EQ(lines.size(), 30u);
+    ASSERT_EQ(lines.size(), Fetches()) << "one line a fetch";
+    ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0], "Invalid Date: 3");
 }
 

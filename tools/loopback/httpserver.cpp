@@ -13,6 +13,7 @@ using SocketLength = int;
 using NativeSocket = SOCKET;
 #else
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -46,6 +47,15 @@ bool WaitReadable(intptr_t s, int ms) {
     WSAPOLLFD p{static_cast<SOCKET>(s), POLLRDNORM, 0};
     return WSAPoll(&p, 1, ms) > 0;
 }
+bool WaitWritable(intptr_t s, int ms) {
+    WSAPOLLFD p{static_cast<SOCKET>(s), POLLWRNORM, 0};
+    return WSAPoll(&p, 1, ms) > 0 && (p.revents & POLLWRNORM) != 0;
+}
+void SetNonBlocking(intptr_t s) {
+    u_long on = 1;
+    ioctlsocket(static_cast<SOCKET>(s), FIONBIO, &on);
+}
+constexpr int kSendFlags = 0;
 #else
 void StartSockets() {}
 void CloseSocket(intptr_t s) {
@@ -55,12 +65,21 @@ bool WaitReadable(intptr_t s, int ms) {
     pollfd p{static_cast<int>(s), POLLIN, 0};
     return poll(&p, 1, ms) > 0;
 }
+bool WaitWritable(intptr_t s, int ms) {
+    pollfd p{static_cast<int>(s), POLLOUT, 0};
+    return poll(&p, 1, ms) > 0 && (p.revents & POLLOUT) != 0;
+}
+void SetNonBlocking(intptr_t s) {
+    fcntl(static_cast<int>(s), F_SETFL, fcntl(static_cast<int>(s), F_GETFL) | O_NONBLOCK);
+}
+// A client that has gone must end the send with an error, not the process with SIGPIPE.
+constexpr int kSendFlags = MSG_NOSIGNAL;
 #endif
 
 bool SendAll(intptr_t s, const char* data, size_t size) {
     while (size > 0) {
         int chunk = static_cast<int>(std::min<size_t>(size, 1 << 20));
-        auto sent = send(static_cast<NativeSocket>(s), data, chunk, 0);
+        auto sent = send(static_cast<NativeSocket>(s), data, chunk, kSendFlags);
         if (sent <= 0) return false;
         data += sent;
         size -= static_cast<size_t>(sent);
@@ -290,7 +309,64 @@ void LoopbackHttpServer::Serve(intptr_t s) {
     CloseSocket(s);
 }
 
+// Sends \p bytes a few at a time (the answer's dripBytes, dripIntervalMs apart) until \p until.
+// \returns false when the client went, the server stopped or the time ran out first.
+bool LoopbackHttpServer::Drip(intptr_t s, const std::string& bytes, const HttpAnswer& answer,
+                              std::chrono::steady_clock::time_point until) {
+    size_t step = std::max<size_t>(answer.dripBytes, 1);
+    for (size_t at = 0; at < bytes.size(); at += step) {
+        if (!SendAll(s, bytes.data() + at, std::min(step, bytes.size() - at))) return false;
+        if (at + step >= bytes.size()) break;
+        if (std::chrono::steady_clock::now() >= until || WaitOrStop(answer.dripIntervalMs))
+            return false;
+    }
+    return true;
+}
+
+// Header lines without end, in batches, as fast as the client takes them.
+void LoopbackHttpServer::SendEndlessHeader(intptr_t s,
+                                           std::chrono::steady_clock::time_point until) {
+    std::string status = "HTTP/1.1 200 OK\r\n";
+    if (!SendAll(s, status.data(), status.size())) return;
+    std::string filler(100, 'x');
+    for (long line = 0; std::chrono::steady_clock::now() < until && !WaitOrStop(0);) {
+        std::string batch;
+        for (int i = 0; i < 64; ++i, ++line)
+            batch += "X-Filler-" + std::to_string(line) + ": " + filler + "\r\n";
+        if (!SendAll(s, batch.data(), batch.size())) return;
+    }
+}
+
+bool LoopbackHttpServer::SendHostile(intptr_t s, const HttpAnswer& answer) {
+    using Hostile = HttpAnswer::Hostile;
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStallLimitMs);
+    std::string head = answer.HeaderBlock() + "\r\n";
+    switch (answer.hostile) {
+    case Hostile::DripHeaders:
+        return Drip(s, head, answer, until) && SendBody(s, answer, 0, BodySize(answer));
+    case Hostile::DripBody: {
+        std::string body = answer.body;
+        body.resize(BodySize(answer), 'b');
+        size_t fast = std::min(answer.stallAfterBytes, body.size());
+        return SendAll(s, head.data(), head.size()) && SendAll(s, body.data(), fast) &&
+               Drip(s, body.substr(fast), answer, until);
+    }
+    case Hostile::EndlessHeader:
+        SendEndlessHeader(s, until);
+        return false;
+    case Hostile::Garbage: {
+        static const std::string garbage = "GARBAGE 12 nonsense\r\nno status line here\r\n\r\n";
+        return SendAll(s, garbage.data(), garbage.size());
+    }
+    case Hostile::CloseAtOnce:
+    case Hostile::None:
+        break;
+    }
+    return false;
+}
+
 bool LoopbackHttpServer::SendAnswer(intptr_t s, const HttpAnswer& answer) {
+    if (answer.hostile != HttpAnswer::Hostile::None) return SendHostile(s, answer);
     if (answer.stall == HttpAnswer::Stall::BeforeHeaders) {
         WaitOrStop(kStallLimitMs);
         return false;
@@ -324,6 +400,36 @@ bool LoopbackHttpServer::SendBody(intptr_t s, const HttpAnswer& answer, size_t f
         at += n;
     }
     return true;
+}
+
+FullAcceptQueue::FullAcceptQueue() {
+    m_listener = BindLoopback(0, m_port);
+    // A backlog of 0: the system keeps at most a connection or two waiting; once they are
+    // there, it ignores new connection requests until one is accepted, which never happens.
+    if (m_listener < 0 || listen(static_cast<NativeSocket>(m_listener), 0) != 0) return;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(m_port));
+    for (int i = 0; i < 64 && !m_full; ++i) {
+        NativeSocket c = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        if (c == static_cast<NativeSocket>(-1)) return;
+        m_fillers.push_back(static_cast<intptr_t>(c));
+        SetNonBlocking(static_cast<intptr_t>(c));
+        connect(c, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        // A connection that does not complete soon found the queue full.
+        m_full = !WaitWritable(static_cast<intptr_t>(c), 300);
+    }
+}
+
+FullAcceptQueue::~FullAcceptQueue() {
+    for (intptr_t c : m_fillers)
+        CloseSocket(c);
+    if (m_listener >= 0) CloseSocket(m_listener);
+}
+
+std::string FullAcceptQueue::Url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(m_port) + path;
 }
 
 std::string ClockPageLine(const std::string& time, const std::string& date, bool upper) {

@@ -3,6 +3,7 @@
 // benchmark and the tour. BSD sockets on POSIX, Winsock on Windows (and so under Wine).
 #pragma once
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -39,6 +40,20 @@ struct HttpAnswer {
     Stall stall = Stall::None;
     size_t stallAfterBytes = 0; ///< body bytes sent before a mid-body stall
     int delayMs = 0;            ///< wait this long before answering
+    /// Answers a hostile server gives; each ends when the client goes, the server stops or
+    /// kStallLimitMs passes.
+    enum class Hostile {
+        None,
+        DripHeaders,   ///< the status line and header block dripBytes each dripIntervalMs
+        DripBody,      ///< the header block and the first stallAfterBytes of the body at once,
+                       ///< then the rest dripBytes each dripIntervalMs
+        EndlessHeader, ///< the status line, then header lines without end, as fast as taken
+        Garbage,       ///< bytes that are no HTTP answer (no status line), then the close
+        CloseAtOnce,   ///< the connection closed without a byte of answer
+    };
+    Hostile hostile = Hostile::None;
+    int dripIntervalMs = 1000;
+    size_t dripBytes = 1;
 
     /// The status line and header block the server sends for this answer.
     std::string HeaderBlock() const;
@@ -80,6 +95,10 @@ class LoopbackHttpServer {
     void AcceptLoop();
     void Serve(intptr_t socket);
     bool SendAnswer(intptr_t socket, const HttpAnswer& answer);
+    bool SendHostile(intptr_t socket, const HttpAnswer& answer);
+    bool Drip(intptr_t socket, const std::string& bytes, const HttpAnswer& answer,
+              std::chrono::steady_clock::time_point until);
+    void SendEndlessHeader(intptr_t socket, std::chrono::steady_clock::time_point until);
     bool SendBody(intptr_t socket, const HttpAnswer& answer, size_t from, size_t to);
     /// Waits up to \p ms; returns early (true) when the server stops.
     bool WaitOrStop(int ms);
@@ -101,6 +120,28 @@ class LoopbackHttpServer {
     std::vector<HttpRequestSeen> m_requests;
     std::vector<Connection> m_connections;
     std::thread m_acceptor;
+};
+
+/// A listening socket on 127.0.0.1 whose accept queue is full and never taken from: a new
+/// connection to Port() is never completed, so only the client's connect time-out ends it.
+class FullAcceptQueue {
+  public:
+    FullAcceptQueue();
+    ~FullAcceptQueue();
+    FullAcceptQueue(const FullAcceptQueue&) = delete;
+    FullAcceptQueue& operator=(const FullAcceptQueue&) = delete;
+
+    /// false when the queue could not be filled (a system that takes every connection).
+    bool Ok() const { return m_full; }
+    int Port() const { return m_port; }
+    /// "http://127.0.0.1:PORT" + \p path.
+    std::string Url(const std::string& path) const;
+
+  private:
+    intptr_t m_listener = -1;
+    int m_port = 0;
+    bool m_full = false;
+    std::vector<intptr_t> m_fillers; ///< the connections that fill the queue
 };
 
 /// A line of the page the internet clock reads: the time marker followed by \p time and the

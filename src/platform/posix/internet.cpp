@@ -224,7 +224,7 @@ bool NetSetOption(InternetHandle handle, DWORD option, DWORD value) {
         t.receiveMs = value;
         return true;
     default:
-        return NetFail(inet::kErrorInvalidOption);
+        return t.bounds.Set(option, value) || NetFail(inet::kErrorInvalidOption);
     }
 }
 

@@ -16,6 +16,7 @@ struct NetTimeouts {
     DWORD connectMs = 60000;
     DWORD sendMs = 30000;
     DWORD receiveMs = 30000;
+    TransferBounds bounds;
 };
 
 enum class NetKind { Session, Connection, Request };
@@ -73,6 +74,9 @@ struct NetRequest : InternetObject {
     size_t pendingPos = 0;
     bool paused = false; ///< a delivery was refused and waits inside the transfer
     std::chrono::steady_clock::time_point lastProgress;
+    std::chrono::steady_clock::time_point connectedAt; ///< the current hop's connection came up
+    DWORD boundError = 0; ///< the error of a bound that ended the transfer, 0 while none did
+    BodyRateMeter bodyRate;
 };
 
 /// Sets the calling thread's last internet error. \returns false, for `return Fail(...)`.

@@ -1,6 +1,7 @@
 // Internet services on POSIX: one libcurl transfer per request, driven through the thread's
 // multi handle from the send and read calls, so that the body is handed out as it arrives and
 // never held whole. curl's failures become WinINet's error numbers.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -52,6 +53,16 @@ DWORD ErrorOf(CURLcode code) {
     return inet::kErrorInternalError;
 }
 
+// Why an ended transfer failed: a bound of ours that ended it, else curl's own reason.
+DWORD FailureOf(const NetRequest& r) {
+    if (r.boundError != 0) return r.boundError;
+    // Bytes without a status line (curl takes them for HTTP/0.9, which it refuses) are an answer
+    // that cannot be understood, not a scheme left unsupported.
+    if (r.connected && r.result == CURLE_UNSUPPORTED_PROTOCOL)
+        return inet::kErrorInvalidServerResponse;
+    return r.result != CURLE_OK ? ErrorOf(r.result) : inet::kErrorInvalidServerResponse;
+}
+
 bool IsRedirect(DWORD status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
@@ -73,6 +84,10 @@ size_t OnHeaderLine(char* data, size_t, size_t n, void* user) {
                        : static_cast<DWORD>(std::strtoul(line.data() + blank + 1, nullptr, 10));
     }
     bool end = line == "\r\n" || line == "\n";
+    if (r.rawHeaders.size() + line.size() > r.timeouts.bounds.maxHeaderBytes) {
+        r.boundError = inet::kErrorInvalidServerResponse; // ends the transfer at once
+        return 0;
+    }
     if (!end) {
         while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
             line.remove_suffix(1);
@@ -93,6 +108,7 @@ size_t OnBodyBytes(char* data, size_t, size_t n, void* user) {
     NetRequest& r = *static_cast<NetRequest*>(user);
     r.lastProgress = Clock::now();
     r.headersDone = true;
+    r.bodyRate.Add(n);
     size_t waiting = r.pending.size() - r.pendingPos;
     if (waiting > 0 && waiting + n > kMaxPending) {
         r.paused = true;
@@ -115,7 +131,7 @@ size_t OnBodyBytes(char* data, size_t, size_t n, void* user) {
 int OnConnected(void* user, char*, char*, int, int) {
     NetRequest& r = *static_cast<NetRequest*>(user);
     r.connected = true;
-    r.lastProgress = Clock::now();
+    r.lastProgress = r.connectedAt = Clock::now();
     return CURL_PREREQFUNC_OK;
 }
 
@@ -180,8 +196,34 @@ void SetTransferOptions(NetRequest& r) {
     curl_easy_setopt(e, CURLOPT_DNS_CACHE_TIMEOUT, 0L);
 }
 
-// Runs the transfer until `done` holds, the transfer ends, or no byte came within the receive
-// time-out once connected (curl's connect time-out covers the time before).
+long long MsUntil(Clock::time_point then, Clock::time_point now) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(then - now).count();
+}
+
+// The bounds once connected: the receive time-out (idle), the header block's deadline and the
+// body's lowest rate. \returns false (the thread's error set) when one has passed; otherwise
+// narrows \p waitMs to the next moment one of them must be looked at again.
+bool WithinBounds(NetRequest& r, int& waitMs) {
+    if (!r.connected) return true;
+    Clock::time_point now = Clock::now();
+    long long idle = MsUntil(r.lastProgress + std::chrono::milliseconds(r.timeouts.receiveMs), now);
+    long long next = idle;
+    if (!r.headersDone) {
+        auto deadline = r.connectedAt + std::chrono::milliseconds(r.timeouts.bounds.headerMs);
+        long long header = MsUntil(deadline, now);
+        if (header <= 0) return NetFail(inet::kErrorTimeout);
+        next = std::min(next, header);
+    } else if (r.bodyRate.Started()) {
+        if (!r.bodyRate.Check(now)) return NetFail(inet::kErrorTimeout);
+        next = std::min(next, MsUntil(r.bodyRate.WindowEnd(), now));
+    }
+    if (idle <= 0) return NetFail(inet::kErrorTimeout);
+    if (next < waitMs) waitMs = static_cast<int>(next > 0 ? next : 1);
+    return true;
+}
+
+// Runs the transfer until `done` holds, the transfer ends, or a bound passes once connected
+// (curl's connect time-out covers the time before).
 template <class Done> bool Drive(NetRequest& r, Done done) {
     for (;;) {
         if (done() || r.finished) return true;
@@ -200,13 +242,7 @@ template <class Done> bool Drive(NetRequest& r, Done done) {
         }
         if (done() || r.finished) return true;
         int waitMs = kMaxPollMs;
-        if (r.connected) {
-            auto idle = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() -
-                                                                              r.lastProgress);
-            long long remaining = static_cast<long long>(r.timeouts.receiveMs) - idle.count();
-            if (remaining <= 0) return NetFail(inet::kErrorTimeout);
-            if (remaining < waitMs) waitMs = static_cast<int>(remaining);
-        }
+        if (!WithinBounds(r, waitMs)) return false;
         if (curl_multi_poll(r.multi, nullptr, 0, waitMs, nullptr) != CURLM_OK)
             return NetFail(inet::kErrorInternalError);
     }
@@ -257,8 +293,11 @@ bool NetStartTransfer(NetRequest& r) {
     if (!Drive(r, [&r] { return r.headersDone; })) return false;
     // A redirect left unfollowed (no location) ends without a body: its answer is final.
     if (r.finished && r.result == CURLE_OK && r.status != 0) r.headersDone = true;
-    if (r.headersDone) return true;
-    return NetFail(r.result != CURLE_OK ? ErrorOf(r.result) : inet::kErrorInvalidServerResponse);
+    if (r.headersDone && r.boundError == 0) {
+        r.bodyRate.Start(r.timeouts.bounds, Clock::now());
+        return true;
+    }
+    return NetFail(FailureOf(r));
 }
 
 bool NetReadBody(NetRequest& r, char* buffer, size_t size, DWORD& read) {
@@ -276,8 +315,7 @@ bool NetReadBody(NetRequest& r, char* buffer, size_t size, DWORD& read) {
     r.destSize = r.destUsed = 0;
     if (!ok) return false;
     bool drained = r.pendingPos == r.pending.size() && !r.paused;
-    if (read == 0 && r.finished && drained && r.result != CURLE_OK)
-        return NetFail(ErrorOf(r.result));
+    if (read == 0 && r.finished && drained && r.result != CURLE_OK) return NetFail(FailureOf(r));
     return true;
 }
 

@@ -1,13 +1,22 @@
-// Internet services on Windows: thin calls into WinINet. Each handle of ours holds WinINet's,
-// and a URL fetch also the connection it opened for it.
+// Internet services on Windows: calls into WinINet. Each handle of ours holds WinINet's, and a
+// URL fetch also the connection it opened for it. A request's blocking calls are watched: the
+// connection's set-up, the header block and the body each have a bound, and a watchdog closes
+// the request's handle when one passes (which ends the call).
 #include "platform/internet.h"
 
 #include <wininet.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <initializer_list>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <winsock2.h>
+
+#include "platform/win32/internet_watchdog.h"
 
 namespace nsvc::platform {
 namespace {
@@ -57,12 +66,25 @@ constexpr struct {
 
 } // namespace
 
+/// What the status callback tells of a request's send: that WinINet reports its progress at
+/// all, when the connection came up and how many answer bytes it has taken.
+struct SendProgress {
+    std::atomic<bool> reported{false};
+    std::atomic<bool> connected{false};
+    std::atomic<int64_t> connectedAtNs{0}; ///< steady clock
+    std::atomic<uint64_t> received{0};
+};
+
 /// A WinINet handle, for a URL fetch also the connection it opened for itself, and the
-/// time-outs set on it, which its children are given when they are opened.
+/// time-outs and bounds set on it, which its children are given when they are opened.
 struct InternetObject {
     HINTERNET handle = nullptr;
     HINTERNET connection = nullptr;
     DWORD timeouts[3] = {0, 0, 0}; ///< connect, send, receive; 0 while not set
+    platform::TransferBounds bounds;
+    // A request's watch: made at its first watched call.
+    std::unique_ptr<platform::Watchdog> watchdog;
+    platform::BodyRateMeter bodyRate;
 };
 
 namespace {
@@ -77,6 +99,7 @@ constexpr DWORD kTimeoutOptions[3] = {INTERNET_OPTION_CONNECT_TIMEOUT, INTERNET_
 // Sets the parent's time-outs on a child handle: WinINet does not reliably hand them down.
 void HandDown(const InternetObject* parent, HINTERNET child, InternetObject* record = nullptr) {
     if (parent == nullptr) return;
+    if (record != nullptr) record->bounds = parent->bounds;
     for (int i = 0; i < 3; ++i) {
         DWORD value = parent->timeouts[i];
         if (value == 0) continue;
@@ -101,6 +124,171 @@ void CloseKeepingError(HINTERNET first, HINTERNET second = nullptr) {
     if (first != nullptr) InternetCloseHandle(first);
     if (second != nullptr) InternetCloseHandle(second);
     SetLastError(error);
+}
+
+using Clock = std::chrono::steady_clock;
+constexpr DWORD kDefaultConnectMs = 60000; // WinINet's own
+// How often the watch looks at the header block's progress while it is sent.
+constexpr auto kProgressPoll = std::chrono::milliseconds(100);
+// Body bytes WinINet may read together with the header block's end (one read of its buffer).
+constexpr uint64_t kReadAhead = 8192;
+
+// The request being sent on this thread: status callbacks of a blocking call come on it.
+thread_local SendProgress* t_progress = nullptr;
+
+void CALLBACK OnStatus(HINTERNET, DWORD_PTR, DWORD status, LPVOID info, DWORD length) {
+    SendProgress* p = t_progress;
+    if (p == nullptr) return;
+    p->reported = true;
+    if (status == INTERNET_STATUS_CONNECTED_TO_SERVER && !p->connected) {
+        p->connectedAtNs =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
+                .count();
+        p->connected = true;
+    } else if (status == INTERNET_STATUS_RESPONSE_RECEIVED && info != nullptr &&
+               length >= sizeof(DWORD)) {
+        p->received += *static_cast<const DWORD*>(info);
+    }
+}
+
+Watchdog& WatchOf(InternetObject& o) {
+    if (!o.watchdog) o.watchdog = std::make_unique<Watchdog>(o.handle, o.connection);
+    return *o.watchdog;
+}
+
+// A bound passed: the handles are closed, and the call fails with the bound's error.
+bool EndedByBound(InternetObject& o, DWORD error) {
+    o.handle = nullptr;
+    o.connection = nullptr;
+    SetLastError(error);
+    return false;
+}
+
+// The end of the wait for the connection and the header block as far as the status callback
+// tells: the header deadline once connected; the connect time-out while connecting; both
+// together when WinINet tells nothing.
+Clock::time_point SendDeadline(const InternetObject& o, const SendProgress& p,
+                               Clock::time_point start) {
+    auto connectMs =
+        std::chrono::milliseconds(o.timeouts[0] != 0 ? o.timeouts[0] : kDefaultConnectMs);
+    auto headerMs = std::chrono::milliseconds(o.bounds.headerMs);
+    if (p.connected)
+        return Clock::time_point(std::chrono::nanoseconds(p.connectedAtNs.load())) + headerMs;
+    return p.reported ? start + connectMs : start + connectMs + headerMs;
+}
+
+// An answer WinINet took for HTTP/0.9 (bytes without a status line, or none at all) is no
+// answer: WinINet gives it the header block "HTTP/1.0 200 OK" alone, which no server sends (a
+// server's block has at least one header line). Nor is a header block beyond the bound.
+bool CheckAnswer(InternetObject& o) {
+    DWORD need = 0;
+    HttpQueryInfoA(o.handle, HTTP_QUERY_RAW_HEADERS_CRLF, nullptr, &need, nullptr);
+    if (need == 0 || need > o.bounds.maxHeaderBytes + 1) {
+        SetLastError(ERROR_HTTP_INVALID_SERVER_RESPONSE);
+        return false;
+    }
+    std::string block(need, '\0');
+    DWORD size = need;
+    if (!HttpQueryInfoA(o.handle, HTTP_QUERY_RAW_HEADERS_CRLF, block.data(), &size, nullptr))
+        return false;
+    block.resize(size);
+    size_t lineEnd = block.find("\r\n");
+    bool headerLine = lineEnd != std::string::npos && block.size() > lineEnd + 2 &&
+                      block.compare(lineEnd + 2, 2, "\r\n") != 0;
+    if (block.rfind("HTTP/1.", 0) != 0 || !headerLine) {
+        SetLastError(ERROR_HTTP_INVALID_SERVER_RESPONSE);
+        return false;
+    }
+    return true;
+}
+
+// One send, shared by the caller and the thread that makes it: a send that outlives its
+// bounds is left to end on that thread (closing its handle ends it on Windows; Wine's WinINet
+// goes on until the server lets go), and it must find all it writes still there.
+struct SendCall {
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;
+    BOOL sent = FALSE;
+    DWORD error = 0;
+    SendProgress progress;
+};
+
+// Waits for the send under its bounds. \returns 0 when it ended in time, else the bound's error.
+DWORD AwaitSend(const InternetObject& o, SendCall& call, Clock::time_point start) {
+    std::unique_lock<std::mutex> lock(call.mutex);
+    while (!call.done) {
+        if (call.progress.received > o.bounds.maxHeaderBytes + kReadAhead)
+            return ERROR_HTTP_INVALID_SERVER_RESPONSE;
+        Clock::time_point now = Clock::now(), end = SendDeadline(o, call.progress, start);
+        if (now >= end) return ERROR_INTERNET_TIMEOUT;
+        call.ended.wait_until(lock, std::min(end, now + kProgressPoll));
+    }
+    return 0;
+}
+
+// Sends the request under its bounds: the connect time-out, the header block's deadline and
+// its size (as far as WinINet reports the bytes it takes). The send runs on a thread of its
+// own, as a blocking send cannot be ended from outside under every WinINet.
+bool WatchedSend(InternetObject& o) {
+    auto call = std::make_shared<SendCall>();
+    HINTERNET request = o.handle;
+    InternetSetStatusCallbackA(request, OnStatus);
+    Clock::time_point start = Clock::now();
+    std::thread([call, request] {
+        t_progress = &call->progress;
+        BOOL sent = HttpSendRequestA(request, nullptr, 0, nullptr, 0);
+        DWORD error = GetLastError();
+        t_progress = nullptr;
+        std::lock_guard<std::mutex> lock(call->mutex);
+        call->sent = sent;
+        call->error = error;
+        call->done = true;
+        call->ended.notify_all();
+    }).detach();
+    DWORD boundError = AwaitSend(o, *call, start);
+    if (boundError != 0) {
+        InternetCloseHandle(o.handle);
+        if (o.connection != nullptr) InternetCloseHandle(o.connection);
+        return EndedByBound(o, boundError);
+    }
+    InternetSetStatusCallbackA(request, nullptr);
+    if (!call->sent) {
+        SetLastError(call->error);
+        return false;
+    }
+    return CheckAnswer(o);
+}
+
+// Reads body bytes as they come, each wait for them watched by the body's lowest rate.
+bool WatchedRead(InternetObject& o, char* buffer, DWORD size, DWORD& read) {
+    if (!o.bodyRate.Started()) o.bodyRate.Start(o.bounds, Clock::now());
+    auto decide = [&o](Clock::time_point now, Clock::time_point& next) {
+        if (!o.bodyRate.Check(now)) return true;
+        next = o.bodyRate.WindowEnd();
+        return false;
+    };
+    while (read < size) {
+        DWORD available = 0;
+        BOOL ok = FALSE;
+        bool fired = WatchOf(o).Run(o.bodyRate.WindowEnd(), decide, [&o, &ok, &available] {
+            ok = InternetQueryDataAvailable(o.handle, &available, 0, 0);
+        });
+        if (fired) return EndedByBound(o, ERROR_INTERNET_TIMEOUT);
+        if (!ok) return false;
+        DWORD n = 0;
+        if (available == 0) return true; // the body's end
+        DWORD want = available < size - read ? available : size - read;
+        if (!InternetReadFile(o.handle, buffer + read, want, &n)) return false;
+        if (n == 0) return true;
+        read += n;
+        o.bodyRate.Add(n);
+        if (!o.bodyRate.Check(Clock::now())) {
+            SetLastError(ERROR_INTERNET_TIMEOUT);
+            return false;
+        }
+    }
+    return true;
 }
 
 struct UrlParts {
@@ -151,7 +339,11 @@ bool NetAddRequestHeaders(InternetHandle request, const char* headers, int lengt
 }
 
 bool NetSendRequest(InternetHandle request) {
-    return HttpSendRequestA(Native(request), nullptr, 0, nullptr, 0) != FALSE;
+    if (request == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return false;
+    }
+    return WatchedSend(*request);
 }
 
 bool NetQueryInfo(InternetHandle request, DWORD level, void* buffer, DWORD& size) {
@@ -160,7 +352,11 @@ bool NetQueryInfo(InternetHandle request, DWORD level, void* buffer, DWORD& size
 
 bool NetRead(InternetHandle request, void* buffer, DWORD size, DWORD& read) {
     read = 0;
-    return InternetReadFile(Native(request), buffer, size, &read) != FALSE;
+    if (request == nullptr || request->handle == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return false;
+    }
+    return WatchedRead(*request, static_cast<char*>(buffer), size, read);
 }
 
 // A connection and a GET request of its own, sent at once, with the session's time-outs set on
@@ -182,15 +378,18 @@ InternetHandle NetOpenUrl(InternetHandle session, const char* url, DWORD flags, 
         CloseKeepingError(connection);
         return nullptr;
     }
-    HandDown(session, request);
-    if (!HttpSendRequestA(request, nullptr, 0, nullptr, 0)) {
-        CloseKeepingError(request, connection);
+    InternetObject* fetch = Wrap(request, session, connection);
+    if (!WatchedSend(*fetch)) {
+        DWORD error = GetLastError();
+        NetClose(fetch);
+        SetLastError(error);
         return nullptr;
     }
-    return Wrap(request, session, connection);
+    return fetch;
 }
 
 bool NetSetOption(InternetHandle handle, DWORD option, DWORD value) {
+    if (handle != nullptr && handle->bounds.Set(option, value)) return true;
     if (!InternetSetOptionA(Native(handle), option, &value, sizeof value)) return false;
     for (int i = 0; i < 3; ++i)
         if (kTimeoutOptions[i] == option) handle->timeouts[i] = value;
@@ -202,7 +401,9 @@ bool NetClose(InternetHandle handle) {
         SetLastError(ERROR_INVALID_HANDLE);
         return false;
     }
-    bool ok = InternetCloseHandle(handle->handle) != FALSE;
+    handle->watchdog.reset(); // no close of its own may come after ours
+    // Handles a bound has closed already are gone: closing the object is then all there is.
+    bool ok = handle->handle == nullptr || InternetCloseHandle(handle->handle) != FALSE;
     if (handle->connection != nullptr) InternetCloseHandle(handle->connection);
     delete handle;
     return ok;
