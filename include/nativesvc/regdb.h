@@ -152,9 +152,9 @@ class NSVC_API CQMTRegDB {
 
   private:
     bool Logging() const { return m_verbosity > 1; }
-    /// The store's record for \p key with the lock taken into \p hold; null (and no lock held)
-    /// when the store is not in use or \p key names none of its records.
-    CQMTRegDBVal* HoldRecord(HKEY key, std::unique_lock<std::recursive_mutex>& hold);
+    /// The store's record for \p key, the store's lock then held for the caller to give back;
+    /// null (and no lock held) when the store is not in use or \p key names none of its records.
+    CQMTRegDBVal* LockRecord(HKEY key);
     void LogRecord(const char* label, const CQMTRegDBVal& record) const;
     int FindIndex(HKEY root, const char* keyPath) const;
     int GiveUpDamaged(ImageStatus status);

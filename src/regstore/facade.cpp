@@ -34,11 +34,11 @@ void CQMTRegDB::Unlock() const {
     m_lock.unlock();
 }
 
-CQMTRegDBVal* CQMTRegDB::HoldRecord(HKEY key, Hold& hold) {
+CQMTRegDBVal* CQMTRegDB::LockRecord(HKEY key) {
     if (m_useFlag == 0) return nullptr;
-    hold = Hold(m_lock);
+    m_lock.lock();
     CQMTRegDBVal* record = FindHandle(key);
-    if (record == nullptr) hold.unlock(); // not a store handle: the registry's call, unlocked
+    if (record == nullptr) m_lock.unlock(); // not a store handle: the registry's call, unlocked
     return record;
 }
 
@@ -92,9 +92,9 @@ LONG CQMTRegDB::CreateKey(HKEY root, LPCSTR subKey, DWORD reserved, LPSTR keyCla
 
 LONG CQMTRegDB::QueryValue(HKEY key, LPCSTR name, LPDWORD reserved, LPDWORD type, LPBYTE data,
                            LPDWORD length) {
-    Hold hold;
-    CQMTRegDBVal* record = HoldRecord(key, hold);
+    CQMTRegDBVal* record = LockRecord(key);
     if (record == nullptr) return platform::RegQueryValue(key, name, reserved, type, data, length);
+    Hold hold(m_lock, std::adopt_lock);
     if (Logging()) LogRecord("Read", *record);
     bool binary = record->m_dataLength > 0;
     DWORD needed = binary ? static_cast<DWORD>(record->m_dataLength)
@@ -119,9 +119,9 @@ LONG CQMTRegDB::QueryValue(HKEY key, LPCSTR name, LPDWORD reserved, LPDWORD type
 
 LONG CQMTRegDB::SetValue(HKEY key, LPCSTR name, DWORD reserved, DWORD type, const BYTE* data,
                          DWORD length) {
-    Hold hold;
-    CQMTRegDBVal* record = HoldRecord(key, hold);
+    CQMTRegDBVal* record = LockRecord(key);
     if (record == nullptr) return platform::RegSetValue(key, name, reserved, type, data, length);
+    Hold hold(m_lock, std::adopt_lock);
     if (type == REG_BINARY && ((data == nullptr && length > 0) || length > INT32_MAX))
         return ERROR_INVALID_PARAMETER;
     if (Logging()) LogRecord("Set1", *record);
