@@ -1,5 +1,6 @@
 // The error table of the platform layer and the record of the last failing call.
 // OS-independent code only: both targets map and describe errors through this one table.
+#include <cstdio>
 #include "platform/errors.h"
 
 #include <cerrno>
@@ -70,8 +71,8 @@ std::string ErrorText(int code) {
 }
 
 int RecordFailure(const char* call, const char* path, int code) {
-    t_lastFailure.call = call ? call : "";
-    t_lastFailure.path = path ? path : "";
+    std::snprintf(t_lastFailure.call, sizeof t_lastFailure.call, "%s", call ? call : "");
+    std::snprintf(t_lastFailure.path, sizeof t_lastFailure.path, "%s", path ? path : "");
     t_lastFailure.code = code;
     return code;
 }
@@ -82,7 +83,7 @@ const CallFailure& LastFailure() {
 
 std::string FailureText(const CallFailure& failure) {
     std::string text = failure.call;
-    if (!failure.path.empty()) text += " '" + failure.path + "'";
+    if (failure.path[0] != '\0') text += std::string(" '") + failure.path + "'";
     return text + ": " + ErrorText(failure.code) + " (" + std::to_string(failure.code) + ")";
 }
 

@@ -41,9 +41,11 @@ int ErrnoToWindowsError(int err);
 std::string ErrorText(int code);
 
 /// What the last failing platform call of this thread was.
+/// Plain arrays, not strings: a thread-local with a destructor would keep the shared library
+/// from being unloaded while the thread lives. A longer path is kept cut to the array's size.
 struct CallFailure {
-    std::string call; ///< the call's name: "open", "write", "sync", "rename", ...
-    std::string path; ///< the file or folder it worked on ("" when it had only a handle)
+    char call[32];    ///< the call's name: "open", "write", "sync", "rename", ...
+    char path[1024];  ///< the file or folder it worked on ("" when it had only a handle)
     int code = 0;     ///< the Windows error code
 };
 

@@ -104,12 +104,12 @@ TEST_F(FailingCallTest, RealFailuresGiveTheSameCodeAndRecordCallAndPath) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(c.rc, c.code) << ErrorText(c.rc);
     }
-    EXPECT_EQ(LastFailure().call, "create folder");
-    EXPECT_EQ(LastFailure().path, File("folder"));
+    EXPECT_EQ(std::string(LastFailure().call), "create folder");
+    EXPECT_EQ(std::string(LastFailure().path), File("folder"));
     EXPECT_EQ(LastFailure().code, ERROR_ALREADY_EXISTS);
     EXPECT_EQ(sys.rename(File("plain").c_str(), File("folder").c_str()), ERROR_ACCESS_DENIED);
-    EXPECT_EQ(LastFailure().call, "rename");
-    EXPECT_EQ(LastFailure().path, File("folder"));
+    EXPECT_EQ(std::string(LastFailure().call), "rename");
+    EXPECT_EQ(std::string(LastFailure().path), File("folder"));
     EXPECT_EQ(platform::FailureText(LastFailure()),
               "rename '" + File("folder") + "': Permission denied (5)");
 }
@@ -119,10 +119,10 @@ TEST_F(FailingCallTest, ReadingAFolderOrAMissingFileIsRecordedWithItsPath) {
     std::string content = "stale";
     EXPECT_EQ(platform::ReadWholeFile(File("none").c_str(), content), ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(content, "");
-    EXPECT_EQ(LastFailure().path, File("none"));
+    EXPECT_EQ(std::string(LastFailure().path), File("none"));
     // Linux opens a folder and refuses the read; Windows refuses the open: the same code.
     EXPECT_EQ(platform::ReadWholeFile(File("folder").c_str(), content), ERROR_ACCESS_DENIED);
-    EXPECT_EQ(LastFailure().path, File("folder"));
+    EXPECT_EQ(std::string(LastFailure().path), File("folder"));
 }
 
 } // namespace

@@ -259,7 +259,7 @@ TEST_F(ProfileTest, EveryRealCallOfOurWriterFailsLeavingTheOldFileOrTheNew) {
         ASSERT_TRUE(failing.Failed());
         Call call = failing.FailedCall();
         bool afterRename = failing.FailedAfterRename();
-        EXPECT_EQ(platform::LastFailure().call, RecordedName(call, afterRename));
+        EXPECT_EQ(std::string(platform::LastFailure().call), RecordedName(call, afterRename));
         EXPECT_EQ(platform::LastFailure().code, FaultCode(call));
         if (afterRename || k == kReadingClose) {
             // The folder's sync after the rename, or the close of a file read whole.

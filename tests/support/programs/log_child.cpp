@@ -134,7 +134,7 @@ int Act(int argc, char** argv, int i) {
         if (failure.code == 0)
             std::printf("failure=-\n");
         else
-            std::printf("failure=%s|%d\n", failure.call.c_str(), failure.code);
+            std::printf("failure=%s|%d\n", failure.call, failure.code);
         return i + 1;
     }
     if (action == "syncs") {
