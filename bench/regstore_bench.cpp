@@ -13,6 +13,7 @@
 #include "platform/files.h"
 #include "ratio_report.h"
 #include <nativesvc/regdb.h>
+#include "regstore/storeimage.h"
 #include "regstore/storeio.h"
 
 namespace {
@@ -58,7 +59,7 @@ struct Fixture {
             record.SetText(ValueText(i).c_str());
             record.m_valueName = "v";
             record.m_stamp.SetNow();
-            record.AppendRecord(file, storeformat::kDefaultScrambleKey);
+            StoreRecordBytes::Append(record, file, storeformat::kDefaultScrambleKey);
         }
         nsvc::platform::WriteFileAtomically(store.c_str(), file.data(), file.size());
     }

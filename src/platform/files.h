@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include <nativesvc/api.h>
 
@@ -39,6 +40,13 @@ int ReplaceFileAtomically(const char* source, const char* target);
 /// permissions, opened for binary writing; its name goes into \p tempPath (\p size bytes).
 /// \returns the file, or null with errno set.
 std::FILE* CreateTempFileBeside(const char* target, char* tempPath, int size);
+/// Creates the file \p path for binary writing, only when nothing exists there yet (the check
+/// and the creation are one step), with the default permissions. \returns the file, or null
+/// with errno set (EEXIST when the name is taken).
+std::FILE* CreateNewFile(const char* path);
+/// The names of the entries of the folder \p folder (without "." and ".."), into \p names.
+/// \returns 0, or a Windows error code.
+int ListFolder(const char* folder, std::vector<std::string>& names);
 /// Reads the whole file into \p content (emptied first). \returns 0, or a Windows error code
 /// (ERROR_FILE_NOT_FOUND when there is no such file).
 int ReadWholeFile(const char* path, std::string& content);

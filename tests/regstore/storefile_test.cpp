@@ -7,6 +7,7 @@
 
 #include "platform/files.h"
 #include <nativesvc/regdb.h>
+#include "regstore/storeimage.h"
 #include "support/child_process.h"
 #include "support/platform_info.h"
 #include "support/store_fixture.h"
@@ -218,7 +219,7 @@ TEST_F(StoreFile, ARecordChangedAfterASaveIsWrittenWithItsNewBytes) {
     auto fresh = [&] {
         std::string image = StoreBytes().substr(0, 2400);
         for (int i = 0; i < m_store->GetRecordCount(); ++i)
-            m_store->GetRecord(i)->AppendRecord(image, kKey);
+            StoreRecordBytes::Append(*m_store->GetRecord(i), image, kKey);
         return image;
     };
     ASSERT_EQ(m_store->SetValue(key, "NAME", 0, REG_SZ, reinterpret_cast<const BYTE*>("after!"), 7),

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -182,6 +183,31 @@ std::FILE* CreateTempFileBeside(const char* target, char* tempPath, int size) {
     temp.copy(tempPath, temp.size());
     tempPath[temp.size()] = '\0';
     return file;
+}
+
+std::FILE* CreateNewFile(const char* path) {
+    int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, DefaultMode());
+    if (fd < 0) return nullptr;
+    std::FILE* file = fdopen(fd, "wb");
+    if (file == nullptr) {
+        int err = errno;
+        close(fd);
+        unlink(path);
+        errno = err;
+    }
+    return file;
+}
+
+int ListFolder(const char* folder, std::vector<std::string>& names) {
+    names.clear();
+    DIR* dir = opendir(folder);
+    if (dir == nullptr) return Fail(errno);
+    while (const dirent* entry = readdir(dir)) {
+        std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(dir);
+    return 0;
 }
 
 int WriteFileAtomically(const char* path, const char* data, size_t size) {

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <io.h>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 
@@ -155,6 +156,35 @@ std::FILE* CreateTempFileBeside(const char* target, char* tempPath, int size) {
     }
     std::strcpy(tempPath, temp);
     return file;
+}
+
+std::FILE* CreateNewFile(const char* path) {
+    int fd = _open(path, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+    if (fd < 0) return nullptr;
+    std::FILE* file = _fdopen(fd, "wb");
+    if (file == nullptr) {
+        int err = errno;
+        _close(fd);
+        DeleteFileA(path);
+        errno = err;
+    }
+    return file;
+}
+
+int ListFolder(const char* folder, std::vector<std::string>& names) {
+    names.clear();
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((std::string(folder) + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        DWORD code = GetLastError();
+        return code == ERROR_FILE_NOT_FOUND ? 0 : static_cast<int>(code);
+    }
+    do {
+        std::string name = found.cFileName;
+        if (name != "." && name != "..") names.push_back(name);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    return 0;
 }
 
 int WriteFileAtomically(const char* path, const char* data, size_t size) {
