@@ -5,6 +5,7 @@
 // facade call changed, or every record), flushes it and replaces the old file in one step, so a
 // crash or a full disk never leaves a partial store.
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <random>
@@ -23,9 +24,19 @@ using namespace storeformat;
 
 namespace {
 
-uint32_t WordAt(const unsigned char* p) {
+[[maybe_unused]] uint32_t WordAt(const unsigned char* p) {
     return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
            static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+/// The 600 words of a header image from the file's first 2400 bytes.
+void HeaderFrom(const unsigned char* bytes, uint32_t* header) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(header, bytes, kHeaderBytes);
+    } else {
+        for (int i = 0; i < kHeaderWords; ++i)
+            header[i] = WordAt(bytes + 4 * i);
+    }
 }
 
 /// The whole file through one stream; false when it cannot be opened or read to its end.
@@ -105,8 +116,7 @@ bool CQMTRegDB::HeaderIsIntact(const uint32_t* header) {
 CQMTRegDB::ImageStatus CQMTRegDB::ParseImage(const unsigned char* bytes, int64_t size) {
     ClearRecords();
     if (size < kHeaderBytes) return kImageShort;
-    for (int i = 0; i < kHeaderWords; ++i)
-        m_header[i] = WordAt(bytes + 4 * i);
+    HeaderFrom(bytes, m_header);
     if (!HeaderIsIntact(m_header)) return kImageNotOurs;
     int64_t count = static_cast<int64_t>(m_header[kCountWord]) - kCountOffset;
     int64_t at = kHeaderBytes;
@@ -136,8 +146,7 @@ bool CQMTRegDB::ReloadChanged(const std::string& bytes) {
         return false;
     const unsigned char* fresh = reinterpret_cast<const unsigned char*>(bytes.data());
     uint32_t header[kHeaderWords];
-    for (int i = 0; i < kHeaderWords; ++i)
-        header[i] = WordAt(fresh + 4 * i);
+    HeaderFrom(fresh, header);
     if (!HeaderIsIntact(header)) return false;
     int64_t count = std::max<int64_t>(0, static_cast<int64_t>(header[kCountWord]) - kCountOffset);
     // The records that lie wholly in the equal bytes at the start and at the end are kept.
