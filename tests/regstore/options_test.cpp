@@ -274,7 +274,8 @@ TEST_F(StartUp, NsvcRegWorksThroughTheStoreAndDumpsIt) {
                         &out),
               1);
     EXPECT_EQ(out.find("(store record)"), std::string::npos) << out;
-    EXPECT_NE(out.find("error 3: DBReg: Cannot open '"), std::string::npos) << out;
+    EXPECT_NE(out.find("set Software\\Lost: error "), std::string::npos) << out;
+    EXPECT_NE(out.find(": DBReg: Cannot open '"), std::string::npos) << out;
 
     // A damaged copy: the records before the damage are shown, the exit code says it.
     std::string bytes = nsvc::test::ReadFileBytes(m_store);

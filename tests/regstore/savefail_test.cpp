@@ -175,8 +175,9 @@ TEST_F(SaveFailure, AFolderThatCannotHoldFilesIsReportedAsCannotOpen) {
     DWORD disposition = 0;
     LONG rc = store.CreateKey(HKEY_LOCAL_MACHINE, "Software\\Memory", 0, nullptr, 0,
                               KEY_ALL_ACCESS, nullptr, &key, &disposition);
-    // The folder is a file: ERROR_PATH_NOT_FOUND (ENOTDIR), as the file call reports it.
-    EXPECT_EQ(rc, ERROR_PATH_NOT_FOUND);
+    // The folder is a file: the file call's code for a path that leads nowhere (POSIX says
+    // ENOTDIR, the C runtime on Windows ENOENT).
+    EXPECT_TRUE(rc == ERROR_PATH_NOT_FOUND || rc == ERROR_FILE_NOT_FOUND) << rc;
     EXPECT_EQ(key, nullptr);
     std::string message = store.Message();
     EXPECT_EQ(message.substr(0, 22 + path.size()), "DBReg: Cannot open '" + path + "' ");
