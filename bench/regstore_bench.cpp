@@ -15,8 +15,8 @@
 #include "platform/files.h"
 #include "ratio_report.h"
 #include <nativesvc/regdb.h>
+#include "platform/syscalls.h"
 #include "regstore/storeimage.h"
-#include "regstore/storeio.h"
 
 namespace {
 
@@ -288,12 +288,7 @@ void SetOurs(benchmark::State& state, int count, bool durable) {
     db.OpenKey(HKEY_LOCAL_MACHINE, MiddleKey(f.records).c_str(), 0, KEY_ALL_ACCESS, &key);
     if (!durable) {
         // Without any disk flush: neither the file's nor the folder's after the rename.
-        StoreFileCallsInUse().flush = [](std::FILE* file) {
-            return std::fflush(file) == 0 ? 0 : 5;
-        };
-        StoreFileCallsInUse().replace = [](const char* source, const char* target) {
-            return std::rename(source, target) == 0 ? 0 : 5;
-        };
+        nsvc::platform::Sys().sync = [](nsvc::platform::FileHandle) { return 0; };
     }
     int n = 0;
     std::string value;
@@ -302,7 +297,7 @@ void SetOurs(benchmark::State& state, int count, bool durable) {
         if (db.SetValue(key, "v", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()), 0) != 0)
             state.SkipWithError(db.Message());
     }
-    StoreFileCallsInUse() = DefaultStoreFileCalls();
+    nsvc::platform::Sys() = nsvc::platform::RealSystemCalls();
     // What was saved is what another process reads.
     Agree(state, OursRead(f.store, MiddleKey(f.records)), value);
     Restore(f); // the fixture's value back for the other cases

@@ -165,10 +165,9 @@ class NSVC_API CQMTRegDB {
     /// Keeps a damaged file aside (FILE.bad, else FILE.badN) and says so on the log; false when
     /// it cannot, and the file stays in place with saves refused.
     bool KeptAsideOrInPlace();
-    int WriteTemp(std::FILE* file, bool changedOnly);
-    /// After a save: m_image and m_offsets become those of the file just written.
-    void ImageSaved(bool changedOnly);
-    int SaveFailed(const char* what, int err, std::FILE* file, const CTxt& temp);
+    /// Puts the change a facade call noted into m_image and m_offsets (the header too).
+    void ApplyChange();
+    int SaveFailed(const char* call, int code);
     /// Tells the next save what the facade is about to change in record \p index.
     void NoteChange(ChangeKind kind, int index);
     /// The save of a facade call: 0, or the Windows error code of the file call that failed.

@@ -29,9 +29,8 @@ class NSVC_API CQMTRegDBVal {
     /// or empty), the value name, and "%d Bytes" for binary data or the text data.
     void Describe(CTxt& text) const;
 
-    /// Appends the record to an open file through the store's file calls (one write), texts
-    /// scrambled with \p key. \returns the bytes written, or minus the C runtime's error number
-    /// when the write failed.
+    /// Appends the record to an open file (one write), texts scrambled with \p key.
+    /// \returns the bytes written, or -ERROR_WRITE_FAULT when the write failed.
     int WriteRecord(std::FILE* file, int key) const;
     /// Builds a record from the bytes of one record at \p bytes, reading at most \p available
     /// of them, texts unscrambled with \p key; \p consumed receives the bytes it took.

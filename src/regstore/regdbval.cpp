@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/errors.h"
 #include "regstore/storehandle.h"
 #include "regstore/storeimage.h"
-#include "regstore/storeio.h"
 #include <nativesvc/fields.h>
 
 namespace {
@@ -106,9 +106,8 @@ void CQMTRegDBVal::SetText(const char* text) {
 int CQMTRegDBVal::WriteRecord(std::FILE* file, int key) const {
     std::string bytes;
     StoreRecordBytes::Append(*this, bytes, key);
-    StorePiece piece = {bytes.data(), bytes.size()};
-    int err = StoreFileCallsInUse().write(file, &piece, 1);
-    return err != 0 ? -err : static_cast<int>(bytes.size());
+    bool whole = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return whole ? static_cast<int>(bytes.size()) : -ERROR_WRITE_FAULT;
 }
 
 uint64_t NewStoreHandle() {

@@ -1,9 +1,9 @@
 // The store file: a 2400-byte header of 32-bit words (random filler, two integrity words and
 // the record count in word 312) followed by the records. Load reads it in one piece and parses
 // it within its bytes, only the records that changed since the last reading when it can; Save
-// writes a temporary file beside it (the bytes of the save before around the one record a
-// facade call changed, or every record), flushes it and replaces the old file in one step, so a
-// crash or a full disk never leaves a partial store.
+// hands the new image (the image before with the one record a facade call changed put in its
+// place, or every record built) to the platform's atomic write, so a crash or a full disk never
+// leaves a partial store.
 #include <algorithm>
 #include <bit>
 #include <cerrno>
@@ -14,10 +14,13 @@
 
 #include <nativesvc/log.h>
 #include "platform/clock.h"
+#include "platform/atomicwrite.h"
+#include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/process.h"
+#include "platform/syscalls.h"
 #include <nativesvc/regdb.h>
 #include "regstore/storeimage.h"
-#include "regstore/storeio.h"
 #include <nativesvc/fields.h>
 
 using namespace storeformat;
@@ -39,17 +42,13 @@ void HeaderFrom(const unsigned char* bytes, uint32_t* header) {
     }
 }
 
-/// The whole file through one stream; false when it cannot be opened or read to its end.
-bool ReadWhole(const char* path, std::string& bytes, bool& opened) {
-    std::FILE* file = std::fopen(path, "rb");
-    opened = file != nullptr;
-    if (file == nullptr) return false;
-    int64_t size = nsvc::platform::OpenFileSize(file);
-    bytes.resize(size > 0 ? static_cast<size_t>(size) : 0);
-    size_t got = bytes.empty() ? 0 : std::fread(bytes.data(), 1, bytes.size(), file);
-    bool whole = got == bytes.size() && std::ferror(file) == 0;
-    std::fclose(file);
-    return whole;
+/// What a save tells of a failed call of the atomic write (see SaveFailed).
+const char* SaveStep(const char* call) {
+    std::string step = call;
+    if (step == "open" || step == "set permissions") return "open";
+    if (step == "sync") return "flush";
+    if (step == "rename") return "replace";
+    return "write";
 }
 
 /// The length of the run of equal bytes at the start of \p a and \p b (\p limit at most).
@@ -90,8 +89,24 @@ void BuildImage(const CQMTRegDB& store, std::string& image, std::vector<int64_t>
     }
 }
 
-int WindowsCode(int err) {
-    return nsvc::platform::ErrnoToWindowsError(err != 0 ? err : EIO);
+/// Removes the temporary files beside \p target that saves of processes no longer running left
+/// behind (a save killed between creating and renaming its file); those of running processes,
+/// this one included (another store object of ours may be saving), stay.
+void RemoveAbandonedTemps(const char* target) {
+    std::string path = target;
+    size_t slash = path.find_last_of("/\\");
+    std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::vector<std::string> entries;
+    if (nsvc::platform::ListFolder(folder.c_str(), entries) != 0) return;
+    uint32_t self = nsvc::platform::CurrentProcessId();
+    for (const std::string& entry : entries) {
+        unsigned long owner = 0;
+        if (!nsvc::platform::IsTempFileOf(entry, name, owner) || owner == self ||
+            nsvc::platform::ProcessIsRunning(static_cast<uint32_t>(owner)))
+            continue;
+        nsvc::platform::Sys().remove((folder + "/" + entry).c_str());
+    }
 }
 
 } // namespace
@@ -260,7 +275,7 @@ int CQMTRegDB::Load() {
     }
     std::string& bytes = m_readBuffer; // kept between loads: no new block for each reading
     bool opened = false;
-    bool whole = ReadWhole(path, bytes, opened);
+    bool whole = nsvc::platform::ReadWholeFile(path, bytes, &opened) == 0;
     if (whole && m_inSync && m_change.kind == kNoChange) {
         bool same = bytes == m_image;
         if (same)
@@ -290,12 +305,10 @@ int CQMTRegDB::Load() {
     return static_cast<int>(m_image.size());
 }
 
-int CQMTRegDB::SaveFailed(const char* what, int err, std::FILE* file, const CTxt& temp) {
-    StoreFileCalls& io = StoreFileCallsInUse();
-    if (file != nullptr) io.close(file);
-    io.remove(temp.Text());
-    m_message.Format("DBReg: Cannot %s '%s' (%s)", what, m_filePath.Text(), std::strerror(err));
-    m_saveError = WindowsCode(err);
+int CQMTRegDB::SaveFailed(const char* call, int code) {
+    m_message.Format("DBReg: Cannot %s '%s' (%s)", SaveStep(call), m_filePath.Text(),
+                     nsvc::platform::ErrorText(code).c_str());
+    m_saveError = code != 0 ? code : ERROR_WRITE_FAULT;
     m_change = Change();
     return -1;
 }
@@ -311,49 +324,28 @@ void CQMTRegDB::NoteChange(ChangeKind kind, int index) {
 }
 
 LONG CQMTRegDB::SaveChange() {
-    return Save(0) == 0 ? ERROR_SUCCESS : static_cast<LONG>(m_saveError);
+    // A file replaced but not yet durable is the store now: the change is made.
+    return Save(0) >= 0 ? ERROR_SUCCESS : static_cast<LONG>(m_saveError);
 }
 
-int CQMTRegDB::WriteTemp(std::FILE* file, bool changedOnly) {
-    StoreFileCalls& io = StoreFileCallsInUse();
-    char header[kHeaderBytes];
-    PutHeaderBytes(m_header, header);
-    StorePiece head = {header, sizeof header};
-    int err = io.write(file, &head, 1);
-    if (err != 0) return err;
-    if (!changedOnly) {
-        BuildImage(*this, m_saveBuffer, m_saveOffsets, m_image.size());
-        StorePiece records = {m_saveBuffer.data() + kHeaderBytes, m_saveBuffer.size() - kHeaderBytes};
-        return records.size > 0 ? io.write(file, &records, 1) : 0;
-    }
-    // The bytes of the save before around the one record that changed, in one gathered write.
-    m_saveBuffer.clear();
-    if (m_change.kind != kRemoved)
-        StoreRecordBytes::AppendKept(*m_records.GetAt(m_change.index), m_saveBuffer, m_scrambleKey);
-    size_t before = static_cast<size_t>(m_change.oldOffset) - kHeaderBytes;
-    size_t after = static_cast<size_t>(m_change.oldOffset + m_change.oldSize);
-    StorePiece pieces[3] = {{m_image.data() + kHeaderBytes, before},
-                            {m_saveBuffer.data(), m_saveBuffer.size()},
-                            {m_image.data() + after, m_image.size() - after}};
-    bool any = pieces[0].size + pieces[1].size + pieces[2].size > 0;
-    return any ? io.write(file, pieces, 3) : 0;
-}
-
-void CQMTRegDB::ImageSaved(bool changedOnly) {
-    if (!changedOnly) {
-        m_image.swap(m_saveBuffer);
-        m_offsets.swap(m_saveOffsets);
-        return;
-    }
+void CQMTRegDB::ApplyChange() {
     PutHeaderBytes(m_header, m_image.data());
+    std::string bytes;
+    if (m_change.kind != kRemoved)
+        StoreRecordBytes::AppendKept(*m_records.GetAt(m_change.index), bytes, m_scrambleKey);
     size_t at = static_cast<size_t>(m_change.oldOffset), size = static_cast<size_t>(m_change.oldSize);
-    int64_t shift = static_cast<int64_t>(m_saveBuffer.size()) - m_change.oldSize;
-    m_image.replace(at, size, m_saveBuffer);
+    if (bytes.size() == size)
+        std::memcpy(m_image.data() + at, bytes.data(), size); // the common case: a counter, a flag
+    else
+        m_image.replace(at, size, bytes);
+    int64_t shift = static_cast<int64_t>(bytes.size()) - m_change.oldSize;
     size_t index = static_cast<size_t>(m_change.index);
     if (m_change.kind == kAppended) m_offsets.push_back(m_change.oldOffset);
-    if (m_change.kind == kRemoved) m_offsets.erase(m_offsets.begin() + static_cast<std::ptrdiff_t>(index));
-    for (size_t i = m_change.kind == kRemoved ? index : index + 1; i < m_offsets.size(); ++i)
-        m_offsets[i] += shift;
+    if (m_change.kind == kRemoved)
+        m_offsets.erase(m_offsets.begin() + static_cast<std::ptrdiff_t>(index));
+    if (shift != 0)
+        for (size_t i = m_change.kind == kRemoved ? index : index + 1; i < m_offsets.size(); ++i)
+            m_offsets[i] += shift;
 }
 
 int CQMTRegDB::Save(int fresh) {
@@ -372,26 +364,30 @@ int CQMTRegDB::Save(int fresh) {
         m_swept = true;
         RemoveAbandonedTemps(m_filePath.Text());
     }
-    StoreFileCalls& io = StoreFileCallsInUse();
-    CTxt temp;
-    std::FILE* file = nullptr;
-    int err = io.createTemp(m_filePath.Text(), temp, file);
-    if (err != 0) {
-        m_change = Change();
-        m_message.Format("DBReg: Cannot open '%s' (%s)", m_filePath.Text(), std::strerror(err));
-        m_saveError = WindowsCode(err);
-        return -1;
-    }
     if (fresh) MakeFreshHeader(m_header);
     m_header[kCountWord] = static_cast<uint32_t>(m_records.GetSize()) + kCountOffset;
-    std::setvbuf(file, nullptr, _IONBF, 0); // the pieces are large: no second copy
-    if ((err = WriteTemp(file, changedOnly)) != 0) return SaveFailed("write", err, file, temp);
-    if ((err = io.flush(file)) != 0) return SaveFailed("flush", err, file, temp);
-    if ((err = io.close(file)) != 0) return SaveFailed("write", err, nullptr, temp);
-    if ((err = io.replace(temp.Text(), m_filePath.Text())) != 0)
-        return SaveFailed("replace", err, nullptr, temp);
-    ImageSaved(changedOnly);
+    // A facade call's change goes into the image of the save before (the other records' bytes
+    // as they were); any other save builds every record, checking each against its kept bytes.
+    if (changedOnly)
+        ApplyChange();
+    else
+        BuildImage(*this, m_saveBuffer, m_saveOffsets, m_image.size());
+    const std::string& image = changedOnly ? m_image : m_saveBuffer;
+    nsvc::platform::WritePiece pieces[] = {
+        {image.data(), kHeaderBytes},
+        {image.data() + kHeaderBytes, image.size() - kHeaderBytes}};
+    nsvc::platform::AtomicWriteResult written =
+        nsvc::platform::WriteFileAtomically(m_filePath.Text(), pieces, 2);
+    if (!written.replaced) return SaveFailed(written.call, written.code); // m_image not trusted
+    if (!changedOnly) {
+        m_image.swap(m_saveBuffer);
+        m_offsets.swap(m_saveOffsets);
+    }
     m_inSync = true;
     m_change = Change();
-    return 0;
+    if (written.Ok()) return 0;
+    // The new file is the store now, but a power loss might still bring the old one back.
+    m_message.Format("DBReg: Saved '%s' but cannot make it durable (%s)", m_filePath.Text(),
+                     nsvc::platform::ErrorText(written.code).c_str());
+    return 1;
 }

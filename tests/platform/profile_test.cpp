@@ -181,6 +181,39 @@ TEST_F(ProfileTest, ValueIsReplacedInItsOwnLine) {
     EXPECT_EQ(after.find("old"), std::string::npos);
 }
 
+TEST_F(ProfileTest, ARewrittenValueTakesTheWholeValuePartOfItsLine) {
+    // Each case writes its value three times over the line, as a caller that stores the same
+    // setting on every call does; the line must come out as the Windows service leaves it.
+    struct {
+        const char* name;
+        const char* line;
+        const char* value;
+        const char* expected;
+    } cases[] = {
+        {"trailing blank of the value", "key=old", "new ", "key=new "},
+        {"old trailing blanks", "key=old   ", "new", "key=new"},
+        {"old blanks both sides", "key =  old  ", "new ", "key=new "},
+        {"tab after the old value", "key=old\t", "x", "key=x"},
+        {"leading blanks of the value", "key=old", "  new", "key=new"},
+        {"quoted value with a blank", "key=\"q\"  ", "\"q\" ", "key=\"q\" "},
+        {"blanks before the name", "  key=old", "new ", "key=new "},
+        {"blanks around '='", "key =  old", "new", "key=new"},
+        {"no '=' yet", "key", "v ", "key=v "},
+        {"an equal value leaves the line", "key=  old  ", "old", "key=  old  "},
+        {"equal but for its trailing blank", "key=old", "old  ", "key=old  "},
+        {"empty value over blanks", "key=   ", "", "key=   "},
+        {"inner blanks kept", "key=old", "a  b  ", "key=a  b  "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = Prepare(("[A]\r\n" + std::string(c.line) + "\r\nnext=1\r\n").c_str());
+        for (int i = 0; i < 3; ++i)
+            ASSERT_NE(WriteProfileValue("A", "key", c.value, path.c_str()), 0);
+        EXPECT_EQ(ReadFileBytes(path), "[A]\r\n" + std::string(c.expected) + "\r\nnext=1\r\n");
+        std::filesystem::remove(path);
+    }
+}
+
 TEST_F(ProfileTest, WriteIntoMissingFolderFails) {
     std::string path = File("no-such-folder/p.ini");
     EXPECT_EQ(WriteProfileValue("A", "key", "v", path.c_str()), 0);

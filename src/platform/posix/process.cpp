@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/cmdline.h"
+#include "platform/errors.h"
 #include "platform/files.h"
 
 extern char** environ;

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "platform/env.h"
+#include "platform/atomicwrite.h"
 #include "platform/files.h"
 #include "platform/locations.h"
 #include "platform/regfile.h"
@@ -78,12 +79,15 @@ void MakeFoldersFor(const std::string& path) {
         CreateFolder(path.substr(0, slash).c_str());
 }
 
-/// Writes the hive beside the file under a temporary name, flushes it and renames it over.
+/// Writes the hive through the atomic write. Once the new file is in place the change counts,
+/// also when the folder sync after the rename failed (that failure stays in LastFailure): the
+/// Windows registry, too, makes a change visible before it is on the disk.
 LONG Save(Registry& reg) {
     std::string text = regfile::Write(reg.stored);
-    int rc = WriteFileAtomically(reg.file.c_str(), text.data(), text.size());
-    if (rc == 0) reg.content = std::move(text);
-    return rc;
+    AtomicWriteResult written = WriteFileAtomically(reg.file.c_str(), text.data(), text.size());
+    if (!written.replaced) return written.code;
+    reg.content = std::move(text);
+    return ERROR_SUCCESS;
 }
 
 /// Holds the file's lock for a change, so that changes of several processes never overwrite
