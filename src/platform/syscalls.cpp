@@ -47,8 +47,8 @@ int ReadWholeFile(const char* path, std::string& content, bool* opened) {
         }
         content.resize(rc == 0 ? have : 0);
     }
-    int closed = Sys().close(file);
-    if (rc == 0 && closed != 0) call = "close", rc = closed;
+    // Once every byte is in, a failing close loses nothing: it stays in the record only.
+    if (int closed = Sys().close(file); closed != 0) RecordFailure("close", path, closed);
     return rc != 0 ? RecordFailure(call, path, rc) : 0;
 }
 

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "platform/profile.h"
+#include "platform/errors.h"
+#include "support/faultycalls.h"
 #include "support/platform_info.h"
 #include "support/tempdir.h"
 
@@ -17,6 +19,7 @@ namespace {
 
 using platform::ReadProfileValue;
 using platform::WriteProfileValue;
+using nsvc::test::Call;
 
 constexpr const char* kMissing = "\x01missing"; // a file that is not there
 
@@ -235,6 +238,39 @@ TEST_F(ProfileTest, OurWriterReplacesTheFileWhole) {
         << "no temporary file may be left";
     EXPECT_TRUE(std::filesystem::is_symlink(link)) << "the link must still lead to the file";
     EXPECT_EQ(ReadFileBytes(target), "[A]\r\nkey=4\r\n");
+}
+
+TEST_F(ProfileTest, EveryRealCallOfOurWriterFailsLeavingTheOldFileOrTheNew) {
+    if (OnWindows()) GTEST_SKIP() << "the Windows service writes the file itself";
+    const std::string old = "[A]\r\nkey=old\r\nother=2\r\n";
+    const std::string fresh = "[A]\r\nkey=new\r\nother=2\r\n";
+    std::string path = Prepare(old.c_str());
+    auto write = [&] { return WriteProfileValue("A", "key", "new", path.c_str()); };
+    // The reading (open, size, a read of the bytes and one of the end, close), then the atomic
+    // write with its folder sync.
+    constexpr int kReadingClose = 5;
+    int calls = CountCalls(write);
+    ASSERT_GE(calls, 11);
+    for (int k = 1; k <= calls; ++k) {
+        SCOPED_TRACE("failing call " + std::to_string(k));
+        ASSERT_TRUE(WriteFileBytes(path, old));
+        FaultyCalls failing(k);
+        int rc = write();
+        ASSERT_TRUE(failing.Failed());
+        Call call = failing.FailedCall();
+        bool afterRename = failing.FailedAfterRename();
+        EXPECT_EQ(platform::LastFailure().call, RecordedName(call, afterRename));
+        EXPECT_EQ(platform::LastFailure().code, FaultCode(call));
+        if (afterRename || k == kReadingClose) {
+            // The folder's sync after the rename, or the close of a file read whole.
+            EXPECT_EQ(rc, 1);
+            EXPECT_EQ(ReadFileBytes(path), fresh);
+        } else {
+            EXPECT_EQ(rc, 0);
+            EXPECT_EQ(ReadFileBytes(path), old);
+        }
+        EXPECT_EQ(TempFilesOf(Dir(), "p.ini"), 0);
+    }
 }
 
 TEST_F(ProfileTest, OurWriterRefusesWhatTheFileCannotHold) {

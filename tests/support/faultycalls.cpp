@@ -2,6 +2,9 @@
 // call table.
 #include "support/faultycalls.h"
 
+#include <filesystem>
+
+#include "platform/atomicwrite.h"
 #include "platform/errors.h"
 
 namespace nsvc::test {
@@ -45,12 +48,29 @@ int FaultCode(Call call) {
     return ERROR_INVALID_FUNCTION;
 }
 
+std::string RecordedName(Call call, bool afterRename) {
+    if (!afterRename || call == Call::OpenFolder) return CallName(call);
+    return std::string(CallName(call)) + " folder";
+}
+
+int TempFilesOf(const std::string& folder, const std::string& targetName) {
+    int count = 0;
+    unsigned long pid = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        count += platform::IsTempFileOf(entry.path().filename().string(), targetName, pid) ? 1 : 0;
+    return count;
+}
+
 bool FaultyCalls::Fails(Call call) {
     if (s_stopAfterRename && s_renamed) return false;
-    if (call == Call::Rename) s_renamed = true;
-    if (++s_calls != s_failAt) return false;
+    bool afterRename = s_renamed;
+    if (++s_calls != s_failAt) {
+        if (call == Call::Rename) s_renamed = true;
+        return false;
+    }
     s_failed = true;
     s_failedCall = call;
+    s_failedAfterRename = afterRename;
     return true;
 }
 
@@ -61,7 +81,7 @@ int FaultyCalls::Faulted(Call call) {
 FaultyCalls::FaultyCalls(int failAt) {
     s_calls = 0;
     s_failAt = failAt;
-    s_failed = s_failRemoves = s_stopAfterRename = s_renamed = false;
+    s_failed = s_failRemoves = s_stopAfterRename = s_renamed = s_failedAfterRename = false;
     platform::SystemCalls& sys = platform::Sys();
     sys.open = [](const char* path, OpenFor how, FileHandle& file) {
         return Fails(Call::Open) ? Faulted(Call::Open) : Real().open(path, how, file);

@@ -39,6 +39,8 @@ class FaultyCalls {
     /// true when the chosen call was reached and failed; then FailedCall() names it.
     static bool Failed() { return s_failed; }
     static Call FailedCall() { return s_failedCall; }
+    /// true when the failed call came after a rename had gone through (a folder's sync).
+    static bool FailedAfterRename() { return s_failedAfterRename; }
 
   private:
     static bool Fails(Call call);
@@ -51,7 +53,22 @@ class FaultyCalls {
     static inline bool s_failRemoves = false;
     static inline bool s_stopAfterRename = false;
     static inline bool s_renamed = false;
+    static inline bool s_failedAfterRename = false;
 };
+
+/// The name the platform records for a failed \p call of an atomic write: "sync folder" for a
+/// sync after the rename, the call's own name otherwise.
+std::string RecordedName(Call call, bool afterRename);
+
+/// How many temporary files of writes of \p targetName lie in \p folder.
+int TempFilesOf(const std::string& folder, const std::string& targetName);
+
+/// How many calls of the table \p action makes when none fails.
+template <class Action> int CountCalls(Action action) {
+    FaultyCalls counting(0);
+    action();
+    return FaultyCalls::Calls();
+}
 
 /// Fixes the table's "now" at \p unixMs while it lives; Advance moves it on.
 class FixedNow {
