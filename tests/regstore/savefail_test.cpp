@@ -88,8 +88,10 @@ TEST_F(SaveFailure, EveryFileCallOfASaveMayFailAndNothingIsLost) {
         EXPECT_STREQ(record->m_valueName.Text(), "n");
         ExpectOldStoreOnDisk();
     }
-    // Creating and deleting keys: the list follows the file there too.
-    for (int k : {1, 3}) {
+    // Creating and deleting keys: the list follows the file there too. Their reload comes first;
+    // then the save's open and its write of the records fail.
+    int loadCalls = nsvc::test::CountCalls([&] { m_store->Load(); });
+    for (int k : {loadCalls + 1, loadCalls + 3}) {
         SCOPED_TRACE("create and delete, failing call " + std::to_string(k));
         HKEY key = reinterpret_cast<HKEY>(1);
         DWORD disposition = 0;

@@ -387,8 +387,8 @@ TEST_F(StoreFile, ADamagedFileIsNeverDestroyed) {
 
 TEST_F(StoreFile, TemporaryFilesOfEndedSavesAreRemovedAndOthersKept) {
     const std::string self = std::to_string(nsvc::platform::CurrentProcessId());
-    const std::string ended = m_path + ".4000000001-7.tmp";   // no such process
-    const std::string ours = m_path + "." + self + "-99.tmp"; // this process may be saving
+    const std::string ended = m_path + ".~4000000001-7.tmp";   // no such process
+    const std::string ours = m_path + ".~" + self + "-99.tmp"; // this process may be saving
     const std::string other = m_path + ".backup";             // not a save's file
     for (const std::string& file : {ended, ours, other})
         ASSERT_TRUE(WriteFileBytes(file, "left"));
