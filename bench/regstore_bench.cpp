@@ -15,6 +15,7 @@
 #include "platform/files.h"
 #include "ratio_report.h"
 #include <nativesvc/regdb.h>
+#include "platform/atomicwrite.h"
 #include "platform/syscalls.h"
 #include "regstore/storeimage.h"
 

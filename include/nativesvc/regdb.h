@@ -112,12 +112,16 @@ class NSVC_API CQMTRegDB {
     /// the others are kept with new handles.
     int Load();
     /// Rewrites the store file from the list (a new header first when \p fresh): the header and
-    /// the records go as one buffered stream to a temporary file beside it, which is flushed to
-    /// the disk and renamed over the old file. \returns 0, or -1 with the reason in the message
-    /// ("DBReg: Cannot open '%s' (%s)", or Cannot write, Cannot flush, Cannot replace); the old
-    /// file then stays as it was. Temporary files that killed saves of ended processes left
-    /// beside the store are removed at the first save of the object. A Save of the caller's
-    /// checks every record against the bytes it kept, so fields changed directly are written.
+    /// the records go to a temporary file beside it, which is flushed to the disk and renamed
+    /// over the old file. \returns 0; 1 when the new file is in place but could not be made
+    /// durable ("DBReg: Saved '%s' but cannot make it durable (%s)"); or -1 with the reason in
+    /// the message ("DBReg: Cannot open '%s' (%s)", or Cannot write, Cannot flush, Cannot
+    /// replace), the old file then as it was. Temporary files that killed saves of ended
+    /// processes left beside the store are removed at the first save of the object. A Save of
+    /// the caller's checks every record against the bytes it kept, so fields changed directly
+    /// are written; the facade's saves write the one record they changed into the bytes of the
+    /// save before (a field changed directly in another record meanwhile is saved by the next
+    /// Save of the caller's, or after Changed()).
     int Save(int fresh);
     /// Fills a 600-word header image with random filler and the two integrity words.
     static void MakeFreshHeader(uint32_t* header);
@@ -172,9 +176,9 @@ class NSVC_API CQMTRegDB {
     void NoteChange(ChangeKind kind, int index);
     /// The save of a facade call: 0, or the Windows error code of the file call that failed.
     LONG SaveChange();
-    /// Rebuilds the list from \p bytes when they differ from m_image only in a run of records
-    /// in the middle; false (nothing changed) when they do not.
-    bool ReloadChanged(const std::string& bytes);
+    /// Rebuilds the list from the file's \p size \p bytes when they differ from m_image only
+    /// in a run of records; false (nothing changed) when they do not.
+    bool ReloadChanged(const char* bytes, int64_t size);
     int64_t RecordEnd(int index) const;
 
     CTxt m_message;

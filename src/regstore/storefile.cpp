@@ -154,12 +154,12 @@ int64_t CQMTRegDB::RecordEnd(int index) const {
                : static_cast<int64_t>(m_image.size());
 }
 
-bool CQMTRegDB::ReloadChanged(const std::string& bytes) {
+bool CQMTRegDB::ReloadChanged(const char* bytes, int64_t newSize) {
     int n = m_records.GetSize();
-    int64_t oldSize = static_cast<int64_t>(m_image.size()), newSize = static_cast<int64_t>(bytes.size());
+    int64_t oldSize = static_cast<int64_t>(m_image.size());
     if (static_cast<size_t>(n) != m_offsets.size() || oldSize < kHeaderBytes || newSize < kHeaderBytes)
         return false;
-    const unsigned char* fresh = reinterpret_cast<const unsigned char*>(bytes.data());
+    const unsigned char* fresh = reinterpret_cast<const unsigned char*>(bytes);
     uint32_t header[kHeaderWords];
     HeaderFrom(fresh, header);
     if (!HeaderIsIntact(header)) return false;
@@ -167,8 +167,8 @@ bool CQMTRegDB::ReloadChanged(const std::string& bytes) {
     // The records that lie wholly in the equal bytes at the start and at the end are kept.
     int64_t shorter = std::min(oldSize, newSize);
     int64_t prefix = kHeaderBytes + CommonPrefix(m_image.data() + kHeaderBytes,
-                                                 bytes.data() + kHeaderBytes, shorter - kHeaderBytes);
-    int64_t suffix = CommonSuffix(m_image.data() + oldSize, bytes.data() + newSize, shorter - prefix);
+                                                 bytes + kHeaderBytes, shorter - kHeaderBytes);
+    int64_t suffix = CommonSuffix(m_image.data() + oldSize, bytes + newSize, shorter - prefix);
     int first = 0, last = n; // records [first, last) changed
     while (first < n && RecordEnd(first) <= prefix)
         ++first;
@@ -281,7 +281,7 @@ int CQMTRegDB::Load() {
         if (same)
             for (int i = 0; i < m_records.GetSize(); ++i)
                 m_records.GetAt(i)->RenewHandle();
-        if (same || ReloadChanged(bytes)) {
+        if (same || ReloadChanged(bytes.data(), static_cast<int64_t>(bytes.size()))) {
             m_image.swap(bytes);
             return static_cast<int>(m_image.size());
         }
