@@ -49,6 +49,7 @@ struct Fixture {
         // A WAL database is read as its users read it: with a connection held open, so that an
         // open does not rebuild the WAL index.
         sqlite3_open(walDatabase.c_str(), &walHolder);
+        sqlite3_busy_timeout(walHolder, 2000);
         WriteLmdb();
     }
     ~Fixture() {
@@ -80,6 +81,7 @@ struct Fixture {
     void WriteSqlite(const std::string& file, const char* mode) const {
         sqlite3* s = nullptr;
         sqlite3_open(file.c_str(), &s);
+        sqlite3_busy_timeout(s, 2000);
         sqlite3_exec(s, (std::string("PRAGMA journal_mode=") + mode).c_str(), nullptr, nullptr,
                      nullptr);
         sqlite3_exec(
@@ -148,12 +150,17 @@ std::string SqliteRead(const std::string& database, const std::string& path) {
     sqlite3* s = nullptr;
     sqlite3_stmt* select = nullptr;
     sqlite3_open_v2(database.c_str(), &s, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_prepare_v2(s, "SELECT data FROM kv WHERE root=?1 AND path=?2", -1, &select, nullptr);
+    sqlite3_busy_timeout(s, 2000);
+    if (sqlite3_prepare_v2(s, "SELECT data FROM kv WHERE root=?1 AND path=?2", -1, &select,
+                           nullptr) != SQLITE_OK) {
+        sqlite3_close(s);
+        return "(no database)";
+    }
     sqlite3_bind_int64(select, 1, 0x80000002);
     sqlite3_bind_text(select, 2, path.c_str(), -1, SQLITE_STATIC);
-    std::string value = sqlite3_step(select) == SQLITE_ROW
-                            ? reinterpret_cast<const char*>(sqlite3_column_text(select, 0))
-                            : "(none)";
+    const unsigned char* text =
+        sqlite3_step(select) == SQLITE_ROW ? sqlite3_column_text(select, 0) : nullptr;
+    std::string value = text != nullptr ? reinterpret_cast<const char*>(text) : "(none)";
     sqlite3_finalize(select);
     sqlite3_close(s);
     return value;
@@ -190,10 +197,15 @@ void ChangeFromOutside(const Fixture& f, int n) {
 void ChangeSqliteFromOutside(const std::string& database, const Fixture& f, int n) {
     sqlite3* s = nullptr;
     sqlite3_open(database.c_str(), &s);
+    sqlite3_busy_timeout(s, 2000);
     std::string value = ValueText(f.records / 2), path = MiddleKey(f.records);
     if (n > 0) value[value.size() - 1] = static_cast<char>('a' + n % 26);
     sqlite3_stmt* update = nullptr;
-    sqlite3_prepare_v2(s, "UPDATE kv SET data=?1 WHERE root=?2 AND path=?3", -1, &update, nullptr);
+    if (sqlite3_prepare_v2(s, "UPDATE kv SET data=?1 WHERE root=?2 AND path=?3", -1, &update,
+                           nullptr) != SQLITE_OK) {
+        sqlite3_close(s);
+        return;
+    }
     sqlite3_bind_text(update, 1, value.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_int64(update, 2, 0x80000002);
     sqlite3_bind_text(update, 3, path.c_str(), -1, SQLITE_STATIC);
@@ -327,6 +339,7 @@ void SetSqliteIn(benchmark::State& state, const std::string& database, int count
     Fixture& f = FixtureFor(count);
     sqlite3* s = nullptr;
     sqlite3_open(database.c_str(), &s);
+    sqlite3_busy_timeout(s, 2000);
     sqlite3_exec(s, durable ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL", nullptr,
                  nullptr, nullptr);
     sqlite3_stmt* update = nullptr;
@@ -339,7 +352,10 @@ void SetSqliteIn(benchmark::State& state, const std::string& database, int count
         sqlite3_bind_text(update, 1, value.c_str(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_int64(update, 2, 0x80000002);
         sqlite3_bind_text(update, 3, path.c_str(), -1, SQLITE_STATIC);
-        if (sqlite3_step(update) != SQLITE_DONE) state.SkipWithError("sqlite update failed");
+        if (sqlite3_step(update) != SQLITE_DONE) {
+            state.SkipWithError(sqlite3_errmsg(s));
+            break;
+        }
         sqlite3_reset(update);
     }
     sqlite3_finalize(update);
@@ -403,6 +419,7 @@ void RegisterAll() {
             add(group + "/floor", [=](benchmark::State& s) { OpenReadFloor(s, count); });
         }
         for (bool durable : {false, true}) {
+            if (durable && count != 8000) continue; // a disk flush costs the same at every scale
             std::string group = (durable ? "SetDurable_" : "Set_") + n;
             for (Entry e : {Entry{"ours", SetOurs}, Entry{"floor", SetFloor},
                             Entry{"sqlite", SetSqlite}, Entry{"sqlitewal", SetSqliteWal}})
