@@ -31,6 +31,13 @@ std::string ValueText(int i) {
     return "value number " + std::to_string(i) + " of the benchmark";
 }
 
+/// The value of key \p i after the change another process makes (the same length).
+std::string ChangedValue(int i) {
+    std::string value = ValueText(i);
+    value.back() = 'x';
+    return value;
+}
+
 /// A folder per record count holding our store, an SQLite database and an LMDB environment
 /// with the same keys and values.
 struct Fixture {
@@ -58,8 +65,10 @@ struct Fixture {
         fs::remove_all(folder, ignored);
     }
 
-    /// The store file written directly: a fresh header, then each record's bytes.
-    void WriteStore() const {
+    /// The store file written directly: a fresh header, then each record's bytes; beside it the
+    /// same file with the middle key's value changed (its last letter), as another process's
+    /// save of that change writes it.
+    void WriteStore() {
         uint32_t header[storeformat::kHeaderWords];
         CQMTRegDB::MakeFreshHeader(header);
         header[storeformat::kCountWord] =
@@ -68,13 +77,18 @@ struct Fixture {
         for (uint32_t word : header)
             for (int b = 0; b < 4; ++b)
                 file.push_back(static_cast<char>(word >> (8 * b)));
+        std::string changed = file;
         for (int i = 0; i < records; ++i) {
             CQMTRegDBVal record(0xFFFFFFFF80000002ull, KeyPath(i).c_str());
             record.SetText(ValueText(i).c_str());
             record.m_valueName = "v";
             record.m_stamp.SetNow();
             StoreRecordBytes::Append(record, file, storeformat::kDefaultScrambleKey);
+            if (i == records / 2) record.SetText(ChangedValue(i).c_str());
+            StoreRecordBytes::Append(record, changed, storeformat::kDefaultScrambleKey);
         }
+        images[0] = file;
+        images[1] = changed;
         nsvc::platform::WriteFileAtomically(store.c_str(), file.data(), file.size());
     }
 
@@ -125,6 +139,7 @@ struct Fixture {
 
     int records;
     std::string folder, store, database, walDatabase;
+    std::string images[2]; ///< the store file as written, and with the middle value changed
     sqlite3* walHolder = nullptr;
 };
 
@@ -185,21 +200,19 @@ std::string MiddleKey(int count) {
 enum class Reading { kUnchanged, kChangedOne, kCold };
 
 /// Another process's change of the middle key's value (its length kept, as a counter's).
+/// The bytes its save writes are put in place (for n = 0 the fixture's own file); n > 0
+/// alternates between the changed value and the original one, each a change of one value.
 void ChangeFromOutside(const Fixture& f, int n) {
-    CQMTRegDB other(f.store.c_str(), 1, 0);
-    HKEY key = nullptr;
-    other.OpenKey(HKEY_LOCAL_MACHINE, MiddleKey(f.records).c_str(), 0, KEY_ALL_ACCESS, &key);
-    std::string value = ValueText(f.records / 2);
-    if (n > 0) value[value.size() - 1] = static_cast<char>('a' + n % 26);
-    other.SetValue(key, "v", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()), 0);
+    const std::string& bytes = f.images[n % 2];
+    nsvc::platform::WriteFileAtomically(f.store.c_str(), bytes.data(), bytes.size());
 }
 
 void ChangeSqliteFromOutside(const std::string& database, const Fixture& f, int n) {
     sqlite3* s = nullptr;
     sqlite3_open(database.c_str(), &s);
     sqlite3_busy_timeout(s, 2000);
-    std::string value = ValueText(f.records / 2), path = MiddleKey(f.records);
-    if (n > 0) value[value.size() - 1] = static_cast<char>('a' + n % 26);
+    std::string path = MiddleKey(f.records);
+    std::string value = n % 2 == 1 ? ChangedValue(f.records / 2) : ValueText(f.records / 2);
     sqlite3_stmt* update = nullptr;
     if (sqlite3_prepare_v2(s, "UPDATE kv SET data=?1 WHERE root=?2 AND path=?3", -1, &update,
                            nullptr) != SQLITE_OK) {
@@ -242,8 +255,10 @@ void OpenReadOurs(benchmark::State& state, int count, Reading reading) {
         HKEY key = nullptr;
         DWORD type = 0, length = sizeof data;
         if (db.OpenKey(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) != 0 ||
-            db.QueryValue(key, "v", nullptr, &type, data, &length) != 0)
+            db.QueryValue(key, "v", nullptr, &type, data, &length) != 0) {
             state.SkipWithError("store read failed");
+            break;
+        }
         benchmark::DoNotOptimize(data);
     }
     Restore(f);
@@ -269,7 +284,12 @@ void OpenReadSqlite(benchmark::State& state, int count, bool wal, bool changed) 
                            nullptr);
         sqlite3_bind_int64(select, 1, 0x80000002);
         sqlite3_bind_text(select, 2, path.c_str(), -1, SQLITE_STATIC);
-        if (sqlite3_step(select) != SQLITE_ROW) state.SkipWithError("sqlite read failed");
+        if (sqlite3_step(select) != SQLITE_ROW) {
+            state.SkipWithError(sqlite3_errmsg(s));
+            sqlite3_finalize(select);
+            sqlite3_close(s);
+            break;
+        }
         benchmark::DoNotOptimize(sqlite3_column_blob(select, 0));
         sqlite3_finalize(select);
         sqlite3_close(s);
@@ -375,20 +395,23 @@ void SetLmdb(benchmark::State& state, int count, bool durable) {
     Fixture& f = FixtureFor(count);
     MDB_env* env = nullptr;
     mdb_env_create(&env);
-    mdb_env_set_mapsize(env, 64u << 20);
-    mdb_env_open(env, (f.folder + "/lmdb").c_str(), durable ? 0 : MDB_NOSYNC, 0644);
+    mdb_env_set_mapsize(env, 1u << 30); // sparse: room for every version the run writes
+    int rc = mdb_env_open(env, (f.folder + "/lmdb").c_str(), durable ? 0 : MDB_NOSYNC, 0644);
     std::string path = MiddleKey(f.records);
     int n = 0;
     for (auto _ : state) {
+        if (rc != 0) break;
         std::string value = "changed " + std::to_string(n++);
         MDB_txn* txn = nullptr;
         MDB_dbi dbi = 0;
-        mdb_txn_begin(env, nullptr, 0, &txn);
-        mdb_dbi_open(txn, nullptr, 0, &dbi);
-        MDB_val k{path.size(), path.data()}, v{value.size() + 1, value.data()};
-        mdb_put(txn, dbi, &k, &v, 0);
-        if (mdb_txn_commit(txn) != 0) state.SkipWithError("lmdb commit failed");
+        if ((rc = mdb_txn_begin(env, nullptr, 0, &txn)) != 0) break;
+        if ((rc = mdb_dbi_open(txn, nullptr, 0, &dbi)) == 0) {
+            MDB_val k{path.size(), path.data()}, v{value.size() + 1, value.data()};
+            rc = mdb_put(txn, dbi, &k, &v, 0);
+        }
+        rc = rc == 0 ? mdb_txn_commit(txn) : (mdb_txn_abort(txn), rc);
     }
+    if (rc != 0) state.SkipWithError(mdb_strerror(rc));
     mdb_env_close(env);
 }
 

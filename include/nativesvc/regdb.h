@@ -107,7 +107,9 @@ class NSVC_API CQMTRegDB {
     /// its end) the result of the fresh Save after the file was kept aside as FILE.bad and
     /// "RegDB: %s corrupted1" (integrity) or "RegDB: %s corrupted2" (lengths) was logged. When
     /// FILE.bad cannot be had, the damaged file is kept as FILE.bad1 (up to .bad99, the first
-    /// free), else left where it is and never saved over; the message and the log say which.
+    /// free), else left where it is and never saved over (the result is then -1, and saves
+    /// fail with ERROR_FILE_CORRUPT until a Load can keep it aside); the message and the log say
+    /// which.
     /// Only the records whose bytes changed since the list was last read or saved are parsed;
     /// the others are kept with new handles.
     int Load();
