@@ -16,6 +16,7 @@
 #include "ratio_report.h"
 #include <nativesvc/regdb.h>
 #include "platform/atomicwrite.h"
+#include "platform/process.h"
 #include "platform/syscalls.h"
 #include "regstore/storeimage.h"
 
@@ -43,7 +44,10 @@ std::string ChangedValue(int i) {
 struct Fixture {
     explicit Fixture(int count) : records(count) {
         folder =
-            (fs::temp_directory_path() / ("nsvc-regstore-bench-" + std::to_string(count))).string();
+            (fs::temp_directory_path() /
+             ("nsvc-regstore-bench-" + std::to_string(nsvc::platform::CurrentProcessId()) + "-" +
+              std::to_string(count)))
+                .string(); // a folder of this run: other runs may be going on
         std::error_code ignored;
         fs::remove_all(folder, ignored);
         fs::create_directories(folder + "/lmdb");

@@ -1,5 +1,6 @@
 // The five facade calls: each goes to the registry unchanged, or, with the store in use, runs
 // on the list of records and the store file, logging under "RDB" when the verbosity is above 1.
+// A change whose save fails is taken back, so that the list stays what the file holds.
 #include <climits>
 #include <cstring>
 #include <vector>
