@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include <nativesvc/api.h>
 
@@ -35,6 +36,9 @@ int SyncFile(std::FILE* file);
 /// replaced), then makes the change durable, through the call table. \returns 0 or an error
 /// code.
 int ReplaceFileAtomically(const char* source, const char* target);
+/// The names of the entries of the folder \p folder (without "." and ".."), into \p names.
+/// \returns 0, or a Windows error code.
+int ListFolder(const char* folder, std::vector<std::string>& names);
 /// Reads the whole file into \p content (emptied first; its block is reused) through the call
 /// table; \p opened (when given) tells whether the file could be opened. \returns 0, or a
 /// Windows error code (ERROR_FILE_NOT_FOUND when there is no such file).

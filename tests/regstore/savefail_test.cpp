@@ -1,6 +1,7 @@
 // Saves that the disk refuses: every file call of a save made to fail in turn (the k-th write,
 // flush, close or rename), a full disk and a folder that cannot hold files. Each must report
-// the failure, keep the list in memory, and leave the old store file loadable and unchanged.
+// the failure to the caller with the Windows code of the failed call, leave the list as the file
+// holds it, and leave the old store file loadable and unchanged.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -75,13 +76,44 @@ TEST_F(SaveFailure, EveryFileCallOfASaveMayFailAndNothingIsLost) {
         std::string changed = "changed " + std::to_string(k);
         HKEY key = Middle();
         FailingCalls failing(k);
-        EXPECT_EQ(m_store->SetValue(key, "n", 0, REG_SZ,
-                                    reinterpret_cast<const BYTE*>(changed.c_str()), 0),
-                  0);
+        LONG rc = m_store->SetValue(key, "n", 0, REG_SZ,
+                                    reinterpret_cast<const BYTE*>(changed.c_str()), 0);
+        ASSERT_TRUE(FailingCalls::Failed());
+        EXPECT_EQ(rc, nsvc::test::FaultCode(FailingCalls::FailedCall()));
         EXPECT_EQ(std::string(m_store->Message()).substr(0, 14), "DBReg: Cannot ");
         EXPECT_NE(std::string(m_store->Message()).find("'" + m_path + "'"), std::string::npos);
-        ASSERT_NE(m_store->FindHandle(key), nullptr);
-        EXPECT_STREQ(m_store->FindHandle(key)->m_textData.Text(), changed.c_str());
+        ASSERT_NE(m_store->FindHandle(key), nullptr) << "the handle still names the record";
+        const CQMTRegDBVal* record = m_store->FindHandle(key);
+        EXPECT_STREQ(record->m_textData.Text(), "old 1") << "the list holds what the file holds";
+        EXPECT_STREQ(record->m_valueName.Text(), "n");
+        ExpectOldStoreOnDisk();
+    }
+    // Creating and deleting keys: the list follows the file there too. Their reload comes first;
+    // then the save's open and its write of the records fail.
+    int loadCalls = nsvc::test::CountCalls([&] { m_store->Load(); });
+    for (int k : {loadCalls + 1, loadCalls + 3}) {
+        SCOPED_TRACE("create and delete, failing call " + std::to_string(k));
+        HKEY key = reinterpret_cast<HKEY>(1);
+        DWORD disposition = 0;
+        LONG created = 0, deleted = 0;
+        {
+            FailingCalls failing(k);
+            created = m_store->CreateKey(HKEY_LOCAL_MACHINE, "Software\\New", 0, nullptr, 0,
+                                         KEY_ALL_ACCESS, nullptr, &key, &disposition);
+            EXPECT_EQ(created, nsvc::test::FaultCode(FailingCalls::FailedCall()));
+        }
+        EXPECT_NE(created, 0);
+        EXPECT_EQ(key, nullptr);
+        EXPECT_EQ(m_store->FindKey(HKEY_LOCAL_MACHINE, "Software\\New"), nullptr);
+        EXPECT_EQ(m_store->GetRecordCount(), 3);
+        {
+            FailingCalls failing(k);
+            deleted = m_store->DeleteKey(HKEY_LOCAL_MACHINE, "Software\\Kept1");
+            EXPECT_EQ(deleted, nsvc::test::FaultCode(FailingCalls::FailedCall()));
+        }
+        EXPECT_NE(deleted, 0);
+        ASSERT_EQ(m_store->GetRecordCount(), 3);
+        EXPECT_STREQ(m_store->GetRecord(1)->m_keyPath.Text(), "Software\\Kept1") << "in its place";
         ExpectOldStoreOnDisk();
     }
     HKEY key = Middle();
@@ -110,10 +142,9 @@ std::string StepOf(nsvc::test::Call call) {
 TEST_F(SaveFailure, EveryRealCallOfASaveFailsAsWhatItIs) {
     using nsvc::test::FaultyCalls;
     HKEY key = Middle();
-    auto set = [&](const std::string& text) {
-        m_store->SetValue(key, "n", 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()), 0);
-    };
-    int calls = nsvc::test::CountCalls([&] { set("counted"); });
+    int calls = nsvc::test::CountCalls([&] {
+        m_store->SetValue(key, "n", 0, REG_SZ, reinterpret_cast<const BYTE*>("counted"), 0);
+    });
     // Create, two writes (header, records), sync, close, rename; on POSIX the folder's open,
     // sync and close follow.
     ASSERT_GE(calls, 6);
@@ -124,7 +155,8 @@ TEST_F(SaveFailure, EveryRealCallOfASaveFailsAsWhatItIs) {
         m_good = StoreBytes();
         std::string changed = "changed " + std::to_string(k);
         FaultyCalls failing(k);
-        set(changed);
+        LONG rc = m_store->SetValue(key, "n", 0, REG_SZ,
+                                    reinterpret_cast<const BYTE*>(changed.c_str()), 0);
         ASSERT_TRUE(failing.Failed());
         std::string reason = nsvc::platform::ErrorText(nsvc::test::FaultCode(failing.FailedCall()));
         if (failing.FailedAfterRename()) {
@@ -136,14 +168,18 @@ TEST_F(SaveFailure, EveryRealCallOfASaveFailsAsWhatItIs) {
             ASSERT_EQ(other->GetRecordCount(), 3);
             EXPECT_STREQ(other->GetRecord(1)->m_textData.Text(), changed.c_str())
                 << "the new store is in place whole";
+            EXPECT_EQ(rc, 0) << "the change is made";
+            previous = changed;
         } else {
-            EXPECT_EQ(std::string(m_store->Message()), "DBReg: Cannot " +
-                                                           StepOf(failing.FailedCall()) + " '" +
-                                                           m_path + "' (" + reason + ")");
+            EXPECT_EQ(std::string(m_store->Message()),
+                      "DBReg: Cannot " + StepOf(failing.FailedCall()) + " '" + m_path + "' (" +
+                          reason + ")");
+            EXPECT_EQ(rc, nsvc::test::FaultCode(failing.FailedCall()));
+            EXPECT_STREQ(m_store->FindHandle(key)->m_textData.Text(), previous.c_str())
+                << "the list holds what the file holds";
             ExpectOldStoreOnDisk(previous.c_str());
         }
         EXPECT_EQ(m_store->Save(0), 0) << "the next save goes through";
-        previous = changed;
     }
     // Only POSIX syncs the folder after the rename (the Windows rename writes through).
     EXPECT_EQ(afterRename, nsvc::test::OnWindows() ? 0 : 3);
@@ -221,19 +257,28 @@ TEST_F(SaveFailure, AFullDiskIsReportedWithItsReason) {
     EXPECT_EQ(m_store->GetRecordCount(), 3);
     ExpectOldStoreOnDisk();
     EXPECT_GT(calls, 3);
+    HKEY key = Middle();
+    FailingCalls fullAgain(3);
+    EXPECT_EQ(m_store->SetValue(key, "n", 0, REG_SZ, reinterpret_cast<const BYTE*>("lost"), 0),
+              ERROR_DISK_FULL);
 }
 
 TEST_F(SaveFailure, AFolderThatCannotHoldFilesIsReportedAsCannotOpen) {
     ASSERT_TRUE(nsvc::test::WriteFileBytes(File("plain"), "x"));
     std::string path = File("plain") + "/RDB.dat";
     CQMTRegDB store(path.c_str(), 1, 0);
-    HKEY key = Put(store, "Software\\Memory", "n", "kept in memory");
+    HKEY key = reinterpret_cast<HKEY>(1);
+    DWORD disposition = 0;
+    LONG rc = store.CreateKey(HKEY_LOCAL_MACHINE, "Software\\Memory", 0, nullptr, 0,
+                              KEY_ALL_ACCESS, nullptr, &key, &disposition);
+    // The folder is a file: the code of the file call for a path that leads nowhere.
+    EXPECT_TRUE(rc == ERROR_PATH_NOT_FOUND || rc == ERROR_FILE_NOT_FOUND) << rc;
+    EXPECT_EQ(key, nullptr);
     std::string message = store.Message();
     EXPECT_EQ(message.substr(0, 22 + path.size()), "DBReg: Cannot open '" + path + "' ");
     EXPECT_EQ(message.back(), ')');
     EXPECT_EQ(store.Save(0), -1);
-    ASSERT_EQ(store.GetRecordCount(), 1);
-    EXPECT_STREQ(store.FindHandle(key)->m_textData.Text(), "kept in memory");
+    EXPECT_EQ(store.GetRecordCount(), 0) << "a restart would find no record either";
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -119,5 +120,17 @@ unsigned long ProcessId() {
 }
 
 } // namespace replace
+
+int ListFolder(const char* folder, std::vector<std::string>& names) {
+    names.clear();
+    DIR* dir = opendir(folder);
+    if (dir == nullptr) return Fail("open folder", folder);
+    while (const dirent* entry = readdir(dir)) {
+        std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(dir);
+    return 0;
+}
 
 } // namespace nsvc::platform

@@ -211,6 +211,15 @@ int DocumentCommandLine(const char* path, char* out, int size) {
     return std::snprintf(out, size > 0 ? static_cast<size_t>(size) : 0, "%s", line.c_str());
 }
 
+uint32_t CurrentProcessId() {
+    return static_cast<uint32_t>(getpid());
+}
+
+bool ProcessIsRunning(uint32_t pid) {
+    // Signal 0 only asks; EPERM means it runs under another user.
+    return kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
+}
+
 int AccessError(const char* path) {
     return access(path ? path : "", F_OK) == 0 ? 0 : Fail(errno);
 }

@@ -112,4 +112,20 @@ unsigned long ProcessId() {
 
 } // namespace replace
 
+int ListFolder(const char* folder, std::vector<std::string>& names) {
+    names.clear();
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((std::string(folder) + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        DWORD code = GetLastError();
+        return code == ERROR_FILE_NOT_FOUND ? 0 : Fail("open folder", folder);
+    }
+    do {
+        std::string name = found.cFileName;
+        if (name != "." && name != "..") names.push_back(name);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    return 0;
+}
+
 } // namespace nsvc::platform
