@@ -1,5 +1,6 @@
 // GetField against a two-pass reading of the rules, a memchr/string_view loop and
-// absl::StrSplit iterated lazily to the field sought; CTxt::Append against std::string::append
+// absl::StrSplit iterated lazily to the field sought (and, to show what that changed, drained
+// into a vector first); CTxt::Append against std::string::append
 // and a reserve-once floor. Every case first checks that all of them give the same text.
 #include <benchmark/benchmark.h>
 
@@ -173,6 +174,33 @@ void AbslSplit(benchmark::State& state, const FieldCase* c) {
     }
 }
 
+// The former anchor, kept to show what the lazy iteration changed: the whole split drained
+// into a vector first, then the field picked from it.
+absl::string_view AbslVectorField(const FieldCase& c) {
+    std::vector<absl::string_view> parts;
+    if (c.separator == ' ')
+        parts = absl::StrSplit(c.record, ' ', absl::SkipEmpty());
+    else
+        parts = absl::StrSplit(c.record, c.separator);
+    int n = static_cast<int>(parts.size());
+    int k = c.from > 0 ? c.from - 1 : n + c.from;
+    absl::string_view piece = k >= 0 && k < n ? parts[static_cast<size_t>(k)] : absl::string_view();
+    if (c.separator != ' ' || piece.empty()) return piece;
+    size_t start = static_cast<size_t>(piece.data() - c.record.data());
+    return absl::string_view(piece.data(), BlankFieldEnd(c.record, start) - start);
+}
+
+void AbslToVector(benchmark::State& state, const FieldCase* c) {
+    char out[10000];
+    for (auto _ : state) {
+        absl::string_view f = AbslVectorField(*c);
+        std::memcpy(out, f.data(), f.size());
+        out[f.size()] = '\0';
+        benchmark::DoNotOptimize(out);
+        benchmark::ClobberMemory();
+    }
+}
+
 // Before timing: the two-pass reading, and for single fields the memchr loop and absl, give
 // the text that ours gives.
 void CheckFieldCase(const std::string& group, const FieldCase& c) {
@@ -184,6 +212,7 @@ void CheckFieldCase(const std::string& group, const FieldCase& c) {
     nsvc::bench::Agree(group, "memchr", ours, std::string(ViewField(c.record, c.separator, c.from)));
     std::vector<absl::string_view> ring(c.from < 0 ? static_cast<size_t>(-c.from) : 0);
     nsvc::bench::Agree(group, "absl_split", ours, std::string(AbslField(c, ring)));
+    nsvc::bench::Agree(group, "absl_to_vector", ours, std::string(AbslVectorField(c)));
 }
 
 constexpr int kChunk = 20000;
@@ -276,6 +305,7 @@ void RegisterAll() {
         if (c.from == c.to) {
             benchmark::RegisterBenchmark((group + "/memchr").c_str(), Memchr, &c);
             benchmark::RegisterBenchmark((group + "/absl_split").c_str(), AbslSplit, &c);
+            benchmark::RegisterBenchmark((group + "/absl_to_vector").c_str(), AbslToVector, &c);
         }
     }
     struct {
