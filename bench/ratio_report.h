@@ -92,9 +92,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
         ConsoleReporter::Finalize();
         std::printf("\nRatios (anchor time / our time, medians of the repetitions; above 1 means "
                     "we are faster):\n");
-        for (const auto& [group, order] : m_order) {
+        for (auto& [group, order] : m_order) {
             double ours = Time(group, "ours");
             if (ours <= 0) continue;
+            std::sort(order.begin(), order.end()); // one order, however the runs interleaved
             std::printf("  %-32s", group.c_str());
             for (const std::string& who : order)
                 if (double t = Time(group, who); who != "ours" && t > 0)

@@ -12,6 +12,12 @@ results=$PWD/build/linux-release/bench-results
 rm -rf "$results"
 mkdir -p "$results"
 repetitions=${NSVC_BENCH_REPETITIONS:-5}
+# Fixtures under the system's temporary folder are this run's own: another run of the same
+# program on the machine (another checkout) must not share them.
+export TMPDIR=$PWD/build/linux-release/bench-state/tmp
+rm -rf "$TMPDIR" && mkdir -p "$TMPDIR"
+export NSVC_BENCH_TMPFS_DIR=${NSVC_BENCH_TMPFS_DIR:-/dev/shm/nsvc-bench-$$}
+trap 'rm -rf "$NSVC_BENCH_TMPFS_DIR"' EXIT
 failed=()
 cd build/linux-release
 for bench in bin/*_bench; do

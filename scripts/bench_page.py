@@ -56,7 +56,7 @@ def read_program(path):
             for k, v in extra.items():
                 counters.setdefault(key, {}).setdefault("_" + k, []).append(v)
     groups = OrderedDict()
-    for key, values in samples.items():
+    for key, values in sorted(samples.items()):
         ns = medians.get(key, median(values) if values else None)
         if ns is None:
             continue
@@ -82,7 +82,7 @@ def ratios(groups):
         ours = whos.get("ours")
         if not ours or ours["ns"] <= 0:
             continue
-        for who, result in whos.items():
+        for who, result in sorted(whos.items()):  # the same order whatever the run's order
             if who != "ours":
                 rows.append((group, who, ours["ns"], result["ns"], result["ns"] / ours["ns"]))
     return rows
