@@ -1,7 +1,8 @@
 // Date-time speed, each run cycling through 64 different dates: ToText against snprintf of the
 // same format and a two-digit-table formatter written for the style (the floor); AddDays and
 // JulianDay against the civil day count (days_from_civil / civil_from_days) and the
-// day-by-day walk; ParseDate against sscanf. Prints the ratios at the end.
+// day-by-day walk; ParseDate against sscanf. Before timing, every anchor must give ours's
+// result for each of the 64 dates. Prints the ratios at the end.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "../tests/support/datetime_reference.h"
+#include "ratio_report.h"
 #include <nativesvc/datetime.h>
 #include <nativesvc/dateparse.h>
 
@@ -71,10 +73,7 @@ void BM_ToText(benchmark::State& state) {
     state.counters["new_blocks"] = static_cast<double>(blocks);
 }
 
-void BM_Snprintf(benchmark::State& state) {
-    const unsigned style = static_cast<unsigned>(state.range(0));
-    char b[64];
-    CycleDates(state, [&](const DateTime& t) {
+void SnprintfStyle(const DateTime& t, unsigned style, char (&b)[64]) {
         int Y = t.Year(), M = t.m_month, D = t.m_day, h = t.m_hour, m = t.m_minute, s = t.m_second;
         const size_t n = sizeof b;
         // clang-format off
@@ -87,6 +86,13 @@ void BM_Snprintf(benchmark::State& state) {
         default: std::snprintf(b, n, "%s+%d%%2C+%04d", kAbbr[M - 1], D, Y); break;
         }
         // clang-format on
+}
+
+void BM_Snprintf(benchmark::State& state) {
+    const unsigned style = static_cast<unsigned>(state.range(0));
+    char b[64];
+    CycleDates(state, [&](const DateTime& t) {
+        SnprintfStyle(t, style, b);
         benchmark::DoNotOptimize(b);
     });
 }
@@ -116,10 +122,7 @@ char* Clock(char* p, int h, int m, int s) {
 }
 
 // The floor: each style written by hand for valid values with the same digit table.
-void BM_Floor(benchmark::State& state) {
-    const unsigned style = static_cast<unsigned>(state.range(0));
-    char b[64];
-    CycleDates(state, [&](const DateTime& t) {
+void FloorStyle(const DateTime& t, unsigned style, char (&b)[64]) {
         int Y = t.Year(), M = t.m_month, D = t.m_day, h = t.m_hour;
         char* p = b;
         if (style == 0) {
@@ -136,6 +139,13 @@ void BM_Floor(benchmark::State& state) {
             p = Four(Put(Put(Put(Put(Unpadded(Put(p + 3, '+'), D), '%'), '2'), 'C'), '+'), Y);
         }
         *p = '\0';
+}
+
+void BM_Floor(benchmark::State& state) {
+    const unsigned style = static_cast<unsigned>(state.range(0));
+    char b[64];
+    CycleDates(state, [&](const DateTime& t) {
+        FloorStyle(t, style, b);
         benchmark::DoNotOptimize(b);
     });
 }
@@ -150,29 +160,42 @@ void BM_AddDays(benchmark::State& state) {
     });
 }
 
-void BM_CivilAddDays(benchmark::State& state) {
-    const int n = static_cast<int>(state.range(0));
-    CycleDates(state, [n](const DateTime& t) {
-        benchmark::DoNotOptimize(CivilFromDays(DaysFromCivil(t.Year(), t.m_month, t.m_day) + n));
-    });
+// The value's range, 1900-01-01 to 2155-12-31: a step past either end stops there.
+constexpr int kFirstDay = DaysFromCivil(1900, 1, 1);
+constexpr int kLastDay = DaysFromCivil(2155, 12, 31);
+
+// The civil day count, kept inside the range. \returns yyyymmdd.
+int CivilDays(const DateTime& t, int n) {
+    int day = DaysFromCivil(t.Year(), t.m_month, t.m_day) + n;
+    const auto c = CivilFromDays(day < kFirstDay ? kFirstDay : day > kLastDay ? kLastDay : day);
+    return c.year * 10000 + static_cast<int>(c.month * 100 + c.day);
 }
 
-// One day at a time, as the stepping rule reads.
+void BM_CivilAddDays(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    CycleDates(state, [n](const DateTime& t) { benchmark::DoNotOptimize(CivilDays(t, n)); });
+}
+
+// One day at a time, as the stepping rule reads. \returns yyyymmdd.
+int WalkDays(const DateTime& t, int n) {
+    int y = t.Year(), m = t.m_month, d = t.m_day;
+    for (int k = 0; k < (n < 0 ? -n : n); ++k) {
+        if (n > 0 && y == 2155 && m == 12 && d == 31) break; // the ends of the range
+        if (n < 0 && y == 1900 && m == 1 && d == 1) break;
+        if (n > 0 && ++d > DaysInMonth(y, m)) {
+            d = 1;
+            if (++m > 12) m = 1, ++y;
+        } else if (n < 0 && --d == 0) {
+            if (--m < 1) m = 12, --y;
+            d = DaysInMonth(y, m);
+        }
+    }
+    return y * 10000 + m * 100 + d;
+}
+
 void BM_WalkAddDays(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
-    CycleDates(state, [n](const DateTime& t) {
-        int y = t.Year(), m = t.m_month, d = t.m_day;
-        for (int k = 0; k < (n < 0 ? -n : n); ++k) {
-            if (n > 0 && ++d > DaysInMonth(y, m)) {
-                d = 1;
-                if (++m > 12) m = 1, ++y;
-            } else if (n < 0 && --d == 0) {
-                if (--m < 1) m = 12, --y;
-                d = DaysInMonth(y, m);
-            }
-        }
-        benchmark::DoNotOptimize(d);
-    });
+    CycleDates(state, [n](const DateTime& t) { benchmark::DoNotOptimize(WalkDays(t, n)); });
 }
 
 void BM_JulianDay(benchmark::State& state) {
@@ -208,83 +231,96 @@ void BM_ParseDate(benchmark::State& state) {
         benchmark::DoNotOptimize(ParseDate(texts[i++ % kDates].c_str()));
 }
 
+// The date integer by sscanf: yyyy-mm-dd, or m/d/yy with the two-digit year read as the
+// library reads it (below 70: 20yy, else 19yy).
+int SscanfDate(const char* text, bool slashes) {
+    int a = 0, b = 0, c = 0;
+    if (!slashes) {
+        std::sscanf(text, "%d-%d-%d", &a, &b, &c);
+        return a * 10000 + b * 100 + c;
+    }
+    std::sscanf(text, "%d/%d/%d", &a, &b, &c);
+    int year = c < 70 ? c + 2000 : c < 100 ? c + 1900 : c;
+    return year * 10000 + a * 100 + b;
+}
+
 void BM_SscanfDate(benchmark::State& state) {
     const bool slashes = state.range(0) != 0;
     const std::vector<std::string> texts = DateTexts(slashes);
     size_t i = 0;
-    for (auto _ : state) {
-        int a = 0, b = 0, c = 0;
-        std::sscanf(texts[i++ % kDates].c_str(), slashes ? "%d/%d/%d" : "%d-%d-%d", &a, &b, &c);
-        benchmark::DoNotOptimize(a + b + c);
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SscanfDate(texts[i++ % kDates].c_str(), slashes));
 }
 
-void StyleArgs(benchmark::internal::Benchmark* b) {
-    for (unsigned style : kBenchStyles)
-        b->Arg(style);
-}
-void DayArgs(benchmark::internal::Benchmark* b) {
-    for (int n : {1, 30, 365, 36500, -36500})
-        b->Arg(n);
+int YearMonthDay(const DateTime& t) {
+    return t.Year() * 10000 + t.m_month * 100 + t.m_day;
 }
 
-BENCHMARK(BM_ToText)->Apply(StyleArgs);
-BENCHMARK(BM_Snprintf)->Apply(StyleArgs);
-BENCHMARK(BM_Floor)->Apply(StyleArgs);
-BENCHMARK(BM_AddDays)->Apply(DayArgs);
-BENCHMARK(BM_CivilAddDays)->Apply(DayArgs);
-BENCHMARK(BM_WalkAddDays)->Apply(DayArgs);
-BENCHMARK(BM_JulianDay);
-BENCHMARK(BM_CivilJulianDay);
-BENCHMARK(BM_ParseDate)->Arg(0)->Arg(1);
-BENCHMARK(BM_SscanfDate)->Arg(0)->Arg(1);
+std::string StyleGroup(unsigned style) {
+    return "ToText_style" + std::to_string(style);
+}
+std::string DaysGroup(int n) {
+    return "AddDays_" + (n < 0 ? "minus" + std::to_string(-n) : std::to_string(n));
+}
+std::string ParseGroup(int slashes) {
+    return slashes ? "ParseDate_m_d_yy" : "ParseDate_yyyy_mm_dd";
+}
 
-// Keeps each benchmark's time per iteration for the ratios printed after the run.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration)
-                m_ns[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
+// Before timing: for every one of the 64 dates each anchor gives ours's result.
+void CheckAll() {
+    using nsvc::bench::Agree;
+    for (const DateTime& t : Dates()) {
+        for (unsigned style : kBenchStyles) {
+            CTxt ours;
+            t.ToText(ours, style);
+            char b[64];
+            SnprintfStyle(t, style, b);
+            Agree(StyleGroup(style), "snprintf", std::string(ours.Text()), std::string(b));
+            FloorStyle(t, style, b);
+            Agree(StyleGroup(style), "floor", std::string(ours.Text()), std::string(b));
+        }
+        for (int n : {1, 30, 365, 36500, -36500}) {
+            DateTime later = t;
+            later.AddDays(n);
+            Agree(DaysGroup(n), "civil", YearMonthDay(later), CivilDays(t, n));
+            Agree(DaysGroup(n), "walk", YearMonthDay(later), WalkDays(t, n));
+        }
+        Agree("JulianDay", "civil", t.JulianDay(),
+              DaysFromCivil(t.Year(), t.m_month, t.m_day) + kJulianDayOf1970);
     }
-    void PrintRatio(const std::string& ours, const std::string& anchor) const {
-        auto a = m_ns.find(ours), b = m_ns.find(anchor);
-        if (a == m_ns.end() || b == m_ns.end()) return;
-        std::printf("  %-26s %8.1f ns  vs %-28s %10.1f ns  ratio %6.2f\n", ours.c_str(), a->second,
-                    anchor.c_str(), b->second, a->second / b->second);
+    for (int slashes : {0, 1})
+        for (const std::string& text : DateTexts(slashes != 0))
+            Agree(ParseGroup(slashes), "sscanf", ParseDate(text.c_str()),
+                  SscanfDate(text.c_str(), slashes != 0));
+}
+
+void RegisterAll() {
+    using Fn = void (*)(benchmark::State&);
+    auto add = [](const std::string& group, const char* who, Fn fn, int64_t arg) {
+        benchmark::RegisterBenchmark((group + "/" + who).c_str(), fn)->Arg(arg);
+    };
+    for (unsigned style : kBenchStyles) {
+        add(StyleGroup(style), "ours", BM_ToText, style);
+        add(StyleGroup(style), "snprintf", BM_Snprintf, style);
+        add(StyleGroup(style), "floor", BM_Floor, style);
     }
-
-  private:
-    std::map<std::string, double> m_ns;
-};
-
-// "base/arg", the name Google Benchmark gives a run with one argument.
-std::string Named(const char* base, int arg) {
-    char name[64];
-    std::snprintf(name, sizeof name, "%s/%d", base, arg);
-    return name;
+    for (int n : {1, 30, 365, 36500, -36500}) {
+        add(DaysGroup(n), "ours", BM_AddDays, n);
+        add(DaysGroup(n), "civil", BM_CivilAddDays, n);
+        add(DaysGroup(n), "walk", BM_WalkAddDays, n);
+    }
+    benchmark::RegisterBenchmark("JulianDay/ours", BM_JulianDay);
+    benchmark::RegisterBenchmark("JulianDay/civil", BM_CivilJulianDay);
+    for (int slashes : {0, 1}) {
+        add(ParseGroup(slashes), "ours", BM_ParseDate, slashes);
+        add(ParseGroup(slashes), "sscanf", BM_SscanfDate, slashes);
+    }
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nRatios (ours / anchor; below 1 is faster):\n");
-    for (unsigned style : kBenchStyles) {
-        int a = static_cast<int>(style);
-        reporter.PrintRatio(Named("BM_ToText", a), Named("BM_Snprintf", a));
-        reporter.PrintRatio(Named("BM_ToText", a), Named("BM_Floor", a));
-    }
-    for (int n : {1, 30, 365, 36500, -36500}) {
-        reporter.PrintRatio(Named("BM_AddDays", n), Named("BM_CivilAddDays", n));
-        reporter.PrintRatio(Named("BM_AddDays", n), Named("BM_WalkAddDays", n));
-    }
-    reporter.PrintRatio("BM_JulianDay", "BM_CivilJulianDay");
-    reporter.PrintRatio(Named("BM_ParseDate", 0), Named("BM_SscanfDate", 0));
-    reporter.PrintRatio(Named("BM_ParseDate", 1), Named("BM_SscanfDate", 1));
-    benchmark::Shutdown();
-    return 0;
+    CheckAll();
+    RegisterAll();
+    return nsvc::bench::RunWithRatios(argc, argv);
 }

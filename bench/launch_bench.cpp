@@ -1,6 +1,7 @@
 // FileLaunch against the bare process calls: a start with waiting ("<!") against posix_spawn
 // and waitpid of the same shell command, and against polling the exit status every 100 ms (how
 // waiting was first written); a start without waiting ("!") against a bare spawn and reap.
+// Before timing, each way must give the same exit code for the same command.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -17,34 +18,57 @@ namespace {
 
 char kShell[] = "/bin/sh";
 char kDashC[] = "-c";
+char kExit3[] = "exit 3"; // the command every waiting case runs: its exit code shows
 char kTrue[] = "/bin/true";
 
-pid_t SpawnShellTrue() {
-    char* argv[] = {kShell, kDashC, kTrue, nullptr};
+pid_t SpawnShellExit3() {
+    char* argv[] = {kShell, kDashC, kExit3, nullptr};
     pid_t pid = 0;
     if (posix_spawn(&pid, kShell, nullptr, nullptr, argv, environ) != 0) return -1;
     return pid;
 }
 
+int ExitCodeOf(int status) {
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int SpawnWaitpid() {
+    int status = 0;
+    waitpid(SpawnShellExit3(), &status, 0);
+    return ExitCodeOf(status);
+}
+
+int SpawnPoll100ms() {
+    pid_t pid = SpawnShellExit3();
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return ExitCodeOf(status);
+}
+
+// A start without waiting: 1 when started, as FileLaunch gives.
+int SpawnReap() {
+    char* argv[] = {kTrue, nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, kTrue, nullptr, nullptr, argv, environ) != 0) return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return 1;
+}
+
 void WaitExit_Ours(benchmark::State& state) {
     for (auto _ : state)
-        if (FileLaunch("<!/bin/true", 0) != 0) state.SkipWithError("the command did not exit 0");
+        if (FileLaunch("<!exit 3", 0) != 3) state.SkipWithError("the command did not exit 3");
 }
 
 void WaitExit_SpawnWaitpid(benchmark::State& state) {
-    for (auto _ : state) {
-        int status = 0;
-        waitpid(SpawnShellTrue(), &status, 0);
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SpawnWaitpid());
 }
 
 void WaitExit_Poll100ms(benchmark::State& state) {
-    for (auto _ : state) {
-        pid_t pid = SpawnShellTrue();
-        int status = 0;
-        while (waitpid(pid, &status, WNOHANG) == 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SpawnPoll100ms());
 }
 
 void StartDetached_Ours(benchmark::State& state) {
@@ -53,13 +77,15 @@ void StartDetached_Ours(benchmark::State& state) {
 }
 
 void StartDetached_SpawnReap(benchmark::State& state) {
-    char* argv[] = {kTrue, nullptr};
-    for (auto _ : state) {
-        pid_t pid = 0;
-        posix_spawn(&pid, kTrue, nullptr, nullptr, argv, environ);
-        int status = 0;
-        waitpid(pid, &status, 0);
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SpawnReap());
+}
+
+void CheckAll() {
+    int ours = FileLaunch("<!exit 3", 0);
+    nsvc::bench::Agree("wait_exit", "spawn_waitpid", ours, SpawnWaitpid());
+    nsvc::bench::Agree("wait_exit", "poll_100ms", ours, SpawnPoll100ms());
+    nsvc::bench::Agree("start_detached", "spawn_reap", FileLaunch("!/bin/true", 0), SpawnReap());
 }
 
 } // namespace
@@ -71,5 +97,6 @@ BENCHMARK(StartDetached_Ours)->Name("start_detached/ours");
 BENCHMARK(StartDetached_SpawnReap)->Name("start_detached/spawn_reap");
 
 int main(int argc, char** argv) {
+    CheckAll();
     return nsvc::bench::RunWithRatios(argc, argv);
 }

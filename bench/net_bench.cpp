@@ -1,9 +1,11 @@
 // HTTP GET speed and memory against an in-process loopback server serving bodies of 1 KB,
-// 1 MiB, 10 MiB and 100 MiB: HttpGet side by side with libcurl's easy interface (a fresh handle
-// a call) appending to a std::string, and the floor: a raw socket whose answer is received into
-// a block reserved up front. Peak memory is the resident high-water mark of one call over the
-// memory in use before it. Every call takes a new block for its body (the text's, the string's
-// or the floor's), so every one of them pays for fresh memory. Prints the ratios at the end.
+// 1 MiB and 100 MiB: HttpGet side by side with libcurl's easy interface (a fresh handle a call,
+// as HttpGet opens a session a call) set up as a competent user would, with a 512 KiB receive
+// buffer and the body's string reserved from Content-Length; libcurl as it comes (16 KiB buffer,
+// the string grown as chunks arrive), the anchor the earlier goals were set against; and the
+// floor: a raw socket whose answer is received into a block reserved up front. Before timing,
+// every way must fetch the same body. Peak memory is the resident high-water mark of one call
+// over the memory in use before it. Every call takes a new block for its body.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
@@ -16,21 +18,24 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include <nativesvc/httpget.h>
 #include <nativesvc/settings.h>
 #include "loopback/httpserver.h"
+#include "ratio_report.h"
 
 namespace {
 
 using nsvc::loopback::HttpAnswer;
 using nsvc::loopback::LoopbackHttpServer;
 
-constexpr int64_t kSizes[] = {1000, 1 << 20, 10 << 20, 100 << 20};
+constexpr int64_t kSizes[] = {1000, 1 << 20, 100 << 20};
+constexpr long kCurlBuffer = 512 << 10; // libcurl's largest receive buffer in every version
 
 LoopbackHttpServer& Server() {
     static LoopbackHttpServer* server = [] {
@@ -51,29 +56,61 @@ std::string UrlOf(int64_t size) {
     return Server().Url("/body/" + std::to_string(size));
 }
 
-// ---- the three ways to fetch a body
+std::string GroupOf(int64_t size) {
+    return size >= (1 << 20) ? "HttpGet_" + std::to_string(size >> 20) + "MiB"
+                             : "HttpGet_" + std::to_string(size / 1000) + "KB";
+}
 
-size_t FetchHttpGet(const std::string& url) {
+// A short account of a body for the agreement check: its size and a hash of its bytes.
+std::string Digest(const char* data, size_t size) {
+    uint64_t hash = 1469598103934665603ull;
+    for (size_t i = 0; i < size; ++i) hash = (hash ^ static_cast<unsigned char>(data[i])) * 1099511628211ull;
+    char text[64];
+    std::snprintf(text, sizeof text, "%zu bytes, hash %016llx", size, static_cast<unsigned long long>(hash));
+    return text;
+}
+
+// ---- the ways to fetch a body; each gives the body's digest when asked, else its size
+
+size_t FetchHttpGet(const std::string& url, std::string* digest = nullptr) {
     CTxt text;
     if (HttpGet(url.c_str(), text) != 0) return 0;
+    if (digest) *digest = Digest(text.Text(), static_cast<size_t>(text.Length()));
     return static_cast<size_t>(text.Length());
 }
 
+struct CurlBody {
+    CURL* curl;
+    bool reserve;
+    std::string text;
+};
+
 size_t AppendToString(char* data, size_t, size_t n, void* user) {
-    static_cast<std::string*>(user)->append(data, n);
+    auto* body = static_cast<CurlBody*>(user);
+    if (body->reserve && body->text.empty()) {
+        curl_off_t length = -1;
+        if (curl_easy_getinfo(body->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
+            length > 0)
+            body->text.reserve(static_cast<size_t>(length));
+    }
+    body->text.append(data, n);
     return n;
 }
 
-size_t FetchCurl(const std::string& url) {
-    std::string body;
+// \p tuned: the receive buffer enlarged and the string reserved from Content-Length.
+size_t FetchCurl(const std::string& url, bool tuned, std::string* digest = nullptr) {
     CURL* curl = curl_easy_init();
+    CurlBody body{curl, tuned, {}};
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
+    if (tuned) curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kCurlBuffer);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, AppendToString);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
     CURLcode rc = curl_easy_perform(curl);
     curl_easy_cleanup(curl);
-    return rc == CURLE_OK ? body.size() : 0;
+    if (rc != CURLE_OK) return 0;
+    if (digest) *digest = Digest(body.text.data(), body.text.size());
+    return body.text.size();
 }
 
 // One GET on a plain socket; the whole answer (headers and body) lands in a reserved block.
@@ -134,78 +171,74 @@ template <class Fetch> void Run(benchmark::State& state, Fetch fetch) {
         }
     }
     state.SetBytesProcessed(state.iterations() * size);
-    if (size >= (10 << 20))
+    if (size >= (100 << 20))
         state.counters["peak_over_body"] =
             PeakOverhead([&] { fetch(size); }) / static_cast<double>(size);
 }
 
-void BM_HttpGet(benchmark::State& state) {
+// The floor's answer in a block reserved first (untouched, as a text's room is); the body is
+// what follows the header block. \returns the body's size, or 0.
+size_t FetchFloor(int64_t n, std::string* digest = nullptr) {
+    size_t room = static_cast<size_t>(n) + 4096;
+    std::unique_ptr<char[]> block(new char[room]);
+    size_t got = FetchRaw(Server().Port(), "/body/" + std::to_string(n), block.get(), room);
+    benchmark::DoNotOptimize(block.get());
+    std::string_view answer(block.get(), got);
+    size_t end = answer.find("\r\n\r\n");
+    if (end == std::string_view::npos) return 0;
+    if (digest) *digest = Digest(block.get() + end + 4, got - end - 4);
+    return got - end - 4;
+}
+
+void HttpGetOurs(benchmark::State& state) {
     Run(state, [](int64_t size) { return FetchHttpGet(UrlOf(size)); });
 }
 
-void BM_CurlEasyString(benchmark::State& state) {
-    Run(state, [](int64_t size) { return FetchCurl(UrlOf(size)); });
+void CurlTuned(benchmark::State& state) {
+    Run(state, [](int64_t size) { return FetchCurl(UrlOf(size), true); });
 }
 
-// Each call reserves its block first (untouched, as a text's room is), then receives into it.
-void BM_RawRecvFloor(benchmark::State& state) {
-    Run(state, [](int64_t n) {
-        std::unique_ptr<char[]> block(new char[static_cast<size_t>(n) + 4096]);
-        size_t got = FetchRaw(Server().Port(), "/body/" + std::to_string(n), block.get(),
-                              static_cast<size_t>(n) + 4096);
-        benchmark::DoNotOptimize(block.get());
-        return got >= static_cast<size_t>(n) ? static_cast<size_t>(n) : 0; // headers included
-    });
+void CurlAsItComes(benchmark::State& state) {
+    Run(state, [](int64_t size) { return FetchCurl(UrlOf(size), false); });
 }
 
-void Sizes(benchmark::internal::Benchmark* b) {
+void RawRecvFloor(benchmark::State& state) {
+    Run(state, [](int64_t size) { return FetchFloor(size); });
+}
+
+// Before timing: every way fetches the very body HttpGet fetches.
+void CheckBodies() {
+    for (int64_t size : kSizes) {
+        std::string ours, theirs;
+        FetchHttpGet(UrlOf(size), &ours);
+        const std::string group = GroupOf(size);
+        nsvc::bench::Agree(group, "expected size", ours.substr(0, ours.find(' ')), std::to_string(size));
+        FetchCurl(UrlOf(size), true, &theirs);
+        nsvc::bench::Agree(group, "curl_tuned", ours, theirs);
+        FetchCurl(UrlOf(size), false, &theirs);
+        nsvc::bench::Agree(group, "curl_as_it_comes", ours, theirs);
+        FetchFloor(size, &theirs);
+        nsvc::bench::Agree(group, "floor", ours, theirs);
+    }
+}
+
+void RegisterAll() {
+    using Fn = void (*)(benchmark::State&);
+    const std::pair<const char*, Fn> ways[] = {{"ours", HttpGetOurs},
+                                               {"curl_tuned", CurlTuned},
+                                               {"curl_as_it_comes", CurlAsItComes},
+                                               {"floor", RawRecvFloor}};
     for (int64_t size : kSizes)
-        b->Arg(size);
-    b->Unit(benchmark::kMicrosecond)->UseRealTime();
-}
-
-BENCHMARK(BM_HttpGet)->Apply(Sizes);
-BENCHMARK(BM_CurlEasyString)->Apply(Sizes);
-BENCHMARK(BM_RawRecvFloor)->Apply(Sizes);
-
-// Keeps each run's time per iteration and counters for the ratios printed after the run.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration) continue;
-            m_us[run.benchmark_name()] = run.GetAdjustedRealTime();
-            auto peak = run.counters.find("peak_over_body");
-            if (peak != run.counters.end()) m_peak[run.benchmark_name()] = peak->second.value;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void PrintRatio(const std::string& ours, const std::string& anchor, const char* goal) const {
-        auto a = m_us.find(ours), b = m_us.find(anchor);
-        if (a == m_us.end() || b == m_us.end()) return;
-        std::printf(
-            "  %-34s %10.1f us  vs %-34s %10.1f us  time ratio %5.2f (speed-up %5.2f)  %s\n",
-            ours.c_str(), a->second, anchor.c_str(), b->second, a->second / b->second,
-            b->second / a->second, goal);
-    }
-    void PrintPeaks() const {
-        for (const auto& [name, peak] : m_peak)
-            std::printf("  %-34s peak memory %5.2f x the body\n", name.c_str(), peak);
-    }
-
-  private:
-    std::map<std::string, double> m_us;
-    std::map<std::string, double> m_peak;
-};
-
-std::string Named(const char* base, int64_t arg) {
-    return std::string(base) + "/" + std::to_string(arg) + "/real_time";
+        for (const auto& [who, fn] : ways)
+            benchmark::RegisterBenchmark((GroupOf(size) + "/" + who).c_str(), fn)
+                ->Arg(size)
+                ->Unit(benchmark::kMicrosecond)
+                ->UseRealTime();
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
     if (!Server().Ok()) {
         std::fprintf(stderr, "net_bench: %s\n", Server().Error().c_str());
         return 1;
@@ -214,21 +247,22 @@ int main(int argc, char** argv) {
     WriteSettingInt("INTERNET", "ConnectTimeoutMs", 60000);
     WriteSettingInt("INTERNET", "ReceiveTimeoutMs", 30000);
     curl_global_init(CURL_GLOBAL_DEFAULT);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nRatios (ours / anchor; a time ratio below 1 is faster):\n");
-    for (int64_t size : kSizes) {
-        reporter.PrintRatio(Named("BM_HttpGet", size), Named("BM_CurlEasyString", size),
-                            size == kSizes[0]   ? "(goal: time ratio <= 1.00)"
-                            : size == 100 << 20 ? "(goal: speed-up >= 1.40)"
-                                                : "");
-        reporter.PrintRatio(Named("BM_HttpGet", size), Named("BM_RawRecvFloor", size),
-                            size == 100 << 20 ? "(goal: time ratio <= 1.15)" : "");
-    }
-    std::printf(
-        "\nPeak memory of one call over what was in use before it (goal: HttpGet <= 1.20):\n");
-    reporter.PrintPeaks();
-    benchmark::Shutdown();
+    CheckBodies();
+    RegisterAll();
+    int rc = nsvc::bench::RunWithRatios(
+        argc, argv,
+        [](nsvc::bench::RatioReporter& r) {
+            r.Note(GroupOf(1000), "(goal: curl_tuned >= 1.00x)");
+            r.Note(GroupOf(100 << 20), "(goals: curl_tuned >= 1.40x, floor >= 0.87x)");
+        },
+        [](const nsvc::bench::RatioReporter& r) {
+            std::printf("\nPeak memory of one call over what was in use before it, as a multiple "
+                        "of the body (goal: ours <= 1.20):\n");
+            const std::string group = GroupOf(100 << 20);
+            for (const char* who : {"ours", "curl_tuned", "curl_as_it_comes", "floor"})
+                if (double peak = r.CounterValue(group, who, "peak_over_body"); peak >= 0)
+                    std::printf("  %-32s %-18s %5.2f\n", group.c_str(), who, peak);
+        });
     curl_global_cleanup();
-    return 0;
+    return rc;
 }

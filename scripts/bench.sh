@@ -1,13 +1,39 @@
 #!/usr/bin/env bash
-# Builds the benchmarks (release) and runs each one fully; every program ends with a table of
-# ratios against its anchors. Extra arguments go to every program (e.g. --benchmark_filter=X).
+# Builds the benchmarks (release) and runs every *_bench program in bin/ with repetitions; each
+# prints its ratio table (medians), and the results of the run become the benchmark page
+# docs/benchmarks.md with its chart docs/benchmarks.svg. Extra arguments go to every program
+# (e.g. --benchmark_filter=X); NSVC_BENCH_REPETITIONS sets the repetitions (default 5).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 cmake --preset linux-release >/dev/null
 cmake --build build/linux-release -j"$(nproc)" >/dev/null
+results=$PWD/build/linux-release/bench-results
+rm -rf "$results"
+mkdir -p "$results"
+repetitions=${NSVC_BENCH_REPETITIONS:-5}
+# Fixtures under the system's temporary folder are this run's own: another run of the same
+# program on the machine (another checkout) must not share them.
+export TMPDIR=$PWD/build/linux-release/bench-state/tmp
+rm -rf "$TMPDIR" && mkdir -p "$TMPDIR"
+export NSVC_BENCH_TMPFS_DIR=${NSVC_BENCH_TMPFS_DIR:-/dev/shm/nsvc-bench-$$}
+trap 'rm -rf "$NSVC_BENCH_TMPFS_DIR"' EXIT
+failed=()
 cd build/linux-release
 for bench in bin/*_bench; do
-  printf '\n######## %s\n' "$(basename "$bench")"
-  "$bench" "$@"
+  [ -x "$bench" ] || continue
+  name=$(basename "$bench")
+  printf '\n######## %s\n' "$name"
+  if ! "$bench" --benchmark_repetitions="$repetitions" --benchmark_display_aggregates_only=true \
+    --benchmark_enable_random_interleaving=true \
+    --benchmark_out="$results/$name.json" --benchmark_out_format=json "$@"; then
+    failed+=("$name")
+    rm -f "$results/$name.json"
+  fi
 done
+cd ../..
+python3 scripts/bench_page.py "$results" docs/benchmarks.md docs/benchmarks.svg
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "failed: ${failed[*]}" >&2
+  exit 1
+fi

@@ -59,11 +59,17 @@ NSVC_WINEPREFIX=$PWD/$wstate/wineprefix NATIVESVC_LOG_ROOT="Z:$PWD/$wstate/logro
 stage "linux-release: benchmarks build, and one short pass of each"
 cmake --preset linux-release >/dev/null
 cmake --build build/linux-release -j"$jobs"
+smoke=$PWD/build/linux-release/bench-smoke
+rm -rf "$smoke" && mkdir -p "$smoke"
 for bench in build/linux-release/bin/*_bench; do
-  (cd build/linux-release && "bin/$(basename "$bench")" --benchmark_min_time=0.001 >/dev/null) ||
-    { echo "benchmark $(basename "$bench") failed"; exit 1; }
-  echo "bench: $(basename "$bench") ran"
+  name=$(basename "$bench")
+  (cd build/linux-release && "bin/$name" --benchmark_min_time=0.001 --benchmark_repetitions=2 \
+    --benchmark_out="$smoke/$name.json" --benchmark_out_format=json >/dev/null) ||
+    { echo "benchmark $name failed"; exit 1; }
+  echo "bench: $name ran"
 done
+# The benchmark page's writer on this short pass (the real page comes from scripts/bench.sh).
+python3 scripts/bench_page.py "$smoke" "$smoke/benchmarks.md" "$smoke/benchmarks.svg"
 
 stage "release archives: a ZIP for Windows, a .tar.gz for Linux"
 bash scripts/package.sh windows-release linux-release

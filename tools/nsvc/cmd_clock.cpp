@@ -16,17 +16,58 @@ namespace {
 
 int RunClock(int argc, char** argv);
 
-const Command kClock{"clock", "internet clock: read the time page, Eastern time, clock keywords",
-                     "nsvc clock sync [--tick]   read the time page (--tick: wait for a change)\n"
-                     "       nsvc clock est             US Eastern time and its offset\n"
-                     "       nsvc clock parse TEXT      read a keyword (Now, Today, NowEST,\n"
-                     "                                  TodayEST, LIVE) or a date and time",
-                     RunClock};
+const Command kClock{
+    "clock", "internet clock: read the time page, Eastern time, clock keywords",
+    "nsvc clock sync [--tick]   read the time page (--tick: wait for a change)\n"
+    "       nsvc clock est             US Eastern time and its offset\n"
+    "       nsvc clock parse TEXT      read a keyword (Now, Today, NowEST,\n"
+    "                                  TodayEST, LIVE) or a date and time",
+    RunClock,
+    "sync fetches http://HOST/New_York, HOST being \"TimeHost\" in section [INTERNET] of the\n"
+    "settings file (default localhost, written there on first use; it may carry :PORT).\n"
+    "It fetches again, without pause, while no reading is accepted, for at most\n"
+    "\"SyncTimeLimitMs\" (default 5000); the time-outs are ConnectTimeoutMs and ReceiveTimeoutMs.\n"
+    "results of SyncTime:\n"
+    "   0  a reading was accepted (printed as yyyymmdd hh:mm:ss)\n"
+    "  -1  no internet session could be opened\n"
+    "  -2  the time page could not be opened (no server at HOST, or it refused)\n"
+    "  -3  the time page could not be read\n"
+    "  -5  no reading was accepted within the limit: the page carries no time of day and\n"
+    "      date, or (with --tick) its clock did not move on\n"
+    "est gives the computer's clock in UTC shifted to US Eastern time, -18000 s or, while the\n"
+    "local zone keeps daylight-saving time, -14400 s.\n"
+    "results of DateTimeFromText (parse):\n"
+    "   0  the text was read (an empty text gives the empty value)\n"
+    "  -1  bad date   -2  bad time   -3  neither a keyword nor a number\n"};
 
 std::string TextOf(const DateTime& t) {
     CTxt text;
     t.ToText(text, 0);
     return text.Text();
+}
+
+const char* SyncMeaning(int result) {
+    switch (result) {
+    case 0:
+        return "success: a reading was accepted";
+    case -1:
+        return "failed: no internet session could be opened";
+    case -2:
+        return "failed: the time page could not be opened";
+    case -3:
+        return "failed: the time page could not be read";
+    case -5:
+        return "failed: no reading was accepted within the time limit";
+    default:
+        return "failed";
+    }
+}
+
+// The time page's URL as SyncTime builds it, for the failure message.
+std::string TimePageUrl() {
+    char host[260];
+    ReadSetting("INTERNET", "TimeHost", "localhost", host, sizeof host);
+    return std::string("http://") + host + "/New_York";
 }
 
 int Sync(int argc, char** argv) {
@@ -35,8 +76,10 @@ int Sync(int argc, char** argv) {
     CTxt message;
     int result = SyncTime(value, message, argc == 1 ? 1 : 0);
     std::printf("%s\n", message.Text());
-    if (result != 0) return Fail("SyncTime result %d", result);
-    return 0;
+    if (result != 0)
+        return Fail("SyncTime result %d (%s) from %s (\"TimeHost\" in [INTERNET])", result,
+                    SyncMeaning(result), TimePageUrl().c_str());
+    return kExitOk;
 }
 
 int Eastern() {
@@ -44,16 +87,16 @@ int Eastern() {
     GetNowEST(now);
     int offset = GetESTOffset();
     std::printf("%s  (UTC%+d h)\n", TextOf(now).c_str(), offset / 3600);
-    return 0;
+    return kExitOk;
 }
 
 int Parse(const char* text) {
     DateTime value;
     int result = DateTimeFromText(value, text);
-    static const char* const kMeaning[] = {"", "bad date", "bad time", "not a keyword or number"};
-    if (result < 0) return Fail("DateTimeFromText result %d (%s)", result, kMeaning[-result]);
+    static const char* const kMeaning[] = {"", "bad date", "bad time", "neither a keyword nor a number"};
+    if (result < 0) return Fail("DateTimeFromText result %d (failed: %s)", result, kMeaning[-result]);
     std::printf("%s\n", value.IsEmpty() ? "(empty)" : TextOf(value).c_str());
-    return 0;
+    return kExitOk;
 }
 
 int RunClock(int argc, char** argv) {

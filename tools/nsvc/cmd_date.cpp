@@ -33,16 +33,16 @@ std::string TextOf(const DateTime& t, unsigned style) {
 }
 
 /// The value of DATE and TIME arguments, through Set (which logs what it refuses).
-bool ReadValue(const char* date, const char* time, DateTime& t) {
+/// \returns kExitOk, kExitUsage for arguments that are not integers, kExitFailed when Set
+/// refuses them.
+int ReadValue(const char* date, const char* time, DateTime& t) {
     int d = 0, h = 0;
-    if (!ParseInt(date, d) || (time != nullptr && !ParseInt(time, h))) {
-        Fail("DATE and TIME are integers yyyymmdd and hhmmss");
-        return false;
-    }
+    if (!ParseInt(date, d) || (time != nullptr && !ParseInt(time, h)))
+        return BadUsage("DATE and TIME are integers yyyymmdd and hhmmss");
     int rc = t.Set(d, h);
-    if (rc == -1) Fail("bad date %d (19000101 to 21551231)", d);
-    if (rc == -2) Fail("bad time %d (0 to 240000)", h);
-    return rc == 0;
+    if (rc == -1) return Fail("bad date %d (19000101 to 21551231): Set result -1", d);
+    if (rc == -2) return Fail("bad time %d (0 to 240000): Set result -2", h);
+    return kExitOk;
 }
 
 int PrintStyles(const DateTime& t, int argc, char** argv) {
@@ -53,26 +53,38 @@ int PrintStyles(const DateTime& t, int argc, char** argv) {
     } else {
         int style = 0;
         if (argc == 1 && (!ParseInt(argv[0], style) || style < 0 || style > 30))
-            return Fail("STYLE is 0 to 30");
+            return BadUsage("STYLE is 0 to 30");
         std::printf("%s\n", TextOf(t, static_cast<unsigned>(style)).c_str());
     }
     if (!t.IsValid()) std::fprintf(stderr, "nsvc: note: not a valid date and time\n");
     return 0;
 }
 
+// The words for a parser's result: a date or time integer, or one of its error codes
+// (negative for ParseDate, ParseTime and ParseTimeDecimal; 1 to 3 for ParseDateFields).
+std::string Explained(int result, bool isDate, bool positiveErrors) {
+    static const char* const kDate[] = {"bad year or not a date", "bad month", "bad day"};
+    static const char* const kTime[] = {"hour above 23", "minute above 59", "second above 59"};
+    int error = positiveErrors ? (result >= 1 && result <= 3 ? result : 0)
+                               : (result <= -1 && result >= -3 ? -result : 0);
+    std::string text = std::to_string(result);
+    if (error != 0) return text + " (" + (isDate ? kDate : kTime)[error - 1] + ")";
+    return text + (isDate ? " (yyyymmdd)" : " (hhmmss)");
+}
+
 int PrintParses(const char* text) {
-    std::printf("ParseDate         %d\n", ParseDate(text));
-    std::printf("ParseTime         %d\n", ParseTime(text));
-    std::printf("ParseTimeDecimal  %d\n", ParseTimeDecimal(text));
+    std::printf("ParseDate         %s\n", Explained(ParseDate(text), true, false).c_str());
+    std::printf("ParseTime         %s\n", Explained(ParseTime(text), false, false).c_str());
+    std::printf("ParseTimeDecimal  %s\n", Explained(ParseTimeDecimal(text), false, false).c_str());
     const struct {
         int year, month, day;
         const char* shape;
     } shapes[] = {{3, 1, 2, "Month/day/year"}, {1, 2, 3, "day-Mon-year"}, {-1, 2, 3, "Mon day"}};
     for (const auto& s : shapes)
-        std::printf("ParseDateFields   %d   (fields %d,%d,%d '/': %s)\n",
-                    ParseDateFields(text, s.year, s.month, s.day, '/'), s.year, s.month, s.day,
-                    s.shape);
-    return 0;
+        std::printf("ParseDateFields   %s   (fields %d,%d,%d '/': %s)\n",
+                    Explained(ParseDateFields(text, s.year, s.month, s.day, '/'), true, true).c_str(),
+                    s.year, s.month, s.day, s.shape);
+    return kExitOk;
 }
 
 int Step(int argc, char** argv) {
@@ -81,8 +93,8 @@ int Step(int argc, char** argv) {
     bool days = argc == 4 && std::strcmp(argv[2], "days") == 0;
     bool seconds = argc == 4 && std::strcmp(argv[2], "seconds") == 0;
     if (!days && !seconds) return UsageError(kDate);
-    if (!ParseInt(argv[3], n)) return Fail("N is an integer");
-    if (!ReadValue(argv[0], argv[1], t)) return 1;
+    if (!ParseInt(argv[3], n)) return BadUsage("N is an integer");
+    if (int rc = ReadValue(argv[0], argv[1], t); rc != kExitOk) return rc;
     if (days)
         t.AddDays(n);
     else
@@ -113,10 +125,12 @@ int RunDate(int argc, char** argv) {
     if (verb == "add") return Step(argc - 1, argv + 1);
     if (verb == "info") {
         if (argc < 2 || argc > 3) return UsageError(kDate);
-        return ReadValue(argv[1], argc == 3 ? argv[2] : nullptr, t) ? PrintInfo(t) : 1;
+        int rc = ReadValue(argv[1], argc == 3 ? argv[2] : nullptr, t);
+        return rc == kExitOk ? PrintInfo(t) : rc;
     }
     if (argc < 2) return UsageError(kDate);
-    return ReadValue(argv[0], argv[1], t) ? PrintStyles(t, argc - 2, argv + 2) : 1;
+    int rc = ReadValue(argv[0], argv[1], t);
+    return rc == kExitOk ? PrintStyles(t, argc - 2, argv + 2) : rc;
 }
 
 /// One line of the tour: what a call gave and whether it is what it should be.

@@ -15,9 +15,12 @@ namespace {
 
 int RunLog(int argc, char** argv);
 
-const Command kLog{"log", "write one line to the log (LOGTRACE)",
-                   "nsvc log TAG LEVEL MESSAGE   (TAG '-' writes a line without tag column)",
-                   RunLog};
+const Command kLog{
+    "log", "write one line to the log (LOGTRACE)",
+    "nsvc log TAG LEVEL MESSAGE   (TAG '-' writes a line without tag column)", RunLog,
+    "Prints the path of the log file the line went to. Logging is on while \"WriteLog\" in\n"
+    "section [RELEASE] of the settings file is YES (the default); the other log settings are\n"
+    "LogFileAppend, LogShowTime and LogFileFlushOnEach in section [SYS].\n"};
 
 int RunLog(int argc, char** argv) {
     int level = 0;
@@ -27,10 +30,10 @@ int RunLog(int argc, char** argv) {
     char path[1024];
     if (LogFileName(path, sizeof path) == 0) {
         std::printf("not logged (logging is off or the log file cannot be opened)\n");
-        return rc < 0 ? Fail("LOGTRACE failed (%d)", rc) : 0;
+        return rc < 0 ? Fail("LOGTRACE failed (%d)", rc) : kExitOk;
     }
     std::printf("%s\n", path);
-    return rc < 0 ? Fail("LOGTRACE failed (%d)", rc) : 0;
+    return rc < 0 ? Fail("LOGTRACE failed (%d)", rc) : kExitOk;
 }
 
 /// The last line of a log file, without its CR LF.

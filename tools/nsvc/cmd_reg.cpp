@@ -48,6 +48,27 @@ bool ParseRoot(const char* text, HKEY& root) {
     return false;
 }
 
+/// The words for a registry call's error code (the Windows codes, on every platform).
+const char* RegErrorWords(LONG rc) {
+    switch (rc) {
+    case 2:
+        return "no such key or value";
+    case 5:
+        return "access denied";
+    case 6:
+        return "not an open key";
+    case 87:
+        return "a bad argument";
+    case 234:
+        return "the value is longer than the room given";
+    case 1009:
+    case 1015:
+        return "the registry or store file is damaged";
+    default:
+        return "failed";
+    }
+}
+
 /// Where a handle the facade gave back leads; registry handles are closed here.
 const char* Release(HKEY key) {
     if (RegDB().FindHandle(key) != nullptr) return "store record";
@@ -87,14 +108,16 @@ void PrintValue(DWORD type, const std::vector<BYTE>& data, DWORD length) {
 /// (a save that failed: "DBReg: Cannot open '...' (...)").
 int CallFailed(const char* what, const char* path, LONG rc) {
     const char* reason = RegDB().UseFlag() != 0 ? RegDB().Message() : "";
-    if (*reason == '\0') return Fail("%s %s: error %ld", what, path, static_cast<long>(rc));
-    return Fail("%s %s: error %ld: %s", what, path, static_cast<long>(rc), reason);
+    if (*reason == '\0')
+        return Fail("%s %s: error %ld (%s)", what, path, static_cast<long>(rc), RegErrorWords(rc));
+    return Fail("%s %s: error %ld (%s): %s", what, path, static_cast<long>(rc), RegErrorWords(rc),
+                reason);
 }
 
 int Open(HKEY root, const char* path) {
     HKEY key = nullptr;
     LONG rc = RegDB().OpenKey(root, path, 0, KEY_READ, &key);
-    if (rc != 0) return Fail("open %s: error %ld", path, static_cast<long>(rc));
+    if (rc != 0) return Fail("open %s: error %ld (%s)", path, static_cast<long>(rc), RegErrorWords(rc));
     std::printf("opened %s (%s)\n", path, Release(key));
     return 0;
 }
@@ -113,13 +136,13 @@ int Create(HKEY root, const char* path) {
 int Get(HKEY root, const char* path, const char* name) {
     HKEY key = nullptr;
     LONG rc = RegDB().OpenKey(root, path, 0, KEY_READ, &key);
-    if (rc != 0) return Fail("open %s: error %ld", path, static_cast<long>(rc));
+    if (rc != 0) return Fail("open %s: error %ld (%s)", path, static_cast<long>(rc), RegErrorWords(rc));
     DWORD type = 0, length = 0;
     rc = RegDB().QueryValue(key, name, nullptr, &type, nullptr, &length);
     std::vector<BYTE> data(length + 1, 0);
     if (rc == 0) rc = RegDB().QueryValue(key, name, nullptr, &type, data.data(), &length);
     Release(key);
-    if (rc != 0) return Fail("get %s: error %ld", path, static_cast<long>(rc));
+    if (rc != 0) return Fail("get %s: error %ld (%s)", path, static_cast<long>(rc), RegErrorWords(rc));
     PrintValue(type, data, length);
     return 0;
 }

@@ -16,7 +16,10 @@ int RunSettings(int argc, char** argv);
 const Command kSettings{
     "settings", "read and write the settings file (or another INI file)",
     "nsvc settings get SECTION KEY [--file F] | set SECTION KEY VALUE [--file F] | path",
-    RunSettings};
+    RunSettings,
+    "The settings file lies beside the executable (nsvc settings path prints it); --file F\n"
+    "works on another INI file. Sections and keys are found ignoring case. get prints an\n"
+    "empty line for a missing key.\n"};
 
 /// Takes "--file F" out of the arguments. false when --file lacks its value.
 bool TakeFileOption(std::vector<char*>& args, const char*& file) {

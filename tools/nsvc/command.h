@@ -4,12 +4,22 @@
 
 namespace nsvc::tool {
 
+/// nsvc's exit codes, the same for every subcommand (and listed by `nsvc --help`).
+enum ExitCode : int {
+    kExitOk = 0,     ///< the operation succeeded
+    kExitFailed = 1, ///< the operation was tried and failed (the reason on standard error)
+    kExitUsage = 2,  ///< the command line was not understood (nothing was tried)
+};
+
 /// A subcommand: `nsvc NAME ARGS...`. run gets the arguments after NAME and returns the exit code.
 struct Command {
     const char* name;
     const char* summary; ///< one line for `nsvc --help`
-    const char* usage;   ///< the text of `nsvc NAME --help`
+    const char* usage;   ///< the synopsis, printed by `nsvc NAME --help` and on bad usage
     int (*run)(int argc, char** argv);
+    /// What `nsvc NAME --help` adds below the synopsis: what the results mean, which settings
+    /// and variables the command reads. nullptr when the synopsis says it all.
+    const char* details = nullptr;
 };
 
 /// A stop of `nsvc tour`: steps run in ascending order; run prints what it did and returns 0,
@@ -23,10 +33,15 @@ struct TourStep {
 bool RegisterCommand(const Command& command);
 bool RegisterTourStep(const TourStep& step);
 
-/// Prints "nsvc: MESSAGE" on standard error. \returns 1, the exit code for failures.
+/// Prints "nsvc: MESSAGE" on standard error. \returns kExitFailed.
 int Fail(const char* format, ...) __attribute__((format(printf, 1, 2)));
-/// Prints the usage of a command on standard error. \returns 2, the exit code for bad usage.
+/// Prints "nsvc: MESSAGE" and the hint of `nsvc --help` on standard error. \returns kExitUsage.
+int BadUsage(const char* format, ...) __attribute__((format(printf, 1, 2)));
+/// Prints the usage of a command on standard error. \returns kExitUsage.
 int UsageError(const Command& command);
+/// After a failure whose reason the library wrote to its log: prints on standard error where
+/// that log file is, or that logging is off and the reason was not kept.
+void PointToLog();
 /// Reads a decimal integer argument. \returns false when \p text is not one.
 bool ParseInt(const char* text, int& value);
 
