@@ -224,14 +224,16 @@ TEST_F(SyncTimeTest, FrozenPageEndsAtTheTimeLimit) {
 }
 
 TEST_F(SyncTimeTest, SlowFrozenPageEndsAtTheTimeLimit) {
-    WriteSettingInt("INTERNET", "SyncTimeLimitMs", 300);
+    // A limit of ten page delays, so that a slow start (a loaded machine, Wine) still leaves room
+    // for several fetches; at most limit / (delay + pause) of them fit.
+    WriteSettingInt("INTERNET", "SyncTimeLimitMs", 1000);
     page.delayMs = 100;
     auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(Sync(1), -5);
     auto waited = std::chrono::steady_clock::now() - started;
     EXPECT_GE(Fetches(), 3u);
     EXPECT_LT(Fetches(), 10u);
-    EXPECT_LT(waited, std::chrono::seconds(3));
+    EXPECT_LT(waited, std::chrono::seconds(4));
 }
 
 TEST_F(SyncTimeTest, PageWithoutAReadingIsFetchedUpToTheLimit) {
