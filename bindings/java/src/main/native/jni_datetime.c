@@ -101,10 +101,13 @@ JNIEXPORT jfloat NATIVES(dateTimeDaysTo)(JNIEnv* env, jclass cls, jlong value, j
 
 JNIEXPORT jint NATIVES(dateTimeToText)(JNIEnv* env, jclass cls, jlong value, jint style, jbyteArray out) {
     (void)cls;
-    nsvc_datetime v = unpack_datetime(value);
-    OutText o;
-    if (out_open(env, out, &o)) return 0;
-    return out_close(env, out, &o, nsvc_datetime_to_text(&v, style, o.chars, o.size, &o.needed));
+    /* Stored whole (see unpack_datetime_whole); out holds NSVC_DATETIME_TEXT_MAX bytes. */
+    DateTimeWhole v = unpack_datetime_whole(value);
+    char text[NSVC_DATETIME_TEXT_MAX];
+    int32_t r = nsvc_datetime_to_text(&v.value, style, text, sizeof text, NULL);
+    if (throw_if_interface_error(env, r)) return 0;
+    if (r > 0) (*env)->SetByteArrayRegion(env, out, 0, r, (const jbyte*)text);
+    return r > 0 ? r | ascii_flag(text, r) : r;
 }
 
 JNIEXPORT jint NATIVES(parseDate)(JNIEnv* env, jclass cls, jbyteArray text) {

@@ -27,19 +27,42 @@ JNIEXPORT jint NATIVES(fieldCount)(JNIEnv* env, jclass cls, jbyteArray record, j
     return checked(env, r);
 }
 
-JNIEXPORT jint NATIVES(getField)(JNIEnv* env, jclass cls, jbyteArray record, jbyte sep,
-                                 jint from, jint to, jbyteArray out) {
+/* A field read into the native buffer out (length + 1 bytes, so a field always fits), handed
+ * back into the Java array without asking its length again. */
+static jint field_into(JNIEnv* env, const char* record, jbyte sep, jint from, jint to, char* out,
+                       int32_t size, jbyteArray array) {
+    int32_t r = nsvc_field_get(record, (char)sep, from, to, out, size, NULL);
+    if (throw_if_interface_error(env, r)) return 0;
+    if (r > 0) (*env)->SetByteArrayRegion(env, array, 0, r, (const jbyte*)out);
+    return r > 0 ? r | ascii_flag(out, r) : r;
+}
+
+JNIEXPORT jint NATIVES(getField)(JNIEnv* env, jclass cls, jbyteArray record, jint length,
+                                 jbyte sep, jint from, jint to, jbyteArray out) {
     (void)cls;
-    InText t;
-    OutText o;
-    if (in_open(env, record, &t)) return 0;
-    if (out_open(env, out, &o)) {
-        in_close(&t);
-        return 0;
-    }
-    int32_t r = nsvc_field_get(t.chars, (char)sep, from, to, o.chars, o.size, &o.needed);
-    in_close(&t);
-    return out_close(env, out, &o, r);
+    /* One buffer holds the record and, after it, the field. */
+    Scratch s;
+    char* rec = scratch_open(env, &s, 2 * ((size_t)length + 1));
+    if (rec == NULL) return 0;
+    if (record != NULL) (*env)->GetByteArrayRegion(env, record, 0, length, (jbyte*)rec);
+    rec[length] = 0;
+    jint r = field_into(env, record == NULL ? NULL : rec, sep, from, to, rec + length + 1,
+                        length + 1, out);
+    scratch_close(&s);
+    return r;
+}
+
+JNIEXPORT jint NATIVES(getFieldString)(JNIEnv* env, jclass cls, jstring record, jint length,
+                                       jbyte sep, jint from, jint to, jbyteArray out) {
+    (void)cls;
+    Scratch s;
+    char* rec = scratch_open(env, &s, 2 * ((size_t)length + 1));
+    if (rec == NULL) return 0;
+    jint r = RECORD_NOT_ASCII;
+    if (string_ascii(env, record, length, rec))
+        r = field_into(env, rec, sep, from, to, rec + length + 1, length + 1, out);
+    scratch_close(&s);
+    return r;
 }
 
 JNIEXPORT jint NATIVES(getFieldInt)(JNIEnv* env, jclass cls, jbyteArray record, jbyte sep,

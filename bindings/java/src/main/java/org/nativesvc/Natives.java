@@ -21,7 +21,20 @@ final class Natives {
 
     // text and fields
     static native int fieldCount(byte[] record, byte separator);
-    static native int getField(byte[] record, byte separator, int from, int to, byte[] out);
+    /**
+     * Set in the length a field read or a text style gives back when its bytes are not all
+     * ASCII (they are then decoded with the code page; ASCII bytes are copied as they are).
+     */
+    static final int NON_ASCII = 1 << 30;
+    /** What getFieldString gives for a record holding a character outside ASCII. */
+    static final int RECORD_NOT_ASCII = Integer.MIN_VALUE;
+    /** out holds at least the record's length in bytes; the result may carry NON_ASCII. */
+    static native int getField(byte[] record, int length, byte separator, int from, int to, byte[] out);
+    /**
+     * The same for a String record of length characters, read by the glue without an encoding
+     * step when it is all ASCII (the code page being ASCII-compatible); else RECORD_NOT_ASCII.
+     */
+    static native int getFieldString(String record, int length, byte separator, int from, int to, byte[] out);
     static native int getFieldInt(byte[] record, byte separator, int field);
     static native int compareText(byte[] a, byte[] b, int mode);
     static native int findText(byte[] text, byte[] sought);
@@ -68,6 +81,7 @@ final class Natives {
     static native int dateTimeCompare(long value, long other, int fieldCount);
     static native long dateTimeSecondsTo(long value, long other);
     static native float dateTimeDaysTo(long value, long other);
+    /** out holds DateTime.TEXT_MAX bytes; the result may carry NON_ASCII. */
     static native int dateTimeToText(long value, int style, byte[] out);
     static native int parseDate(byte[] text);
     static native int parseTime(byte[] text);
