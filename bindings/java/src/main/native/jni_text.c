@@ -2,6 +2,7 @@
  * the file and environment chores and whole-file texts. */
 #include "jni_support.h"
 
+#include <stdint.h>
 #include <string.h>
 
 JNIEXPORT jint NATIVES(abiVersion)(JNIEnv* env, jclass cls) {
@@ -53,14 +54,19 @@ JNIEXPORT jint NATIVES(getField)(JNIEnv* env, jclass cls, jbyteArray record, jin
 }
 
 JNIEXPORT jint NATIVES(getFieldString)(JNIEnv* env, jclass cls, jstring record, jint length,
-                                       jbyte sep, jint from, jint to, jbyteArray out) {
+                                       jbyte sep, jint from, jint to, jlong address) {
     (void)cls;
     Scratch s;
-    char* rec = scratch_open(env, &s, 2 * ((size_t)length + 1));
+    char* rec = scratch_open(env, &s, (size_t)length + 1);
     if (rec == NULL) return 0;
     jint r = RECORD_NOT_ASCII;
-    if (string_ascii(env, record, length, rec))
-        r = field_into(env, rec, sep, from, to, rec + length + 1, length + 1, out);
+    if (string_ascii(env, record, length, rec)) {
+        /* The thread's scratch holds length + 1 bytes at least: a field always fits. */
+        char* out = (char*)(intptr_t)address;
+        r = nsvc_field_get(rec, (char)sep, from, to, out, length + 1, NULL);
+        if (throw_if_interface_error(env, r)) r = 0;
+        else if (r > 0) r |= ascii_flag(out, r);
+    }
     scratch_close(&s);
     return r;
 }

@@ -137,9 +137,9 @@ public record DateTime(int year, int month, int day, int hour, int minute, int s
      */
     public String toText(int style) {
         if (style < 0 || style > 30) throw new IllegalArgumentException("style " + style);
-        // Every style fits TEXT_MAX bytes, so one call always gives the whole text.
-        byte[] out = new byte[TEXT_MAX];
-        return NativeText.result(out, Natives.dateTimeToText(pack(), style, out));
+        // Every style fits the scratch, so one call always gives the whole text.
+        Scratch scratch = Scratch.get();
+        return scratch.text(Natives.dateTimeToTextAt(pack(), style, scratch.address));
     }
 
     /** 28 to 31 by the Gregorian leap rule, or 0 for a month outside 1..12. */

@@ -29,12 +29,15 @@ public final class Fields {
      */
     public static TextResult get(String record, char separator, int from, int to) {
         byte sep = b(separator);
-        if (record != null && NativeText.ASCII_COMPATIBLE) {
-            // An ASCII record is read by the glue as it is: no encoding step, no copy here.
-            int n = record.length();
-            byte[] out = new byte[n];
-            int code = Natives.getFieldString(record, n, sep, from, to, out);
-            if (code != Natives.RECORD_NOT_ASCII) return result(code, out);
+        if (record != null && record.length() < Scratch.SIZE && NativeText.ASCII_COMPATIBLE) {
+            // An ASCII record is read by the glue as it is (no encoding step) and its field
+            // comes back through the thread's scratch.
+            Scratch scratch = Scratch.get();
+            int code = Natives.getFieldString(record, record.length(), sep, from, to, scratch.address);
+            if (code != Natives.RECORD_NOT_ASCII) {
+                int length = code > 0 ? code & ~Natives.NON_ASCII : code;
+                return new TextResult(length, length > 0 ? scratch.text(code) : "");
+            }
         }
         return get(z(record), sep, from, to);
     }
