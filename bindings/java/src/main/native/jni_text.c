@@ -28,14 +28,21 @@ JNIEXPORT jint NATIVES(fieldCount)(JNIEnv* env, jclass cls, jbyteArray record, j
     return checked(env, r);
 }
 
-/* A field read into the native buffer out (length + 1 bytes, so a field always fits), handed
- * back into the Java array without asking its length again. */
-static jint field_into(JNIEnv* env, const char* record, jbyte sep, jint from, jint to, char* out,
-                       int32_t size, jbyteArray array) {
+/* A field read into out (size bytes: the record's length and one, so a field always fits).
+ * \returns the result, carrying NON_ASCII_FLAG for a field with bytes outside ASCII. */
+static jint field_at(JNIEnv* env, const char* record, jbyte sep, jint from, jint to, char* out,
+                     int32_t size) {
     int32_t r = nsvc_field_get(record, (char)sep, from, to, out, size, NULL);
     if (throw_if_interface_error(env, r)) return 0;
-    if (r > 0) (*env)->SetByteArrayRegion(env, array, 0, r, (const jbyte*)out);
     return r > 0 ? r | ascii_flag(out, r) : r;
+}
+
+/* The record's bytes into room for them and a terminator (null stays null). */
+static const char* record_copy(JNIEnv* env, jbyteArray record, jint length, char* room) {
+    if (record == NULL) return NULL;
+    (*env)->GetByteArrayRegion(env, record, 0, length, (jbyte*)room);
+    room[length] = 0;
+    return room;
 }
 
 JNIEXPORT jint NATIVES(getField)(JNIEnv* env, jclass cls, jbyteArray record, jint length,
@@ -45,10 +52,23 @@ JNIEXPORT jint NATIVES(getField)(JNIEnv* env, jclass cls, jbyteArray record, jin
     Scratch s;
     char* rec = scratch_open(env, &s, 2 * ((size_t)length + 1));
     if (rec == NULL) return 0;
-    if (record != NULL) (*env)->GetByteArrayRegion(env, record, 0, length, (jbyte*)rec);
-    rec[length] = 0;
-    jint r = field_into(env, record == NULL ? NULL : rec, sep, from, to, rec + length + 1,
-                        length + 1, out);
+    char* field = rec + length + 1;
+    jint r = field_at(env, record_copy(env, record, length, rec), sep, from, to, field, length + 1);
+    int32_t n = r & ~NON_ASCII_FLAG;
+    if (r > 0) (*env)->SetByteArrayRegion(env, out, 0, n, (const jbyte*)field);
+    scratch_close(&s);
+    return r;
+}
+
+JNIEXPORT jint NATIVES(getFieldAt)(JNIEnv* env, jclass cls, jbyteArray record, jint length,
+                                   jbyte sep, jint from, jint to, jlong address) {
+    (void)cls;
+    Scratch s;
+    char* rec = scratch_open(env, &s, (size_t)length + 1);
+    if (rec == NULL) return 0;
+    /* The thread's scratch holds more than length bytes: a field always fits. */
+    jint r = field_at(env, record_copy(env, record, length, rec), sep, from, to,
+                      (char*)(intptr_t)address, length + 1);
     scratch_close(&s);
     return r;
 }
@@ -60,13 +80,8 @@ JNIEXPORT jint NATIVES(getFieldString)(JNIEnv* env, jclass cls, jstring record, 
     char* rec = scratch_open(env, &s, (size_t)length + 1);
     if (rec == NULL) return 0;
     jint r = RECORD_NOT_ASCII;
-    if (string_ascii(env, record, length, rec)) {
-        /* The thread's scratch holds length + 1 bytes at least: a field always fits. */
-        char* out = (char*)(intptr_t)address;
-        r = nsvc_field_get(rec, (char)sep, from, to, out, length + 1, NULL);
-        if (throw_if_interface_error(env, r)) r = 0;
-        else if (r > 0) r |= ascii_flag(out, r);
-    }
+    if (string_ascii(env, record, length, rec))
+        r = field_at(env, rec, sep, from, to, (char*)(intptr_t)address, length + 1);
     scratch_close(&s);
     return r;
 }

@@ -34,10 +34,7 @@ public final class Fields {
             // comes back through the thread's scratch.
             Scratch scratch = Scratch.get();
             int code = Natives.getFieldString(record, record.length(), sep, from, to, scratch.address);
-            if (code != Natives.RECORD_NOT_ASCII) {
-                int length = code > 0 ? code & ~Natives.NON_ASCII : code;
-                return new TextResult(length, length > 0 ? scratch.text(code) : "");
-            }
+            if (code != Natives.RECORD_NOT_ASCII) return scratch.result(code);
         }
         return get(z(record), sep, from, to);
     }
@@ -46,6 +43,10 @@ public final class Fields {
     public static TextResult get(byte[] record, byte separator, int from, int to) {
         // A field is never longer than its record, so the output always fits.
         int n = record == null ? 0 : record.length;
+        if (n < Scratch.SIZE) {
+            Scratch scratch = Scratch.get();
+            return scratch.result(Natives.getFieldAt(record, n, separator, from, to, scratch.address));
+        }
         byte[] out = new byte[n];
         return result(Natives.getField(record, n, separator, from, to, out), out);
     }

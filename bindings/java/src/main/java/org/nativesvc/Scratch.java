@@ -23,6 +23,12 @@ final class Scratch {
         return MINE.get();
     }
 
+    /** A field read's result: the code (NON_ASCII taken off) and the text written here. */
+    TextResult result(int codeAndFlag) {
+        int code = codeAndFlag > 0 ? codeAndFlag & ~Natives.NON_ASCII : codeAndFlag;
+        return new TextResult(code, code > 0 ? text(codeAndFlag) : "");
+    }
+
     /** The result of the glue, its length carrying Natives.NON_ASCII as NativeText.result reads it. */
     String text(int lengthAndFlag) {
         int n = lengthAndFlag & ~Natives.NON_ASCII;
