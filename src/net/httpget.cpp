@@ -150,7 +150,8 @@ void AppendBody(CHttpFile& file, const char* headers, CTxt& text) {
     if (announced > 0 && announced <= kMaxReservedBody && // with room for the last, empty read
         text.Reserve(text.Length() + static_cast<int>(announced) + static_cast<int>(kChunk)) == 0 &&
         announced >= kLargeBody)
-        nsvc::platform::AdviseLargeFill(text.Buffer() + text.Length(), static_cast<size_t>(announced));
+        nsvc::platform::AdviseLargeFill(text.Buffer() + text.Length(),
+                                        static_cast<size_t>(announced));
     for (;;) {
         if (text.Reserve(text.Length() + static_cast<int>(kChunk)) != 0) {
             AppendBodyThroughBuffer(file, text);

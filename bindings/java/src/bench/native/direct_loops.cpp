@@ -33,8 +33,7 @@ template <class Body> jlong TimeLoop(jint iterations, Body body) {
 const std::array<DateTime, 256>& Values() {
     static const std::array<DateTime, 256> values = [] {
         std::array<DateTime, 256> v;
-        for (size_t i = 0; i < v.size(); ++i)
-            v[i].Set(20240305, 140700 + static_cast<int>(i % 60));
+        for (size_t i = 0; i < v.size(); ++i) v[i].Set(20240305, 140700 + static_cast<int>(i % 60));
         return v;
     }();
     return values;
@@ -91,7 +90,8 @@ JNIEXPORT jlong JNICALL Java_org_nativesvc_bench_DirectLoops_cToText(JNIEnv*, jc
     }
     char out[NSVC_DATETIME_TEXT_MAX];
     return TimeLoop(n, [&](jint i) {
-        return nsvc_datetime_to_text(&values[static_cast<size_t>(i) & 255], 0, out, sizeof out, nullptr);
+        return nsvc_datetime_to_text(&values[static_cast<size_t>(i) & 255], 0, out, sizeof out,
+                                     nullptr);
     });
 }
 

@@ -45,8 +45,8 @@ static const char* record_copy(JNIEnv* env, jbyteArray record, jint length, char
     return room;
 }
 
-JNIEXPORT jint NATIVES(getField)(JNIEnv* env, jclass cls, jbyteArray record, jint length,
-                                 jbyte sep, jint from, jint to, jbyteArray out) {
+JNIEXPORT jint NATIVES(getField)(JNIEnv* env, jclass cls, jbyteArray record, jint length, jbyte sep,
+                                 jint from, jint to, jbyteArray out) {
     (void)cls;
     /* One buffer holds the record and, after it, the field. */
     Scratch s;

@@ -33,8 +33,10 @@ public final class Fields {
             // An ASCII record is read by the glue as it is (no encoding step) and its field
             // comes back through the thread's scratch.
             Scratch scratch = Scratch.get();
-            int code = Natives.getFieldString(record, record.length(), sep, from, to, scratch.address);
-            if (code != Natives.RECORD_NOT_ASCII) return scratch.result(code);
+            int code =
+                Natives.getFieldString(record, record.length(), sep, from, to, scratch.address);
+            if (code != Natives.RECORD_NOT_ASCII)
+                return scratch.result(code);
         }
         return get(z(record), sep, from, to);
     }
@@ -45,7 +47,8 @@ public final class Fields {
         int n = record == null ? 0 : record.length;
         if (n < Scratch.SIZE) {
             Scratch scratch = Scratch.get();
-            return scratch.result(Natives.getFieldAt(record, n, separator, from, to, scratch.address));
+            return scratch.result(
+                Natives.getFieldAt(record, n, separator, from, to, scratch.address));
         }
         byte[] out = new byte[n];
         return result(Natives.getField(record, n, separator, from, to, out), out);

@@ -11,8 +11,8 @@ final class NativeText {
     static final Charset CHARSET = systemCharset();
 
     /** true when the code page writes ASCII as itself (every code page a desktop uses). */
-    static final boolean ASCII_COMPATIBLE =
-            Arrays.equals("azAZ09,;/\\".getBytes(CHARSET), "azAZ09,;/\\".getBytes(StandardCharsets.US_ASCII));
+    static final boolean ASCII_COMPATIBLE = Arrays.equals(
+        "azAZ09,;/\\".getBytes(CHARSET), "azAZ09,;/\\".getBytes(StandardCharsets.US_ASCII));
 
     private NativeText() {}
 

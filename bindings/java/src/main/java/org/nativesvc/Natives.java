@@ -29,16 +29,18 @@ final class Natives {
     /** What getFieldString gives for a record holding a character outside ASCII. */
     static final int RECORD_NOT_ASCII = Integer.MIN_VALUE;
     /** out holds at least the record's length in bytes; the result may carry NON_ASCII. */
-    static native int getField(byte[] record, int length, byte separator, int from, int to, byte[] out);
+    static native int getField(
+        byte[] record, int length, byte separator, int from, int to, byte[] out);
     /** The same into the thread's scratch at address, for a record shorter than Scratch.SIZE. */
-    static native int getFieldAt(byte[] record, int length, byte separator, int from, int to, long scratch);
+    static native int getFieldAt(
+        byte[] record, int length, byte separator, int from, int to, long scratch);
     /**
      * The same for a String record of length characters (below Scratch.SIZE), read by the glue
      * without an encoding step when it is all ASCII (the code page being ASCII-compatible), the
      * field written into the thread's scratch; else RECORD_NOT_ASCII.
      */
-    static native int getFieldString(String record, int length, byte separator, int from, int to,
-            long scratch);
+    static native int getFieldString(
+        String record, int length, byte separator, int from, int to, long scratch);
     static native int getFieldInt(byte[] record, byte separator, int field);
     static native int compareText(byte[] a, byte[] b, int mode);
     static native int findText(byte[] text, byte[] sought);

@@ -29,7 +29,9 @@ final class Scratch {
         return new TextResult(code, code > 0 ? text(codeAndFlag) : "");
     }
 
-    /** The result of the glue, its length carrying Natives.NON_ASCII as NativeText.result reads it. */
+    /**
+     * The result of the glue, its length carrying Natives.NON_ASCII as NativeText.result reads it.
+     */
     String text(int lengthAndFlag) {
         int n = lengthAndFlag & ~Natives.NON_ASCII;
         buffer.get(0, bytes, 0, n);

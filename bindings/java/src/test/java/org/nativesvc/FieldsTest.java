@@ -57,10 +57,12 @@ class FieldsTest {
     @Test
     void asciiRecordsAndCodePageRecordsCutAlike() {
         // An ASCII String is read by the glue as it is; any other goes through the code page.
-        assertEquals("abc", Fields.get("café;abc", ';', 2, 0).text(), "ASCII field of a code-page record");
+        assertEquals(
+            "abc", Fields.get("café;abc", ';', 2, 0).text(), "ASCII field of a code-page record");
         assertEquals("b", Fields.get("a,b\u0000,c", ',', 2, 99).text(), "a NUL ends the record");
         assertEquals("?", Fields.get("\u03a9,b", ',', 1, 0).text(), "outside the code page: '?'");
-        String tail = ",tail-" + "y".repeat(700);
+        String tail = ",tail-"
+            + "y".repeat(700);
         TextResult longField = Fields.get("x".repeat(600) + tail, ',', 2, 0);
         assertEquals(tail.length() - 1, longField.code());
         assertEquals(tail.substring(1), longField.text());
