@@ -3,6 +3,7 @@
 #include "capi/guard.h"
 
 #include <nativesvc/dateparse.h>
+#include "datetime/calendar.h"
 #include "datetime/totext.h"
 
 using nsvc::capi::FromDateTime;
@@ -43,7 +44,9 @@ int32_t nsvc_datetime_is_valid_date_int(int32_t date) { return IsValidDateInt(da
 int32_t nsvc_datetime_is_valid_time_int(int32_t time) { return IsValidTimeInt(time) ? 1 : 0; }
 
 int32_t nsvc_datetime_days_in_month(int32_t year, int32_t month) {
-    return Guard([&] { return DaysInMonth(year, month); });
+    // DaysInMonth's own body (pure arithmetic, nothing to guard), compiled here rather than
+    // jumped to: the jump alone was a tenth of the call.
+    return nsvc::calendar::MonthLength(year, month);
 }
 
 int32_t nsvc_datetime_month_name(int32_t month, int32_t abbreviated, char* out, int32_t out_size,

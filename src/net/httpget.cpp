@@ -11,6 +11,7 @@
 #include "net/netsettings.h"
 #include <nativesvc/fields.h>
 #include "platform/internet.h"
+#include "platform/memory.h"
 
 namespace inet = nsvc::platform::inet;
 
@@ -23,6 +24,8 @@ constexpr unsigned kChunk = 20000;
 constexpr DWORD kContext = 1;
 // The most room taken at once for an announced body; larger bodies grow the text as they come.
 constexpr int64_t kMaxReservedBody = 256 << 20;
+// From this size the room for a body is backed by large pages where the system has them.
+constexpr int64_t kLargeBody = 4 << 20;
 constexpr DWORD kFlags = inet::kFlagReload | inet::kFlagExistingConnect | inet::kFlagNoCacheWrite |
                          inet::kFlagNoAutoRedirect;
 static_assert(kFlags == 0xA4200000);
@@ -144,8 +147,11 @@ int64_t AnnouncedLength(const char* headers) {
 // is taken at once, so a large body is not copied again as the text grows.
 void AppendBody(CHttpFile& file, const char* headers, CTxt& text) {
     int64_t announced = AnnouncedLength(headers);
-    if (announced > 0 && announced <= kMaxReservedBody) // with room for the last, empty read
-        text.Reserve(text.Length() + static_cast<int>(announced) + static_cast<int>(kChunk));
+    if (announced > 0 && announced <= kMaxReservedBody && // with room for the last, empty read
+        text.Reserve(text.Length() + static_cast<int>(announced) + static_cast<int>(kChunk)) == 0 &&
+        announced >= kLargeBody)
+        nsvc::platform::AdviseLargeFill(text.Buffer() + text.Length(),
+                                        static_cast<size_t>(announced));
     for (;;) {
         if (text.Reserve(text.Length() + static_cast<int>(kChunk)) != 0) {
             AppendBodyThroughBuffer(file, text);

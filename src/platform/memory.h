@@ -14,5 +14,9 @@ void* TaskMemAlloc(std::size_t size);
 void* TaskMemRealloc(void* block, std::size_t size);
 /// Releases a task-memory block; null is ignored.
 void TaskMemFree(void* block);
+/// Tells the system that \p size bytes at \p block are about to be filled in one go (a large
+/// body): POSIX backs them with large pages where it can, so that filling them takes a few
+/// hundred page faults instead of one per 4 KiB. Only a hint; Windows ignores it.
+void AdviseLargeFill(void* block, std::size_t size);
 
 } // namespace nsvc::platform

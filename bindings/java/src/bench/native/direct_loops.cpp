@@ -3,6 +3,7 @@
 // helper library of the benchmark only (it reaches the C++ interface; the binding never does).
 #include <jni.h>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <vector>
@@ -23,6 +24,19 @@ template <class Body> jlong TimeLoop(jint iterations, Body body) {
     auto end = std::chrono::steady_clock::now();
     g_sink = sum;
     return std::chrono::duration_cast<std::chrono::nanoseconds>(end - start).count();
+}
+
+// The values both ToText loops format in turn, prepared before the loop as bench/capi_bench
+// does: a value whose bytes were stored one by one just before the call costs the C entry a
+// failed store-to-load forwarding (its wide load of the six bytes), which is the caller's
+// pattern, not the interface's cost.
+const std::array<DateTime, 256>& Values() {
+    static const std::array<DateTime, 256> values = [] {
+        std::array<DateTime, 256> v;
+        for (size_t i = 0; i < v.size(); ++i) v[i].Set(20240305, 140700 + static_cast<int>(i % 60));
+        return v;
+    }();
+    return values;
 }
 
 } // namespace
@@ -47,12 +61,10 @@ JNIEXPORT jlong JNICALL Java_org_nativesvc_bench_DirectLoops_getField(JNIEnv* en
 }
 
 JNIEXPORT jlong JNICALL Java_org_nativesvc_bench_DirectLoops_toText(JNIEnv*, jclass, jint n) {
-    DateTime d;
-    d.Set(20240305, 140709);
-    CTxt text;
+    const std::array<DateTime, 256>& values = Values();
+    CTxt text; // reused, as a caller formatting many values keeps one text
     return TimeLoop(n, [&](jint i) {
-        d.m_second = static_cast<BYTE>(i % 60);
-        d.ToText(text, 0);
+        values[static_cast<size_t>(i) & 255].ToText(text, 0);
         return static_cast<int64_t>(text.Length());
     });
 }
@@ -71,11 +83,15 @@ JNIEXPORT jlong JNICALL Java_org_nativesvc_bench_DirectLoops_cGetField(JNIEnv* e
 }
 
 JNIEXPORT jlong JNICALL Java_org_nativesvc_bench_DirectLoops_cToText(JNIEnv*, jclass, jint n) {
-    nsvc_datetime d{124, 3, 5, 14, 7, 9};
+    std::array<nsvc_datetime, 256> values;
+    for (size_t k = 0; k < values.size(); ++k) {
+        const DateTime& d = Values()[k];
+        values[k] = nsvc_datetime{d.m_year, d.m_month, d.m_day, d.m_hour, d.m_minute, d.m_second};
+    }
     char out[NSVC_DATETIME_TEXT_MAX];
     return TimeLoop(n, [&](jint i) {
-        d.second = static_cast<uint8_t>(i % 60);
-        return nsvc_datetime_to_text(&d, 0, out, sizeof out, nullptr);
+        return nsvc_datetime_to_text(&values[static_cast<size_t>(i) & 255], 0, out, sizeof out,
+                                     nullptr);
     });
 }
 

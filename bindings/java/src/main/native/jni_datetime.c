@@ -2,6 +2,8 @@
  * a long; every call that changes a value gives the new one back. */
 #include "jni_support.h"
 
+#include <stdint.h>
+
 JNIEXPORT jint NATIVES(daysInMonth)(JNIEnv* env, jclass cls, jint year, jint month) {
     (void)env, (void)cls;
     return nsvc_datetime_days_in_month(year, month);
@@ -101,10 +103,23 @@ JNIEXPORT jfloat NATIVES(dateTimeDaysTo)(JNIEnv* env, jclass cls, jlong value, j
 
 JNIEXPORT jint NATIVES(dateTimeToText)(JNIEnv* env, jclass cls, jlong value, jint style, jbyteArray out) {
     (void)cls;
-    nsvc_datetime v = unpack_datetime(value);
-    OutText o;
-    if (out_open(env, out, &o)) return 0;
-    return out_close(env, out, &o, nsvc_datetime_to_text(&v, style, o.chars, o.size, &o.needed));
+    /* Stored whole (see unpack_datetime_whole); out holds NSVC_DATETIME_TEXT_MAX bytes. */
+    DateTimeWhole v = unpack_datetime_whole(value);
+    char text[NSVC_DATETIME_TEXT_MAX];
+    int32_t r = nsvc_datetime_to_text(&v.value, style, text, sizeof text, NULL);
+    if (throw_if_interface_error(env, r)) return 0;
+    if (r > 0) (*env)->SetByteArrayRegion(env, out, 0, r, (const jbyte*)text);
+    return r > 0 ? r | ascii_flag(text, r) : r;
+}
+
+JNIEXPORT jint NATIVES(dateTimeToTextAt)(JNIEnv* env, jclass cls, jlong value, jint style,
+                                         jlong address) {
+    (void)cls;
+    DateTimeWhole v = unpack_datetime_whole(value);
+    char* text = (char*)(intptr_t)address; /* the thread's scratch: room for any style */
+    int32_t r = nsvc_datetime_to_text(&v.value, style, text, NSVC_DATETIME_TEXT_MAX, NULL);
+    if (throw_if_interface_error(env, r)) return 0;
+    return r > 0 ? r | ascii_flag(text, r) : r;
 }
 
 JNIEXPORT jint NATIVES(parseDate)(JNIEnv* env, jclass cls, jbyteArray text) {

@@ -39,6 +39,11 @@ JNIEXPORT jobject NATIVES(textBuffer)(JNIEnv* env, jclass cls, jlong text) {
     return (*env)->NewDirectByteBuffer(env, (void*)nsvc_text_data(t), nsvc_text_length(t));
 }
 
+JNIEXPORT jlong NATIVES(bufferAddress)(JNIEnv* env, jclass cls, jobject buffer) {
+    (void)cls;
+    return (jlong)(intptr_t)(*env)->GetDirectBufferAddress(env, buffer);
+}
+
 JNIEXPORT void NATIVES(textFree)(JNIEnv* env, jclass cls, jlong text) {
     (void)env, (void)cls;
     nsvc_text_free((nsvc_text*)(intptr_t)text);

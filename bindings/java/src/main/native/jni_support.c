@@ -18,6 +18,38 @@ static char* take(JNIEnv* env, char* local, size_t localSize, size_t size) {
     return p;
 }
 
+jint ascii_flag(const char* s, int32_t n) {
+    unsigned char any = 0;
+    for (int32_t i = 0; i < n; ++i) any |= (unsigned char)s[i]; /* no early exit: vectorised */
+    return (any & 0x80) != 0 ? NON_ASCII_FLAG : 0;
+}
+
+int string_ascii(JNIEnv* env, jstring string, jint length, char* out) {
+    /* One copy of the UTF-16 units (short ones on the stack), then narrowed into out. */
+    jchar units[512];
+    jchar* u = length <= 512 ? units : malloc((size_t)length * sizeof(jchar));
+    if (u == NULL) return 0; /* the caller's encoding path reports the shortage */
+    (*env)->GetStringRegion(env, string, 0, length, u);
+    jchar any = 0;
+    for (jint i = 0; i < length; ++i) {
+        any |= u[i];
+        out[i] = (char)u[i];
+    }
+    out[length] = 0;
+    if (u != units) free(u);
+    return (any & 0xFF80) == 0;
+}
+
+char* scratch_open(JNIEnv* env, Scratch* s, size_t size) {
+    s->chars = take(env, s->local, sizeof s->local, size);
+    return s->chars;
+}
+
+void scratch_close(Scratch* s) {
+    if (s->chars != s->local) free(s->chars);
+    s->chars = NULL;
+}
+
 int in_open(JNIEnv* env, jbyteArray array, InText* text) {
     text->chars = NULL;
     if (array == NULL) return 0;
@@ -86,6 +118,19 @@ nsvc_datetime unpack_datetime(jlong p) {
     v.hour = (uint8_t)(p >> 16);
     v.minute = (uint8_t)(p >> 8);
     v.second = (uint8_t)p;
+    return v;
+}
+
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
+#error "unpack_datetime_whole assumes a little-endian target"
+#endif
+
+DateTimeWhole unpack_datetime_whole(jlong p) {
+    /* File order in memory is year first: the packed bytes reversed (little-endian targets). */
+    uint64_t u = (uint64_t)p;
+    DateTimeWhole v;
+    v.whole = ((u >> 40) & 0xFF) | ((u >> 24) & 0xFF00) | ((u >> 8) & 0xFF0000) |
+              ((u << 8) & 0xFF000000) | ((u << 24) & 0xFF00000000) | ((u << 40) & 0xFF0000000000);
     return v;
 }
 

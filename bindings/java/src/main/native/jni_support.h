@@ -43,6 +43,16 @@ jint checked(JNIEnv* env, int32_t code);
 /** The six bytes in file order, the first in bits 40..47 (as DateTime.pack does). */
 jlong pack_datetime(const nsvc_datetime* value);
 nsvc_datetime unpack_datetime(jlong packed);
+/**
+ * The same six bytes written by one 64-bit store. The library reads a value with wide loads;
+ * bytes stored one by one just before cannot be forwarded to such a load, and the load then
+ * waits for the stores to reach the cache (about 6 ns, a third of a style-0 text).
+ */
+typedef union {
+    nsvc_datetime value;
+    uint64_t whole;
+} DateTimeWhole;
+DateTimeWhole unpack_datetime_whole(jlong packed);
 
 /** A new Java byte array holding \p length bytes at \p bytes, or null with an error pending. */
 jbyteArray new_bytes(JNIEnv* env, const char* bytes, int32_t length);
@@ -51,6 +61,30 @@ void set_first(JNIEnv* env, jobjectArray holder, jobject value);
 /** Stores \p value into element \p index of the int array \p holder (ignored when null). */
 void set_int(JNIEnv* env, jintArray holder, jint index, jint value);
 void set_long(JNIEnv* env, jlongArray holder, jint index, jlong value);
+
+/** Natives.NON_ASCII: set in a returned length when a byte of the text is not ASCII. */
+#define NON_ASCII_FLAG (1 << 30)
+/** Natives.RECORD_NOT_ASCII: a String given as text holds a character outside ASCII. */
+#define RECORD_NOT_ASCII ((jint)0x80000000u)
+
+/** NON_ASCII_FLAG when a byte of the \p n bytes at \p s is not ASCII, else 0. */
+jint ascii_flag(const char* s, int32_t n);
+
+/**
+ * Copies the \p length characters of \p string into \p out as ASCII bytes and a terminator,
+ * in one call into the JVM. \returns 0 when a character is outside ASCII (out is then of no
+ * use: the caller encodes the String with the code page instead).
+ */
+int string_ascii(JNIEnv* env, jstring string, jint length, char* out);
+
+/** Working room: on the stack when small, else taken from the heap. */
+typedef struct {
+    char* chars;
+    char local[1024];
+} Scratch;
+/** \returns room for \p size bytes, or null with OutOfMemoryError pending. */
+char* scratch_open(JNIEnv* env, Scratch* s, size_t size);
+void scratch_close(Scratch* s);
 
 /** The JNI name of a native method of org.nativesvc.Natives. */
 #define NATIVES(name) JNICALL Java_org_nativesvc_Natives_##name

@@ -2,6 +2,7 @@
  * the file and environment chores and whole-file texts. */
 #include "jni_support.h"
 
+#include <stdint.h>
 #include <string.h>
 
 JNIEXPORT jint NATIVES(abiVersion)(JNIEnv* env, jclass cls) {
@@ -27,19 +28,62 @@ JNIEXPORT jint NATIVES(fieldCount)(JNIEnv* env, jclass cls, jbyteArray record, j
     return checked(env, r);
 }
 
-JNIEXPORT jint NATIVES(getField)(JNIEnv* env, jclass cls, jbyteArray record, jbyte sep,
+/* A field read into out (size bytes: the record's length and one, so a field always fits).
+ * \returns the result, carrying NON_ASCII_FLAG for a field with bytes outside ASCII. */
+static jint field_at(JNIEnv* env, const char* record, jbyte sep, jint from, jint to, char* out,
+                     int32_t size) {
+    int32_t r = nsvc_field_get(record, (char)sep, from, to, out, size, NULL);
+    if (throw_if_interface_error(env, r)) return 0;
+    return r > 0 ? r | ascii_flag(out, r) : r;
+}
+
+/* The record's bytes into room for them and a terminator (null stays null). */
+static const char* record_copy(JNIEnv* env, jbyteArray record, jint length, char* room) {
+    if (record == NULL) return NULL;
+    (*env)->GetByteArrayRegion(env, record, 0, length, (jbyte*)room);
+    room[length] = 0;
+    return room;
+}
+
+JNIEXPORT jint NATIVES(getField)(JNIEnv* env, jclass cls, jbyteArray record, jint length, jbyte sep,
                                  jint from, jint to, jbyteArray out) {
     (void)cls;
-    InText t;
-    OutText o;
-    if (in_open(env, record, &t)) return 0;
-    if (out_open(env, out, &o)) {
-        in_close(&t);
-        return 0;
-    }
-    int32_t r = nsvc_field_get(t.chars, (char)sep, from, to, o.chars, o.size, &o.needed);
-    in_close(&t);
-    return out_close(env, out, &o, r);
+    /* One buffer holds the record and, after it, the field. */
+    Scratch s;
+    char* rec = scratch_open(env, &s, 2 * ((size_t)length + 1));
+    if (rec == NULL) return 0;
+    char* field = rec + length + 1;
+    jint r = field_at(env, record_copy(env, record, length, rec), sep, from, to, field, length + 1);
+    int32_t n = r & ~NON_ASCII_FLAG;
+    if (r > 0) (*env)->SetByteArrayRegion(env, out, 0, n, (const jbyte*)field);
+    scratch_close(&s);
+    return r;
+}
+
+JNIEXPORT jint NATIVES(getFieldAt)(JNIEnv* env, jclass cls, jbyteArray record, jint length,
+                                   jbyte sep, jint from, jint to, jlong address) {
+    (void)cls;
+    Scratch s;
+    char* rec = scratch_open(env, &s, (size_t)length + 1);
+    if (rec == NULL) return 0;
+    /* The thread's scratch holds more than length bytes: a field always fits. */
+    jint r = field_at(env, record_copy(env, record, length, rec), sep, from, to,
+                      (char*)(intptr_t)address, length + 1);
+    scratch_close(&s);
+    return r;
+}
+
+JNIEXPORT jint NATIVES(getFieldString)(JNIEnv* env, jclass cls, jstring record, jint length,
+                                       jbyte sep, jint from, jint to, jlong address) {
+    (void)cls;
+    Scratch s;
+    char* rec = scratch_open(env, &s, (size_t)length + 1);
+    if (rec == NULL) return 0;
+    jint r = RECORD_NOT_ASCII;
+    if (string_ascii(env, record, length, rec))
+        r = field_at(env, rec, sep, from, to, (char*)(intptr_t)address, length + 1);
+    scratch_close(&s);
+    return r;
 }
 
 JNIEXPORT jint NATIVES(getFieldInt)(JNIEnv* env, jclass cls, jbyteArray record, jbyte sep,

@@ -24,7 +24,7 @@ import static org.nativesvc.NativeText.z;
 public record DateTime(int year, int month, int day, int hour, int minute, int second)
         implements Comparable<DateTime> {
     /** The longest text of any style, and more. */
-    private static final int TEXT_MAX = 32;
+    static final int TEXT_MAX = 32;
 
     /** The empty value. */
     public static final DateTime EMPTY = new DateTime(1900, 0, 0, 0, 0, 0);
@@ -137,8 +137,9 @@ public record DateTime(int year, int month, int day, int hour, int minute, int s
      */
     public String toText(int style) {
         if (style < 0 || style > 30) throw new IllegalArgumentException("style " + style);
-        long packed = pack();
-        return Buffers.text(out -> Natives.dateTimeToText(packed, style, out), TEXT_MAX);
+        // Every style fits the scratch, so one call always gives the whole text.
+        Scratch scratch = Scratch.get();
+        return scratch.text(Natives.dateTimeToTextAt(pack(), style, scratch.address));
     }
 
     /** 28 to 31 by the Gregorian leap rule, or 0 for a month outside 1..12. */

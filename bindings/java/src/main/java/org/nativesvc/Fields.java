@@ -28,15 +28,35 @@ public final class Fields {
      *     does not exist (the text then empty)
      */
     public static TextResult get(String record, char separator, int from, int to) {
-        return get(z(record), b(separator), from, to);
+        byte sep = b(separator);
+        if (record != null && record.length() < Scratch.SIZE && NativeText.ASCII_COMPATIBLE) {
+            // An ASCII record is read by the glue as it is (no encoding step) and its field
+            // comes back through the thread's scratch.
+            Scratch scratch = Scratch.get();
+            int code =
+                Natives.getFieldString(record, record.length(), sep, from, to, scratch.address);
+            if (code != Natives.RECORD_NOT_ASCII)
+                return scratch.result(code);
+        }
+        return get(z(record), sep, from, to);
     }
 
     /** As {@link #get(String, char, int, int)} on a record already in the system code page. */
     public static TextResult get(byte[] record, byte separator, int from, int to) {
         // A field is never longer than its record, so the output always fits.
-        byte[] out = new byte[record == null ? 0 : record.length];
-        int code = Natives.getField(record, separator, from, to, out);
-        return new TextResult(code, code > 0 ? NativeText.s(out, code) : "");
+        int n = record == null ? 0 : record.length;
+        if (n < Scratch.SIZE) {
+            Scratch scratch = Scratch.get();
+            return scratch.result(
+                Natives.getFieldAt(record, n, separator, from, to, scratch.address));
+        }
+        byte[] out = new byte[n];
+        return result(Natives.getField(record, n, separator, from, to, out), out);
+    }
+
+    private static TextResult result(int codeAndFlag, byte[] out) {
+        int code = codeAndFlag > 0 ? codeAndFlag & ~Natives.NON_ASCII : codeAndFlag;
+        return new TextResult(code, code > 0 ? NativeText.result(out, codeAndFlag) : "");
     }
 
     /** Field {@code field} read as a decimal integer; 0 when missing or empty. */

@@ -11,8 +11,8 @@ final class NativeText {
     static final Charset CHARSET = systemCharset();
 
     /** true when the code page writes ASCII as itself (every code page a desktop uses). */
-    private static final boolean ASCII_COMPATIBLE =
-            Arrays.equals("azAZ09,;/\\".getBytes(CHARSET), "azAZ09,;/\\".getBytes(StandardCharsets.US_ASCII));
+    static final boolean ASCII_COMPATIBLE = Arrays.equals(
+        "azAZ09,;/\\".getBytes(CHARSET), "azAZ09,;/\\".getBytes(StandardCharsets.US_ASCII));
 
     private NativeText() {}
 
@@ -41,6 +41,19 @@ final class NativeText {
 
     /** A String from the first n bytes. */
     static String s(byte[] bytes, int n) {
+        return new String(bytes, 0, n, CHARSET);
+    }
+
+    /**
+     * A String from the first bytes of a result of the glue, whose length carries
+     * Natives.NON_ASCII when a byte is not ASCII: ASCII bytes of an ASCII-compatible code page
+     * are the characters themselves, so they are copied without a decoder.
+     */
+    static String result(byte[] bytes, int lengthAndFlag) {
+        int n = lengthAndFlag & ~Natives.NON_ASCII;
+        if ((lengthAndFlag & Natives.NON_ASCII) == 0 && ASCII_COMPATIBLE) {
+            return new String(bytes, 0, n, StandardCharsets.ISO_8859_1);
+        }
         return new String(bytes, 0, n, CHARSET);
     }
 

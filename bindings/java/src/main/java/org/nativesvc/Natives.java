@@ -21,7 +21,26 @@ final class Natives {
 
     // text and fields
     static native int fieldCount(byte[] record, byte separator);
-    static native int getField(byte[] record, byte separator, int from, int to, byte[] out);
+    /**
+     * Set in the length a field read or a text style gives back when its bytes are not all
+     * ASCII (they are then decoded with the code page; ASCII bytes are copied as they are).
+     */
+    static final int NON_ASCII = 1 << 30;
+    /** What getFieldString gives for a record holding a character outside ASCII. */
+    static final int RECORD_NOT_ASCII = Integer.MIN_VALUE;
+    /** out holds at least the record's length in bytes; the result may carry NON_ASCII. */
+    static native int getField(
+        byte[] record, int length, byte separator, int from, int to, byte[] out);
+    /** The same into the thread's scratch at address, for a record shorter than Scratch.SIZE. */
+    static native int getFieldAt(
+        byte[] record, int length, byte separator, int from, int to, long scratch);
+    /**
+     * The same for a String record of length characters (below Scratch.SIZE), read by the glue
+     * without an encoding step when it is all ASCII (the code page being ASCII-compatible), the
+     * field written into the thread's scratch; else RECORD_NOT_ASCII.
+     */
+    static native int getFieldString(
+        String record, int length, byte separator, int from, int to, long scratch);
     static native int getFieldInt(byte[] record, byte separator, int field);
     static native int compareText(byte[] a, byte[] b, int mode);
     static native int findText(byte[] text, byte[] sought);
@@ -68,7 +87,12 @@ final class Natives {
     static native int dateTimeCompare(long value, long other, int fieldCount);
     static native long dateTimeSecondsTo(long value, long other);
     static native float dateTimeDaysTo(long value, long other);
+    /** out holds DateTime.TEXT_MAX bytes; the result may carry NON_ASCII. */
     static native int dateTimeToText(long value, int style, byte[] out);
+    /** The same into Scratch.SIZE bytes of native memory at address (no call into the JVM). */
+    static native int dateTimeToTextAt(long value, int style, long address);
+    /** The address of a direct buffer's memory. */
+    static native long bufferAddress(java.nio.ByteBuffer buffer);
     static native int parseDate(byte[] text);
     static native int parseTime(byte[] text);
     static native int parseDateFields(byte[] text, int yearField, int monthField, int dayField, byte separator);

@@ -55,6 +55,24 @@ class FieldsTest {
     }
 
     @Test
+    void asciiRecordsAndCodePageRecordsCutAlike() {
+        // An ASCII String is read by the glue as it is; any other goes through the code page.
+        assertEquals(
+            "abc", Fields.get("café;abc", ';', 2, 0).text(), "ASCII field of a code-page record");
+        assertEquals("b", Fields.get("a,b\u0000,c", ',', 2, 99).text(), "a NUL ends the record");
+        assertEquals("?", Fields.get("\u03a9,b", ',', 1, 0).text(), "outside the code page: '?'");
+        String tail = ",tail-"
+            + "y".repeat(700);
+        TextResult longField = Fields.get("x".repeat(600) + tail, ',', 2, 0);
+        assertEquals(tail.length() - 1, longField.code());
+        assertEquals(tail.substring(1), longField.text());
+        Charset cs = Charset.forName(System.getProperty("native.encoding"));
+        byte[] bytes = "é,ü€".getBytes(cs);
+        assertEquals(new TextResult(2, "ü€"), Fields.get(bytes, (byte) ',', 2, 0));
+        assertEquals(new TextResult(1, "é"), Fields.get(bytes, (byte) ',', 1, 0));
+    }
+
+    @Test
     void fileChores() throws Exception {
         Path dir = TestState.folder(FieldsTest.class);
         Path deep = dir.resolve("naïve/sub/file.txt");
