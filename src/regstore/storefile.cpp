@@ -223,11 +223,16 @@ bool CQMTRegDB::ReloadChanged(const char* bytes, int64_t newSize) {
         for (int i = 0; i < added; ++i)
             m_records.SetAtGrow(first + i, parsed[static_cast<size_t>(i)]);
     }
-    std::vector<int64_t> offsets(m_offsets.begin(), m_offsets.begin() + first);
-    offsets.insert(offsets.end(), parsedAt.begin(), parsedAt.end());
-    for (int i = last; i < n; ++i)
-        offsets.push_back(m_offsets[static_cast<size_t>(i)] + shift);
-    m_offsets.swap(offsets);
+    // The offsets in place: the changed run's replaced, those after it shifted.
+    auto at0 = m_offsets.begin() + first;
+    if (added == last - first)
+        std::copy(parsedAt.begin(), parsedAt.end(), at0);
+    else
+        m_offsets.insert(m_offsets.erase(at0, m_offsets.begin() + last), parsedAt.begin(),
+                         parsedAt.end());
+    if (shift != 0)
+        for (size_t i = static_cast<size_t>(first + added); i < m_offsets.size(); ++i)
+            m_offsets[i] += shift;
     // Every record's handle is new (a new block for the list), the kept ones untouched.
     if (added == last - first) {
         RenewHandles();
