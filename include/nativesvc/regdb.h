@@ -204,6 +204,24 @@ class NSVC_API CQMTRegDB {
     /// in a run of records; false (nothing changed) when they do not.
     bool ReloadChanged(const char* bytes, int64_t size);
     int64_t RecordEnd(int index) const;
+    /// Gives every record of the list a new handle at once: a new block of serials for the
+    /// list, each record's handle its base plus the record's place.
+    void RenewHandles();
+    /// Puts the records from \p from on under the list's handles at their places (and a new
+    /// block when the list has outgrown its own).
+    void Number(int from);
+    /// Puts record \p index under the list's handle of its place.
+    void Place(int index);
+    /// After records were taken out or put in: the later ones are renumbered, every handle is
+    /// renewed (a place's handle never passes to another record) and the path table is rebuilt
+    /// at the next lookup.
+    void Reshaped(int from);
+    /// The path table: each record's place under its path hash (open addressing).
+    void RebuildPathTable() const;
+    void AddToPathTable(int index) const;
+    void DropFromPathTable(int index, uint32_t hash) const;
+    /// The record's place in the list (-1: none).
+    int IndexOf(const CQMTRegDBVal* record) const;
 
     CTxt m_message;
     int32_t m_useFlag = 0;
@@ -229,6 +247,20 @@ class NSVC_API CQMTRegDB {
     int m_saveError = 0;          ///< Windows error code of the last failed save, else 0
     bool m_swept = false;         ///< leftover temporary files were looked for
     bool m_damagedInPlace = false; ///< a damaged file that could not be kept aside lies there
+    // The list's handles: record i's is the serial m_handleBase + i; serials up to
+    // m_handleBase + m_handleRoom are the list's alone.
+    uint64_t m_handleBase = 0;
+    uint64_t m_handleRoom = 0;
+    // Each record's place by its path hash, so that a lookup touches only the records whose
+    // hash matches. Slot index -1: empty; -2: a record taken out. Built at the first lookup
+    // after the list was reshaped, kept through reloads that replace records in place.
+    struct PathSlot {
+        uint32_t hash;
+        int32_t index;
+    };
+    mutable std::vector<PathSlot> m_pathTable;
+    mutable size_t m_pathTableUsed = 0;
+    mutable bool m_pathTableStale = true;
 };
 
 static_assert(sizeof(void*) == 8, "store handles and roots are 64-bit handle values");

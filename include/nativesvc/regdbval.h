@@ -45,7 +45,7 @@ class NSVC_API CQMTRegDBVal {
     void SetText(const char* text);
 
     /// The store handle that stands for this record until the list is next reloaded.
-    uint64_t Handle() const { return m_handle; }
+    uint64_t Handle() const;
     /// Gives the record a new handle: the old one then names no record.
     void RenewHandle();
     /// A hash of the key path with ASCII letters in upper case: paths that CompareText finds
@@ -65,8 +65,14 @@ class NSVC_API CQMTRegDBVal {
 
   private:
     friend struct StoreRecordBytes; // builds and keeps the record's file bytes
+    friend class CQMTRegDB;         // numbers the records of its list
 
     uint64_t m_handle;   ///< unique in the process; never given to another record
+    // A record in a store's list takes its handle from the list's block of serials (the
+    // list's base, which a reload replaces, plus its place), so that a reload gives every
+    // record a new handle without touching any record. Null: the record's own m_handle.
+    const uint64_t* m_listBase = nullptr;
+    int m_listIndex = 0;
     uint32_t m_pathHash; ///< FoldedHash of the key path
     // The fields are public and may be written directly, so the kept bytes are not trusted on a
     // flag: they carry the record's bytes (m_keptSize of them) and then its three texts

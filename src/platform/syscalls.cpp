@@ -28,22 +28,31 @@ int WriteFully(FileHandle file, const void* data, size_t size) {
 }
 
 int ReadWholeFile(const char* path, std::string& content, bool* opened) {
-    content.clear();
     FileHandle file = kNoFile;
     int rc = Sys().open(path, OpenFor::Read, file);
     if (opened != nullptr) *opened = rc == 0;
-    if (rc != 0) return RecordFailure("open", path, rc);
+    if (rc != 0) {
+        content.clear();
+        return RecordFailure("open", path, rc);
+    }
     int64_t size = 0;
     const char* call = "size";
     rc = Sys().size(file, size);
     if (rc == 0) {
-        // The size is a hint: the file may grow or shrink while it is read.
+        // The size is a hint: the file may grow or shrink while it is read. A buffer kept from
+        // the reading before is reused as it is (no zero-filling of bytes about to be read),
+        // and the end is found with a small read of its own rather than by growing the buffer.
         call = "read";
         content.resize(size > 0 ? static_cast<size_t>(size) : 0);
         size_t have = 0;
-        for (size_t got = 1; rc == 0 && got > 0; have += got) {
-            if (have == content.size()) content.resize(have + 8192);
+        for (size_t got = 1; rc == 0 && got > 0 && have < content.size(); have += got)
             rc = Sys().read(file, content.data() + have, content.size() - have, got);
+        char more[8192];
+        for (size_t got = 1; rc == 0 && got > 0;) {
+            rc = Sys().read(file, more, sizeof more, got);
+            if (rc == 0 && have < content.size()) content.resize(have); // it shrank
+            if (rc == 0) content.append(more, got);
+            have = content.size();
         }
         content.resize(rc == 0 ? have : 0);
     }

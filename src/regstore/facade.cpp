@@ -113,6 +113,8 @@ LONG CQMTRegDB::CreateKey(HKEY root, LPCSTR subKey, DWORD reserved, LPSTR keyCla
         NoteChange(kAppended, m_records.GetSize());
         record = new CQMTRegDBVal(RootValue(root), subKey);
         m_records.Add(record);
+        Number(m_records.GetSize() - 1);
+        AddToPathTable(m_records.GetSize() - 1);
     }
     if (result != nullptr) *result = HandleOf(record);
     if (disposition != nullptr)
@@ -125,6 +127,7 @@ LONG CQMTRegDB::CreateKey(HKEY root, LPCSTR subKey, DWORD reserved, LPSTR keyCla
     LONG rc = SaveChange();
     if (rc != ERROR_SUCCESS) { // the file has no such key: neither has the list
         m_records.RemoveAt(m_records.GetSize() - 1);
+        Reshaped(m_records.GetSize()); // its handle is given to no other record
         delete record;
         if (result != nullptr) *result = nullptr;
     }
@@ -166,7 +169,7 @@ LONG CQMTRegDB::SetValue(HKEY key, LPCSTR name, DWORD reserved, DWORD type, cons
     if (type == REG_BINARY && ((data == nullptr && length > 0) || length > INT32_MAX))
         return ERROR_INVALID_PARAMETER;
     if (Logging()) LogRecord("Set1", *record);
-    NoteChange(kReplaced, m_records.Find(record));
+    NoteChange(kReplaced, IndexOf(record));
     SavedValue before(*record);
     if (type == REG_SZ) record->SetText(reinterpret_cast<const char*>(data));
     if (type == REG_BINARY) record->SetBinary(data, static_cast<int32_t>(length));
@@ -187,11 +190,14 @@ LONG CQMTRegDB::DeleteKey(HKEY root, LPCSTR subKey) {
     NoteChange(kRemoved, index);
     CQMTRegDBVal* record = m_records.GetAt(index);
     m_records.RemoveAt(index);
+    Reshaped(index);
     if (Logging()) LOGTRACE("RDB", 2, "Deleted %s", subKey);
     LONG rc = SaveChange();
-    if (rc != ERROR_SUCCESS)
+    if (rc != ERROR_SUCCESS) {
         PutBackAt(m_records, index, record); // the file still holds it
-    else
+        Reshaped(index);
+    } else {
         delete record;
+    }
     return rc;
 }

@@ -46,13 +46,25 @@ const char* RootName(uint64_t root) {
     }
 }
 
+/// The first of \p count serials that no handle of this process has had or will have.
+uint64_t NextSerials(uint64_t count) {
+    static std::atomic<uint64_t> next{1};
+    return next.fetch_add(count, std::memory_order_relaxed);
+}
+
 } // namespace
 
 CQMTRegDBVal::CQMTRegDBVal(uint64_t root, const char* keyPath)
     : m_root(root), m_keyPath(keyPath), m_handle(NewStoreHandle()),
       m_pathHash(FoldedHash(m_keyPath.Text())) {}
 
+uint64_t CQMTRegDBVal::Handle() const {
+    if (m_listBase == nullptr) return m_handle;
+    return kStoreHandleTag | ((*m_listBase + static_cast<uint64_t>(m_listIndex)) & ~kStoreHandleTagMask);
+}
+
 void CQMTRegDBVal::RenewHandle() {
+    m_listBase = nullptr; // a handle of its own from now on, given to no other record
     m_handle = NewStoreHandle();
 }
 
@@ -116,13 +128,16 @@ uint64_t NewStoreHandle() {
     // takes serials in blocks, one atomic step a block: a reload renews every record's handle,
     // and an atomic step per record would cost a reload of 1000 records about a tenth more.
     constexpr uint64_t kBlock = 4096;
-    static std::atomic<uint64_t> nextBlock{1};
     thread_local uint64_t serial = 0, blockEnd = 0;
     if (serial == blockEnd) {
-        serial = nextBlock.fetch_add(kBlock, std::memory_order_relaxed);
+        serial = NextSerials(kBlock);
         blockEnd = serial + kBlock;
     }
     return kStoreHandleTag | (serial++ & ~kStoreHandleTagMask);
+}
+
+uint64_t NewStoreHandleBlock(uint64_t count) {
+    return NextSerials(count);
 }
 
 CQMTRegDBVal* CQMTRegDBVal::ReadRecord(const unsigned char* bytes, int64_t available,

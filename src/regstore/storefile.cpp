@@ -54,9 +54,10 @@ const char* SaveStep(const char* call) {
 /// The length of the run of equal bytes at the start of \p a and \p b (\p limit at most).
 int64_t CommonPrefix(const char* a, const char* b, int64_t limit) {
     int64_t at = 0;
-    constexpr int64_t kStep = 4096; // memcmp in blocks, then the bytes of the block that differs
-    while (at + kStep <= limit && std::memcmp(a + at, b + at, kStep) == 0)
-        at += kStep;
+    // memcmp in blocks, then in smaller ones within the block that differs, then bytes.
+    for (int64_t step : {int64_t{4096}, int64_t{256}, int64_t{16}})
+        while (at + step <= limit && std::memcmp(a + at, b + at, static_cast<size_t>(step)) == 0)
+            at += step;
     while (at < limit && a[at] == b[at])
         ++at;
     return at;
@@ -65,10 +66,10 @@ int64_t CommonPrefix(const char* a, const char* b, int64_t limit) {
 /// The length of the run of equal bytes at the ends of \p a and \p b (\p limit at most).
 int64_t CommonSuffix(const char* aEnd, const char* bEnd, int64_t limit) {
     int64_t length = 0;
-    constexpr int64_t kStep = 4096;
-    while (length + kStep <= limit &&
-           std::memcmp(aEnd - length - kStep, bEnd - length - kStep, kStep) == 0)
-        length += kStep;
+    for (int64_t step : {int64_t{4096}, int64_t{256}, int64_t{16}})
+        while (length + step <= limit && std::memcmp(aEnd - length - step, bEnd - length - step,
+                                                     static_cast<size_t>(step)) == 0)
+            length += step;
     while (length < limit && aEnd[-length - 1] == bEnd[-length - 1])
         ++length;
     return length;
@@ -136,16 +137,23 @@ CQMTRegDB::ImageStatus CQMTRegDB::ParseImage(const unsigned char* bytes, int64_t
     int64_t count = static_cast<int64_t>(m_header[kCountWord]) - kCountOffset;
     int64_t at = kHeaderBytes;
     if (count > 0) m_offsets.reserve(static_cast<size_t>(std::min<int64_t>(count, size / 28)));
+    ImageStatus status = kImageGood;
     for (int64_t i = 0; i < count; ++i) {
         int64_t consumed = 0;
         CQMTRegDBVal* record =
             CQMTRegDBVal::ReadRecord(bytes + at, size - at, consumed, m_scrambleKey);
-        if (record == nullptr) return kImageOverrun;
+        if (record == nullptr) {
+            status = kImageOverrun;
+            break;
+        }
         m_records.Add(record);
         m_offsets.push_back(at);
         at += consumed;
     }
-    return kImageGood;
+    RenewHandles();
+    Number(0);
+    RebuildPathTable(); // while the records are still in the cache
+    return status;
 }
 
 int64_t CQMTRegDB::RecordEnd(int index) const {
@@ -197,9 +205,11 @@ bool CQMTRegDB::ReloadChanged(const char* bytes, int64_t newSize) {
             delete record;
         return false;
     }
-    for (int i = first; i < last; ++i)
-        delete m_records.GetAt(i);
     int added = static_cast<int>(parsed.size());
+    for (int i = first; i < last; ++i) {
+        if (added == last - first) DropFromPathTable(i, m_records.GetAt(i)->PathHash());
+        delete m_records.GetAt(i);
+    }
     if (added != last - first) { // the list's length changes: the records after move
         std::vector<CQMTRegDBVal*> tail;
         for (int i = last; i < n; ++i)
@@ -213,13 +223,26 @@ bool CQMTRegDB::ReloadChanged(const char* bytes, int64_t newSize) {
         for (int i = 0; i < added; ++i)
             m_records.SetAtGrow(first + i, parsed[static_cast<size_t>(i)]);
     }
-    std::vector<int64_t> offsets(m_offsets.begin(), m_offsets.begin() + first);
-    offsets.insert(offsets.end(), parsedAt.begin(), parsedAt.end());
-    for (int i = last; i < n; ++i)
-        offsets.push_back(m_offsets[static_cast<size_t>(i)] + shift);
-    m_offsets.swap(offsets);
-    for (int i = 0; i < m_records.GetSize(); ++i)
-        if (i < first || i >= first + added) m_records.GetAt(i)->RenewHandle();
+    // The offsets in place: the changed run's replaced, those after it shifted.
+    auto at0 = m_offsets.begin() + first;
+    if (added == last - first)
+        std::copy(parsedAt.begin(), parsedAt.end(), at0);
+    else
+        m_offsets.insert(m_offsets.erase(at0, m_offsets.begin() + last), parsedAt.begin(),
+                         parsedAt.end());
+    if (shift != 0)
+        for (size_t i = static_cast<size_t>(first + added); i < m_offsets.size(); ++i)
+            m_offsets[i] += shift;
+    // Every record's handle is new (a new block for the list), the kept ones untouched.
+    if (added == last - first) {
+        RenewHandles();
+        for (int i = first; i < last; ++i) {
+            Place(i);
+            AddToPathTable(i);
+        }
+    } else {
+        Reshaped(first);
+    }
     std::copy(header, header + kHeaderWords, m_header);
     return true;
 }
@@ -277,11 +300,8 @@ int CQMTRegDB::Load() {
     bool opened = false;
     bool whole = nsvc::platform::ReadWholeFile(path, bytes, &opened) == 0;
     if (whole && m_inSync && m_change.kind == kNoChange) {
-        bool same = bytes == m_image;
-        if (same)
-            for (int i = 0; i < m_records.GetSize(); ++i)
-                m_records.GetAt(i)->RenewHandle();
-        if (same || ReloadChanged(bytes.data(), static_cast<int64_t>(bytes.size()))) {
+        // Equal bytes keep every record (ReloadChanged finds no changed run), new handles all.
+        if (ReloadChanged(bytes.data(), static_cast<int64_t>(bytes.size()))) {
             m_image.swap(bytes);
             return static_cast<int>(m_image.size());
         }

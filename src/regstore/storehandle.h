@@ -11,6 +11,9 @@ constexpr uint64_t kStoreHandleTagMask = 0xFF00000000000000ull;
 
 /// A handle value not given before in this process.
 uint64_t NewStoreHandle();
+/// The first of \p count serials in a row that no other handle of this process has or will
+/// have: a store's list numbers its records from it.
+uint64_t NewStoreHandleBlock(uint64_t count);
 
 /// true when \p value has the store handles' tag (it may still name no record of the list).
 inline bool HasStoreHandleTag(uint64_t value) {

@@ -397,3 +397,123 @@ TEST_F(StoreFile, TemporaryFilesOfEndedSavesAreRemovedAndOthersKept) {
     EXPECT_TRUE(nsvc::test::Exists(ours));
     EXPECT_TRUE(nsvc::test::Exists(other));
 }
+
+namespace {
+
+struct Stored {
+    uint64_t root;
+    const char* path;
+    const char* value;
+};
+constexpr uint64_t kMachine = 0xFFFFFFFF80000002ull, kUser = 0xFFFFFFFF80000001ull;
+
+/// A store file holding \p records in order, as another process's save writes it.
+std::string StoreFileOf(const std::vector<Stored>& records) {
+    uint32_t header[storeformat::kHeaderWords];
+    CQMTRegDB::MakeFreshHeader(header);
+    header[storeformat::kCountWord] = storeformat::kCountOffset + static_cast<uint32_t>(records.size());
+    std::string file;
+    for (uint32_t word : header)
+        file += LittleEndian(word, 4);
+    for (const Stored& stored : records) {
+        CQMTRegDBVal record(stored.root, stored.path);
+        record.SetText(stored.value);
+        StoreRecordBytes::Append(record, file, kKey);
+    }
+    return file;
+}
+
+} // namespace
+
+/// Reloads that replace a record in place, put records in and take them out: after each, every
+/// record is found by its path (the first in list order where two share one) and by its handle,
+/// and no handle of before names a record.
+TEST_F(StoreFile, AfterEveryReloadEachRecordIsFoundByItsPathAndItsHandle) {
+    struct Query {
+        uint64_t root;
+        const char* path;
+        const char* value; ///< of the record found; null: none
+    };
+    struct Step {
+        const char* what;
+        std::vector<Stored> file;
+        std::vector<Query> queries;
+    } steps[] = {
+        {"two paths equal but for case",
+         {{kMachine, "S\\Dup", "first"}, {kMachine, "s\\DUP", "second"}, {kUser, "S\\Dup", "user"},
+          {kMachine, "S\\Other", "o"}},
+         {{kMachine, "S\\DUP", "first"}, {kUser, "s\\dup", "user"}, {kMachine, "S\\Dip", nullptr}}},
+        {"a path replaced in place",
+         {{kMachine, "S\\Dip", "first"}, {kMachine, "s\\DUP", "second"}, {kUser, "S\\Dup", "user"},
+          {kMachine, "S\\Other", "o"}},
+         {{kMachine, "S\\DUP", "second"}, {kMachine, "s\\dip", "first"}, {kMachine, "S\\Other", "o"}}},
+        {"one put in before the end",
+         {{kMachine, "S\\Dip", "first"}, {kMachine, "s\\DUP", "second"}, {kMachine, "S\\New", "n"},
+          {kUser, "S\\Dup", "user"}, {kMachine, "S\\Other", "o"}},
+         {{kMachine, "S\\new", "n"}, {kUser, "S\\Dup", "user"}, {kMachine, "S\\Other", "o"}}},
+        {"two taken out",
+         {{kMachine, "S\\Dup", "again"}, {kUser, "S\\Dup", "user"}, {kMachine, "S\\Other", "o"}},
+         {{kMachine, "S\\Dup", "again"}, {kMachine, "S\\Dip", nullptr}, {kMachine, "S\\New", nullptr}}},
+    };
+    std::vector<uint64_t> before;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        std::string file = StoreFileOf(step.file);
+        WriteFileBytes(m_path, file);
+        ASSERT_EQ(m_store->Load(), static_cast<int>(file.size()));
+        for (const Query& query : step.queries) {
+            SCOPED_TRACE(query.path);
+            const CQMTRegDBVal* found = m_store->FindKey(reinterpret_cast<HKEY>(query.root), query.path);
+            if (query.value == nullptr) {
+                EXPECT_EQ(found, nullptr);
+            } else {
+                ASSERT_NE(found, nullptr);
+                EXPECT_STREQ(found->m_textData.Text(), query.value);
+            }
+        }
+        for (uint64_t old : before)
+            EXPECT_EQ(m_store->FindHandle(reinterpret_cast<HKEY>(old)), nullptr);
+        before.clear();
+        for (int i = 0; i < m_store->GetRecordCount(); ++i) {
+            CQMTRegDBVal* record = m_store->GetRecord(i);
+            EXPECT_EQ(m_store->FindHandle(reinterpret_cast<HKEY>(record->Handle())), record);
+            EXPECT_EQ(std::count(before.begin(), before.end(), record->Handle()), 0);
+            before.push_back(record->Handle());
+        }
+    }
+    // A record given a handle of its own: found by it, not by the one before.
+    CQMTRegDBVal* record = m_store->GetRecord(1);
+    uint64_t listed = record->Handle();
+    record->RenewHandle();
+    EXPECT_NE(record->Handle(), listed);
+    EXPECT_EQ(m_store->FindHandle(reinterpret_cast<HKEY>(listed)), nullptr);
+    EXPECT_EQ(m_store->FindHandle(reinterpret_cast<HKEY>(record->Handle())), record);
+    EXPECT_EQ(m_store->FindHandle(reinterpret_cast<HKEY>(m_store->GetRecord(2)->Handle())),
+              m_store->GetRecord(2));
+}
+
+/// The facade's own changes keep the lookups: keys created one after another, one deleted.
+TEST_F(StoreFile, KeysCreatedAndDeletedAreFoundOrGoneAtOnce) {
+    for (int i = 0; i < 100; ++i)
+        Put(*m_store, ("S\\K" + std::to_string(i)).c_str(), "n", std::to_string(i).c_str());
+    ASSERT_EQ(m_store->DeleteKey(HKEY_LOCAL_MACHINE, "s\\k40"), 0);
+    for (int i = 0; i < 100; ++i) {
+        SCOPED_TRACE(i);
+        HKEY key = nullptr;
+        LONG rc = m_store->OpenKey(HKEY_LOCAL_MACHINE, ("S\\k" + std::to_string(i)).c_str(), 0,
+                                   KEY_READ, &key);
+        if (i == 40) {
+            EXPECT_EQ(rc, ERROR_PATH_NOT_FOUND);
+            continue;
+        }
+        ASSERT_EQ(rc, 0);
+        char data[16] = {};
+        DWORD type = 0, length = sizeof data;
+        ASSERT_EQ(m_store->QueryValue(key, "n", nullptr, &type, reinterpret_cast<BYTE*>(data), &length), 0);
+        EXPECT_EQ(std::string(data), std::to_string(i));
+    }
+    auto other = Reopen();
+    other->Load();
+    EXPECT_EQ(other->FindKey(HKEY_LOCAL_MACHINE, "S\\K40"), nullptr);
+    EXPECT_NE(other->FindKey(HKEY_LOCAL_MACHINE, "S\\K41"), nullptr);
+}
