@@ -1,5 +1,5 @@
-// GetField against a two-pass reading of the rules, a memchr/string_view loop and
-// absl::StrSplit; CTxt::Append against std::string::append and a reserve-once floor.
+// GetField against the test oracle's reading of the rules (cut into pieces, then pick), a
+// memchr/string_view loop and absl::StrSplit; CTxt::Append against std::string::append and a reserve-once floor.
 #include <benchmark/benchmark.h>
 
 #include <absl/strings/str_split.h>
@@ -88,7 +88,7 @@ void Ours(benchmark::State& state, const FieldCase* c) {
     }
 }
 
-void TwoPass(benchmark::State& state, const FieldCase* c) {
+void SplitThenPick(benchmark::State& state, const FieldCase* c) {
     char out[10000];
     for (auto _ : state) {
         benchmark::DoNotOptimize(nsvc::test::OracleGetField(c->record.c_str(), c->separator, c->from,
@@ -184,7 +184,7 @@ void RegisterAll() {
     for (const FieldCase& c : Cases()) {
         std::string group = std::string("GetField_") + c.name;
         benchmark::RegisterBenchmark((group + "/ours").c_str(), Ours, &c);
-        benchmark::RegisterBenchmark((group + "/two_pass").c_str(), TwoPass, &c);
+        benchmark::RegisterBenchmark((group + "/split_then_pick").c_str(), SplitThenPick, &c);
         if (c.from == c.to) {
             benchmark::RegisterBenchmark((group + "/memchr").c_str(), Memchr, &c);
             benchmark::RegisterBenchmark((group + "/absl_split").c_str(), AbslSplit, &c);
