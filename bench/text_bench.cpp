@@ -1,5 +1,6 @@
 // GetField against the test oracle's reading of the rules (cut into pieces, then pick), a
-// memchr/string_view loop and absl::StrSplit; CTxt::Append against std::string::append and a reserve-once floor.
+// memchr/string_view loop and absl::StrSplit; CTxt::Append against std::string::append and a
+// reserve-once floor.
 #include <benchmark/benchmark.h>
 
 #include <absl/strings/str_split.h>
