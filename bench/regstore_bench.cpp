@@ -1,6 +1,8 @@
-// The registry store against SQLite and LMDB at 1,000 and 8,000 records: opening a key and
-// reading its value (our OpenKey reloads the whole file), changing one value without a disk
-// flush and with one, each beside its file-operation floor.
+// The registry store against SQLite (rollback journal, and WAL with a connection held open)
+// and LMDB at 1,000, 8,000 and 64,000 records: opening a key and reading its value after
+// another process changed one value, a cold parse of the whole file, changing one value
+// without a disk flush and with one, each beside its file-operation floor. Every case checks
+// first that ours and each anchor read the same value.
 #include <benchmark/benchmark.h>
 #include <lmdb.h>
 #include <sqlite3.h>
@@ -13,7 +15,8 @@
 #include "platform/files.h"
 #include "ratio_report.h"
 #include <nativesvc/regdb.h>
-#include "regstore/storeio.h"
+#include "platform/syscalls.h"
+#include "regstore/storeimage.h"
 
 namespace {
 
@@ -33,15 +36,25 @@ struct Fixture {
     explicit Fixture(int count) : records(count) {
         folder =
             (fs::temp_directory_path() / ("nsvc-regstore-bench-" + std::to_string(count))).string();
-        fs::remove_all(folder);
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
         fs::create_directories(folder + "/lmdb");
         store = folder + "/RDB.dat";
         database = folder + "/kv.sqlite";
+        walDatabase = folder + "/kv-wal.sqlite";
         WriteStore();
-        WriteSqlite();
+        WriteSqlite(database, "DELETE");
+        WriteSqlite(walDatabase, "WAL");
+        // A WAL database is read as its users read it: with a connection held open, so that an
+        // open does not rebuild the WAL index.
+        sqlite3_open(walDatabase.c_str(), &walHolder);
         WriteLmdb();
     }
-    ~Fixture() { fs::remove_all(folder); }
+    ~Fixture() {
+        sqlite3_close(walHolder);
+        std::error_code ignored; // a clean-up at exit: never throws
+        fs::remove_all(folder, ignored);
+    }
 
     /// The store file written directly: a fresh header, then each record's bytes.
     void WriteStore() const {
@@ -58,17 +71,19 @@ struct Fixture {
             record.SetText(ValueText(i).c_str());
             record.m_valueName = "v";
             record.m_stamp.SetNow();
-            record.AppendRecord(file, storeformat::kDefaultScrambleKey);
+            StoreRecordBytes::Append(record, file, storeformat::kDefaultScrambleKey);
         }
         nsvc::platform::WriteFileAtomically(store.c_str(), file.data(), file.size());
     }
 
-    void WriteSqlite() const {
+    void WriteSqlite(const std::string& file, const char* mode) const {
         sqlite3* s = nullptr;
-        sqlite3_open(database.c_str(), &s);
+        sqlite3_open(file.c_str(), &s);
+        sqlite3_exec(s, (std::string("PRAGMA journal_mode=") + mode).c_str(), nullptr, nullptr,
+                     nullptr);
         sqlite3_exec(
             s,
-            "PRAGMA journal_mode=WAL; CREATE TABLE kv(root INTEGER, path TEXT COLLATE NOCASE,"
+            "CREATE TABLE kv(root INTEGER, path TEXT COLLATE NOCASE,"
             " name TEXT, data BLOB, PRIMARY KEY(root, path)); BEGIN;",
             nullptr, nullptr, nullptr);
         sqlite3_stmt* insert = nullptr;
@@ -87,6 +102,7 @@ struct Fixture {
     }
 
     void WriteLmdb() const {
+        if (records > 8000) return; // LMDB anchors only the change at the smaller scales
         MDB_env* env = nullptr;
         mdb_env_create(&env);
         mdb_env_set_mapsize(env, 64u << 20);
@@ -105,12 +121,48 @@ struct Fixture {
     }
 
     int records;
-    std::string folder, store, database;
+    std::string folder, store, database, walDatabase;
+    sqlite3* walHolder = nullptr;
 };
 
 Fixture& FixtureFor(int count) {
-    static Fixture small(1000), large(8000);
-    return count == 1000 ? small : large;
+    static Fixture small(1000), large(8000), huge(64000);
+    return count == 1000 ? small : count == 8000 ? large : huge;
+}
+
+/// The value ours reads for \p path from the store file (a store object of its own).
+std::string OursRead(const std::string& file, const std::string& path) {
+    CQMTRegDB db(file.c_str(), 1, 0);
+    HKEY key = nullptr;
+    BYTE data[256] = {};
+    DWORD type = 0, length = sizeof data;
+    if (db.OpenKey(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) != 0 ||
+        db.QueryValue(key, "v", nullptr, &type, data, &length) != 0)
+        return "(none)";
+    return reinterpret_cast<const char*>(data);
+}
+
+/// The value SQLite reads for \p path, through one open and select.
+std::string SqliteRead(const std::string& database, const std::string& path) {
+    sqlite3* s = nullptr;
+    sqlite3_stmt* select = nullptr;
+    sqlite3_open_v2(database.c_str(), &s, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_prepare_v2(s, "SELECT data FROM kv WHERE root=?1 AND path=?2", -1, &select, nullptr);
+    sqlite3_bind_int64(select, 1, 0x80000002);
+    sqlite3_bind_text(select, 2, path.c_str(), -1, SQLITE_STATIC);
+    std::string value = sqlite3_step(select) == SQLITE_ROW
+                            ? reinterpret_cast<const char*>(sqlite3_column_text(select, 0))
+                            : "(none)";
+    sqlite3_finalize(select);
+    sqlite3_close(s);
+    return value;
+}
+
+/// Stops the run loudly when ours and an anchor disagree.
+bool Agree(benchmark::State& state, const std::string& ours, const std::string& anchor) {
+    if (ours == anchor) return true;
+    state.SkipWithError(("ours read '" + ours + "', the anchor '" + anchor + "'").c_str());
+    return false;
 }
 
 /// The key every benchmark reads or changes: one in the middle of the list.
@@ -120,15 +172,60 @@ std::string MiddleKey(int count) {
 
 // --- open a key and read its value ---
 
-/// Our OpenKey and QueryValue; with \p parse the list counts as changed before each open, so
-/// that every open parses the whole file again (as after another process's save).
-void OpenReadOurs(benchmark::State& state, int count, bool parse) {
+/// How an open finds the file: as this process left it, changed in one value by another
+/// process, or as if never read (a cold parse of every record).
+enum class Reading { kUnchanged, kChangedOne, kCold };
+
+/// Another process's change of the middle key's value (its length kept, as a counter's).
+void ChangeFromOutside(const Fixture& f, int n) {
+    CQMTRegDB other(f.store.c_str(), 1, 0);
+    HKEY key = nullptr;
+    other.OpenKey(HKEY_LOCAL_MACHINE, MiddleKey(f.records).c_str(), 0, KEY_ALL_ACCESS, &key);
+    std::string value = ValueText(f.records / 2);
+    if (n > 0) value[value.size() - 1] = static_cast<char>('a' + n % 26);
+    other.SetValue(key, "v", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()), 0);
+}
+
+void ChangeSqliteFromOutside(const std::string& database, const Fixture& f, int n) {
+    sqlite3* s = nullptr;
+    sqlite3_open(database.c_str(), &s);
+    std::string value = ValueText(f.records / 2), path = MiddleKey(f.records);
+    if (n > 0) value[value.size() - 1] = static_cast<char>('a' + n % 26);
+    sqlite3_stmt* update = nullptr;
+    sqlite3_prepare_v2(s, "UPDATE kv SET data=?1 WHERE root=?2 AND path=?3", -1, &update, nullptr);
+    sqlite3_bind_text(update, 1, value.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int64(update, 2, 0x80000002);
+    sqlite3_bind_text(update, 3, path.c_str(), -1, SQLITE_STATIC);
+    sqlite3_step(update);
+    sqlite3_finalize(update);
+    sqlite3_close(s);
+}
+
+/// Every copy of the middle key's value back to the fixture's (0: unchanged).
+void Restore(const Fixture& f) {
+    ChangeFromOutside(f, 0);
+    ChangeSqliteFromOutside(f.database, f, 0);
+    ChangeSqliteFromOutside(f.walDatabase, f, 0);
+}
+
+/// Our OpenKey and QueryValue on a store object that stays open, as a program's does.
+void OpenReadOurs(benchmark::State& state, int count, Reading reading) {
     Fixture& f = FixtureFor(count);
     CQMTRegDB db(f.store.c_str(), 1, 0);
     std::string path = MiddleKey(f.records);
+    if (!Agree(state, OursRead(f.store, path), SqliteRead(f.database, path)) ||
+        !Agree(state, OursRead(f.store, path), SqliteRead(f.walDatabase, path)))
+        return;
     BYTE data[256];
+    int n = 0;
+    db.Load();
     for (auto _ : state) {
-        if (parse) db.Changed();
+        if (reading == Reading::kChangedOne) {
+            state.PauseTiming();
+            ChangeFromOutside(f, ++n);
+            state.ResumeTiming();
+        }
+        if (reading == Reading::kCold) db.Changed();
         HKEY key = nullptr;
         DWORD type = 0, length = sizeof data;
         if (db.OpenKey(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) != 0 ||
@@ -136,15 +233,25 @@ void OpenReadOurs(benchmark::State& state, int count, bool parse) {
             state.SkipWithError("store read failed");
         benchmark::DoNotOptimize(data);
     }
+    Restore(f);
 }
 
-void OpenReadSqlite(benchmark::State& state, int count) {
+/// SQLite's open and select; after another connection's update when \p changed.
+void OpenReadSqlite(benchmark::State& state, int count, bool wal, bool changed) {
     Fixture& f = FixtureFor(count);
     std::string path = MiddleKey(f.records);
+    const std::string& database = wal ? f.walDatabase : f.database;
+    if (!Agree(state, SqliteRead(database, path), OursRead(f.store, path))) return;
+    int n = 0;
     for (auto _ : state) {
+        if (changed) {
+            state.PauseTiming();
+            ChangeSqliteFromOutside(database, f, ++n);
+            state.ResumeTiming();
+        }
         sqlite3* s = nullptr;
         sqlite3_stmt* select = nullptr;
-        sqlite3_open_v2(f.database.c_str(), &s, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_open_v2(database.c_str(), &s, SQLITE_OPEN_READONLY, nullptr);
         sqlite3_prepare_v2(s, "SELECT data FROM kv WHERE root=?1 AND path=?2", -1, &select,
                            nullptr);
         sqlite3_bind_int64(select, 1, 0x80000002);
@@ -154,6 +261,7 @@ void OpenReadSqlite(benchmark::State& state, int count) {
         sqlite3_finalize(select);
         sqlite3_close(s);
     }
+    Restore(f);
 }
 
 /// Open the file, read it whole in one call into a buffer kept between readings, close it.
@@ -180,20 +288,19 @@ void SetOurs(benchmark::State& state, int count, bool durable) {
     db.OpenKey(HKEY_LOCAL_MACHINE, MiddleKey(f.records).c_str(), 0, KEY_ALL_ACCESS, &key);
     if (!durable) {
         // Without any disk flush: neither the file's nor the folder's after the rename.
-        StoreFileCallsInUse().flush = [](std::FILE* file) {
-            return std::fflush(file) == 0 ? 0 : 5;
-        };
-        StoreFileCallsInUse().replace = [](const char* source, const char* target) {
-            return std::rename(source, target) == 0 ? 0 : 5;
-        };
+        nsvc::platform::Sys().sync = [](nsvc::platform::FileHandle) { return 0; };
     }
     int n = 0;
+    std::string value;
     for (auto _ : state) {
-        std::string value = "changed " + std::to_string(n++);
-        db.SetValue(key, "v", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()), 0);
+        value = "changed " + std::to_string(n++);
+        if (db.SetValue(key, "v", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()), 0) != 0)
+            state.SkipWithError(db.Message());
     }
-    StoreFileCallsInUse() = DefaultStoreFileCalls();
-    if (db.Message()[0] != '\0') state.SkipWithError(db.Message());
+    nsvc::platform::Sys() = nsvc::platform::RealSystemCalls();
+    // What was saved is what another process reads.
+    Agree(state, OursRead(f.store, MiddleKey(f.records)), value);
+    Restore(f); // the fixture's value back for the other cases
 }
 
 /// The file operations of a save and nothing else: one buffered stream of the file's bytes to
@@ -215,10 +322,10 @@ void SetFloor(benchmark::State& state, int count, bool durable) {
     }
 }
 
-void SetSqlite(benchmark::State& state, int count, bool durable) {
+void SetSqliteIn(benchmark::State& state, const std::string& database, int count, bool durable) {
     Fixture& f = FixtureFor(count);
     sqlite3* s = nullptr;
-    sqlite3_open(f.database.c_str(), &s);
+    sqlite3_open(database.c_str(), &s);
     sqlite3_exec(s, durable ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL", nullptr,
                  nullptr, nullptr);
     sqlite3_stmt* update = nullptr;
@@ -236,6 +343,15 @@ void SetSqlite(benchmark::State& state, int count, bool durable) {
     }
     sqlite3_finalize(update);
     sqlite3_close(s);
+    Restore(f);
+}
+
+void SetSqlite(benchmark::State& state, int count, bool durable) {
+    SetSqliteIn(state, FixtureFor(count).database, count, durable);
+}
+
+void SetSqliteWal(benchmark::State& state, int count, bool durable) {
+    SetSqliteIn(state, FixtureFor(count).walDatabase, count, durable);
 }
 
 void SetLmdb(benchmark::State& state, int count, bool durable) {
@@ -268,19 +384,30 @@ void RegisterAll() {
     auto add = [](const std::string& name, auto fn) {
         benchmark::RegisterBenchmark(name.c_str(), fn)->Unit(benchmark::kMicrosecond);
     };
-    for (int count : {1000, 8000}) {
+    for (int count : {1000, 8000, 64000}) {
         std::string n = std::to_string(count);
-        for (bool parse : {false, true}) {
-            std::string group = (parse ? "OpenReadParsed_" : "OpenRead_") + n;
-            add(group + "/ours", [=](benchmark::State& s) { OpenReadOurs(s, count, parse); });
-            add(group + "/sqlite", [=](benchmark::State& s) { OpenReadSqlite(s, count); });
+        struct {
+            const char* name;
+            Reading reading;
+        } readings[] = {{"OpenRead_", Reading::kUnchanged},
+                        {"OpenReadChanged_", Reading::kChangedOne},
+                        {"OpenReadCold_", Reading::kCold}};
+        for (const auto& r : readings) {
+            std::string group = r.name + n;
+            Reading reading = r.reading;
+            bool changed = reading == Reading::kChangedOne;
+            add(group + "/ours", [=](benchmark::State& s) { OpenReadOurs(s, count, reading); });
+            add(group + "/sqlite", [=](benchmark::State& s) { OpenReadSqlite(s, count, false, changed); });
+            add(group + "/sqlitewal", [=](benchmark::State& s) { OpenReadSqlite(s, count, true, changed); });
             add(group + "/floor", [=](benchmark::State& s) { OpenReadFloor(s, count); });
         }
         for (bool durable : {false, true}) {
             std::string group = (durable ? "SetDurable_" : "Set_") + n;
             for (Entry e : {Entry{"ours", SetOurs}, Entry{"floor", SetFloor},
-                            Entry{"sqlite", SetSqlite}, Entry{"lmdb", SetLmdb}})
+                            Entry{"sqlite", SetSqlite}, Entry{"sqlitewal", SetSqliteWal}})
                 add(group + "/" + e.who, [=](benchmark::State& s) { e.fn(s, count, durable); });
+            if (count <= 8000)
+                add(group + "/lmdb", [=](benchmark::State& s) { SetLmdb(s, count, durable); });
         }
     }
 }

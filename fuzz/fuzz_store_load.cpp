@@ -1,60 +1,76 @@
-// Fuzz target for the store file's Load: any bytes as the store file must load or be given up
-// (kept aside, replaced by a fresh store) without a crash or a read outside the file's bytes.
+// Fuzz target for the store file's parse: any bytes as a store image must parse, in memory,
+// into records or a status without a crash or a read outside the bytes; the records parsed,
+// written again and parsed again, must give the same records and the same bytes.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
+#include <cstring>
 #include <string>
-#include <unistd.h>
 
-#include "platform/files.h"
 #include <nativesvc/regdb.h>
+#include "regstore/storeimage.h"
 
 namespace {
 
-/// A store file of this process's own, on a memory file system when there is one.
-const std::string& StorePath() {
-    static const std::string path =
-        std::string(nsvc::platform::IsFolder("/dev/shm") ? "/dev/shm" : "/tmp") +
-        "/fuzz_store_load." + std::to_string(getpid()) + ".dat";
-    static const bool cleanUp = std::atexit([] {
-                                    std::remove(path.c_str());
-                                    std::remove((path + ".bad").c_str());
-                                }) == 0;
-    (void)cleanUp;
-    return path;
+/// A header that passes the integrity check announcing \p count records (made once: the
+/// fuzzer's time goes to the records).
+std::string HeaderFor(uint32_t count) {
+    static const std::string fixed = [] {
+        uint32_t header[storeformat::kHeaderWords] = {};
+        header[storeformat::kIntegrityWord1] = storeformat::kIntegrityValue1;
+        header[storeformat::kIntegrityWord2] = storeformat::kIntegrityValue2;
+        std::string bytes(storeformat::kHeaderBytes, '\0');
+        PutHeaderBytes(header, bytes.data());
+        return bytes;
+    }();
+    std::string header = fixed;
+    uint32_t word = storeformat::kCountOffset + count;
+    for (int b = 0; b < 4; ++b)
+        header[4 * storeformat::kCountWord + b] = static_cast<char>(word >> (8 * b));
+    return header;
 }
 
-/// The file for an input: its bytes as they are when the first byte is odd; otherwise a header
+/// The image for an input: its bytes as they are when the first byte is odd; otherwise a header
 /// that passes the integrity check, announcing (second byte) records, followed by the rest, so
 /// that the fuzzer spends its time in the records.
-std::string FileFor(const uint8_t* data, size_t size) {
+std::string ImageFor(const uint8_t* data, size_t size) {
     if (size < 2 || (data[0] & 1) != 0)
         return std::string(reinterpret_cast<const char*>(data), size);
-    uint32_t header[storeformat::kHeaderWords];
-    CQMTRegDB::MakeFreshHeader(header);
-    header[storeformat::kCountWord] = storeformat::kCountOffset + data[1] % 16;
-    std::string file;
-    for (uint32_t word : header)
-        for (int b = 0; b < 4; ++b)
-            file.push_back(static_cast<char>(word >> (8 * b)));
-    return file.append(reinterpret_cast<const char*>(data + 2), size - 2);
+    return HeaderFor(data[1] % 16).append(reinterpret_cast<const char*>(data + 2), size - 2);
+}
+
+} // namespace
+
+namespace {
+
+/// The records of \p store written as an image: a header announcing them, then each record.
+std::string Written(const CQMTRegDB& store) {
+    std::string image = HeaderFor(static_cast<uint32_t>(store.GetRecordCount()));
+    for (int i = 0; i < store.GetRecordCount(); ++i)
+        StoreRecordBytes::Append(*store.GetRecord(i), image, store.ScrambleKey());
+    return image;
+}
+
+CQMTRegDB::ImageStatus Parse(CQMTRegDB& store, const std::string& image) {
+    return store.ParseImage(reinterpret_cast<const unsigned char*>(image.data()),
+                            static_cast<int64_t>(image.size()));
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string& path = StorePath();
-    std::string file = FileFor(data, size);
-    if (nsvc::platform::WriteFileAtomically(path.c_str(), file.data(), file.size()) != 0) return 0;
-    CQMTRegDB store(path.c_str(), 1, 0);
-    store.Load();
+    // Store objects of their own on a path that is never read or written: no disk at all.
+    static CQMTRegDB store("/nonexistent/fuzz/RDB.dat", 1, 0), again("/nonexistent/fuzz/b", 1, 0);
+    CQMTRegDB::ImageStatus status = Parse(store, ImageFor(data, size));
     CTxt line;
     for (int i = 0; i < store.GetRecordCount(); ++i)
         store.GetRecord(i)->Describe(line);
-    // What Load wrote back must load again as it is.
-    CQMTRegDB again(path.c_str(), 1, 0);
-    int size2 = again.Load();
-    if (size2 < 2400 || again.GetRecordCount() != store.GetRecordCount()) __builtin_trap();
+    if (status != CQMTRegDB::kImageGood && status != CQMTRegDB::kImageOverrun) {
+        if (store.GetRecordCount() != 0) __builtin_trap();
+        return 0;
+    }
+    std::string written = Written(store);
+    if (Parse(again, written) != CQMTRegDB::kImageGood ||
+        again.GetRecordCount() != store.GetRecordCount() || Written(again) != written)
+        __builtin_trap();
     return 0;
 }

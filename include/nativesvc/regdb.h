@@ -3,7 +3,10 @@
 // or by a list of value records kept in the store file.
 #pragma once
 #include <cstdint>
+#include <mutex>
+#include <utility>
 #include <string>
+#include <vector>
 
 #include <nativesvc/typedptrarray.h>
 #include <nativesvc/api.h>
@@ -44,8 +47,9 @@ inline constexpr int kDefaultScrambleKey = 23;
 /// handles that the facade gives back are the caller's to close with RegCloseKey.
 class NSVC_API CQMTRegDB {
   public:
-    /// The start-up of the library's store object: options from the registry, the store file's
-    /// path (NATIVESVC_STORE_FILE, else the platform's default), its folder created.
+    /// The library's store object. Its start-up (options from the registry, the store file's
+    /// path from NATIVESVC_STORE_FILE or the platform's default, its folder created) runs at the
+    /// first call that needs it, not while the library is being loaded.
     CQMTRegDB();
     /// A store object of its own on \p filePath (for tools and tests), with the given options;
     /// its folder is not created.
@@ -60,7 +64,8 @@ class NSVC_API CQMTRegDB {
     /// a null handle. A sub key path holding "Microsoft" (any case) always goes to the registry.
     LONG OpenKey(HKEY root, LPCSTR subKey, DWORD options, REGSAM access, PHKEY result);
     /// RegCreateKeyExA. On the store: 0, the handle, and REG_OPENED_EXISTING_KEY or
-    /// REG_CREATED_NEW_KEY (then the store file is saved).
+    /// REG_CREATED_NEW_KEY (then the store file is saved). A save that fails gives the Windows
+    /// error code of the file call that failed, a null handle, and no new record.
     LONG CreateKey(HKEY root, LPCSTR subKey, DWORD reserved, LPSTR keyClass, DWORD options,
                    REGSAM access, LPSECURITY_ATTRIBUTES security, PHKEY result,
                    LPDWORD disposition);
@@ -73,11 +78,14 @@ class NSVC_API CQMTRegDB {
     /// RegSetValueExA. On the store: REG_SZ takes the zero-terminated text, REG_BINARY \p length
     /// bytes (0 bytes: the empty text); other types keep the data. Every type renames and
     /// restamps the value and saves the file. Binary data that is null with a length above 0, or
-    /// longer than 2 GiB, gives ERROR_INVALID_PARAMETER and changes nothing.
+    /// longer than 2 GiB, gives ERROR_INVALID_PARAMETER and changes nothing. A save that fails
+    /// gives the Windows error code of the file call that failed, and the record keeps the value
+    /// the file holds (the reason is in Message()).
     LONG SetValue(HKEY key, LPCSTR name, DWORD reserved, DWORD type, const BYTE* data,
                   DWORD length);
     /// RegDeleteKeyA. On the store: removes the record with exactly this path (those below it
-    /// stay) and saves; 0 also when there is none.
+    /// stay) and saves; 0 also when there is none. A save that fails gives the Windows error
+    /// code of the file call that failed, and the record stays.
     LONG DeleteKey(HKEY root, LPCSTR subKey);
 
     /// The first record with this root and key path (ASCII case ignored), or null.
@@ -97,13 +105,19 @@ class NSVC_API CQMTRegDB {
     /// not be opened, 3 it could not be read whole (each then replaced by a fresh empty store);
     /// for a damaged file (failed integrity check, shorter than its header, records running past
     /// its end) the result of the fresh Save after the file was kept aside as FILE.bad and
-    /// "RegDB: %s corrupted1" (integrity) or "RegDB: %s corrupted2" (lengths) was logged.
+    /// "RegDB: %s corrupted1" (integrity) or "RegDB: %s corrupted2" (lengths) was logged. When
+    /// FILE.bad cannot be had, the damaged file is kept as FILE.bad1 (up to .bad99, the first
+    /// free), else left where it is and never saved over; the message and the log say which.
+    /// Only the records whose bytes changed since the list was last read or saved are parsed;
+    /// the others are kept with new handles.
     int Load();
     /// Rewrites the store file from the list (a new header first when \p fresh): the header and
     /// the records go as one buffered stream to a temporary file beside it, which is flushed to
     /// the disk and renamed over the old file. \returns 0, or -1 with the reason in the message
     /// ("DBReg: Cannot open '%s' (%s)", or Cannot write, Cannot flush, Cannot replace); the old
-    /// file then stays as it was.
+    /// file then stays as it was. Temporary files that killed saves of ended processes left
+    /// beside the store are removed at the first save of the object. A Save of the caller's
+    /// checks every record against the bytes it kept, so fields changed directly are written.
     int Save(int fresh);
     /// Fills a 600-word header image with random filler and the two integrity words.
     static void MakeFreshHeader(uint32_t* header);
@@ -112,10 +126,10 @@ class NSVC_API CQMTRegDB {
 
     /// The last diagnostic of Load or Save.
     const char* Message() const { return m_message.Text(); }
-    int UseFlag() const { return m_useFlag; }
-    int Verbosity() const { return m_verbosity; }
-    int ScrambleKey() const { return m_scrambleKey; }
-    const char* FilePath() const { return m_filePath.Text(); }
+    int UseFlag() const { return Started().m_useFlag; }
+    int Verbosity() const { return Started().m_verbosity; }
+    int ScrambleKey() const { return Started().m_scrambleKey; }
+    const char* FilePath() const { return Started().m_filePath.Text(); }
     int GetRecordCount() const { return m_records.GetSize(); }
     CQMTRegDBVal* GetRecord(int index) const { return m_records.GetAt(index); }
     const uint32_t* Header() const { return m_header; }
@@ -131,14 +145,37 @@ class NSVC_API CQMTRegDB {
     ImageStatus ParseImage(const unsigned char* bytes, int64_t size);
 
   private:
+    /// What a facade call changed, so that its save writes only that record.
+    enum ChangeKind { kNoChange, kReplaced, kAppended, kRemoved };
+    struct Change {
+        ChangeKind kind = kNoChange;
+        int index = 0;
+        int64_t oldOffset = 0, oldSize = 0; ///< the record's bytes in m_image before the change
+    };
+
+    /// This object with its start-up done (the library's object starts at its first use).
+    const CQMTRegDB& Started() const;
+    CQMTRegDB& Started() { return const_cast<CQMTRegDB&>(std::as_const(*this).Started()); }
+    void StartUp();
     bool Logging() const { return m_verbosity > 1; }
     void LogRecord(const char* label, const CQMTRegDBVal& record) const;
     int FindIndex(HKEY root, const char* keyPath) const;
     int GiveUpDamaged(ImageStatus status);
-    void KeepAside() const;
-    void BuildImage(std::string& image) const;
-    int WriteImage(std::FILE* file, const std::string& image);
-    int SaveFailed(const char* what, int err, std::FILE* file, const CTxt& temp);
+    bool KeepAside(CTxt& keptAs) const;
+    /// Keeps a damaged file aside (FILE.bad, else FILE.badN) and says so on the log; false when
+    /// it cannot, and the file stays in place with saves refused.
+    bool KeptAsideOrInPlace();
+    /// Puts the change a facade call noted into m_image and m_offsets (the header too).
+    void ApplyChange();
+    int SaveFailed(const char* call, int code);
+    /// Tells the next save what the facade is about to change in record \p index.
+    void NoteChange(ChangeKind kind, int index);
+    /// The save of a facade call: 0, or the Windows error code of the file call that failed.
+    LONG SaveChange();
+    /// Rebuilds the list from \p bytes when they differ from m_image only in a run of records
+    /// in the middle; false (nothing changed) when they do not.
+    bool ReloadChanged(const std::string& bytes);
+    int64_t RecordEnd(int index) const;
 
     CTxt m_message;
     int32_t m_useFlag = 0;
@@ -147,11 +184,21 @@ class NSVC_API CQMTRegDB {
     CTypedPtrArray<SPtrArray, CQMTRegDBVal*> m_records;
     uint32_t m_header[storeformat::kHeaderWords];
     int32_t m_scrambleKey = storeformat::kDefaultScrambleKey;
-    // The file's bytes that the list was last read from or saved as, while the list is that.
+    // Start-up done once, at the first use of the library's object.
+    bool m_lazyStart = false;
+    mutable std::once_flag m_started;
+    // While m_inSync: the list is what m_image (the file's bytes as last read or saved) parses
+    // to, but for m_change, and m_offsets holds each record's offset in m_image.
     bool m_inSync = false;
+    Change m_change;
     std::string m_image;
+    std::vector<int64_t> m_offsets;
     std::string m_readBuffer;
     std::string m_saveBuffer;
+    std::vector<int64_t> m_saveOffsets;
+    int m_saveError = 0;          ///< Windows error code of the last failed save, else 0
+    bool m_swept = false;         ///< leftover temporary files were looked for
+    bool m_damagedInPlace = false; ///< a damaged file that could not be kept aside lies there
 };
 
 static_assert(sizeof(void*) == 8, "store handles and roots are 64-bit handle values");

@@ -29,15 +29,8 @@ class NSVC_API CQMTRegDBVal {
     /// or empty), the value name, and "%d Bytes" for binary data or the text data.
     void Describe(CTxt& text) const;
 
-    /// Appends the record's bytes to \p out, its texts scrambled with \p key.
-    void AppendRecord(std::string& out, int key) const;
-    /// Appends the same bytes as AppendRecord, copied from those the record kept the last time
-    /// when none of the fields they come from has changed since (a save then costs a copy, not
-    /// the scrambling of every text); else builds them anew and keeps them.
-    void AppendKept(std::string& out, int key) const;
-    /// Appends the record to an open file through the store's file calls (one write), texts
-    /// scrambled with \p key. \returns the bytes written, or minus the C runtime's error number
-    /// when the write failed.
+    /// Appends the record to an open file (one write), texts scrambled with \p key.
+    /// \returns the bytes written, or -ERROR_WRITE_FAULT when the write failed.
     int WriteRecord(std::FILE* file, int key) const;
     /// Builds a record from the bytes of one record at \p bytes, reading at most \p available
     /// of them, texts unscrambled with \p key; \p consumed receives the bytes it took.
@@ -71,8 +64,7 @@ class NSVC_API CQMTRegDBVal {
     DateTime m_stamp;                    ///< local time of the last SetValue; empty until then
 
   private:
-    /// true when m_kept holds the bytes AppendRecord would give now with \p key.
-    bool KeptIsCurrent(int key) const;
+    friend struct StoreRecordBytes; // builds and keeps the record's file bytes
 
     uint64_t m_handle;   ///< unique in the process; never given to another record
     uint32_t m_pathHash; ///< FoldedHash of the key path

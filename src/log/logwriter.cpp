@@ -28,7 +28,7 @@ constexpr int kFlushLines = 20;
 /// The writer's state, shared by the whole process from the library's loading on.
 struct LogState {
     bool setUpDone = false;
-    int fd = -1;                     // the log file, -1 when none is open
+    intptr_t fd = -1;                // the log file, -1 when none is open
     char name[kLogNameMax + 1] = ""; // the file that "*OPENLOG" opened last
     int64_t lastFlush = 0;           // seconds since 1970; 0 = not yet since the opening
     int lineCount = 0;               // lines since the last flush
@@ -79,7 +79,7 @@ void SetUp() {
 int OpenLog(const char* path, int level) {
     int result = -1;
     if (g_log.fd < 0) {
-        int fd = path ? platform::OpenAppendFile(path, level == 1) : -1;
+        intptr_t fd = path ? platform::OpenAppendFile(path, level == 1) : -1;
         result = fd < 0 ? -2 : 1;
         if (fd >= 0) {
             g_log.fd = fd;

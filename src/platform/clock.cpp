@@ -1,8 +1,38 @@
-// Clock services: the portable part, shared by the Windows and POSIX implementations.
+// Clock services: the portable part, shared by the Windows and POSIX implementations. Every
+// reading of the current time comes from the call table's "now", so a test can fix it.
 // OS-independent code only.
 #include "platform/clock.h"
 
+#include "platform/syscalls.h"
+
 namespace nsvc::platform {
+namespace {
+
+/// Splits a millisecond reading into whole seconds (rounded down) and milliseconds.
+int64_t SecondsOf(int64_t ms, int& milliseconds) {
+    int64_t seconds = ms / 1000;
+    milliseconds = static_cast<int>(ms % 1000);
+    if (milliseconds < 0) milliseconds += 1000, --seconds;
+    return seconds;
+}
+
+void Now(bool local, SYSTEMTIME& out) {
+    int ms = 0;
+    int64_t seconds = SecondsOf(Sys().now(), ms);
+    bool ok = local ? LocalTimeOf(seconds, out) : UtcTimeOf(seconds, out);
+    if (!ok) out = SYSTEMTIME{};
+    out.wMilliseconds = static_cast<WORD>(ms);
+}
+
+} // namespace
+
+void LocalTimeNow(SYSTEMTIME& out) { Now(true, out); }
+void UtcTimeNow(SYSTEMTIME& out) { Now(false, out); }
+
+int64_t UnixSeconds() {
+    int ms = 0;
+    return SecondsOf(Sys().now(), ms);
+}
 
 void SystemTimeFromTm(const std::tm& tm, int milliseconds, SYSTEMTIME& out) {
     out.wYear = static_cast<WORD>(tm.tm_year + 1900);

@@ -1,4 +1,5 @@
-// Clock services: local time with milliseconds, UTC system time, seconds since 1970.
+// Clock services: local time with milliseconds, UTC system time, seconds since 1970, all read
+// from the call table's "now" (platform/syscalls.h).
 #pragma once
 #include <cstdint>
 #include <ctime>
@@ -16,6 +17,8 @@ void UtcTimeNow(SYSTEMTIME& out);
 int64_t UnixSeconds();
 /// Converts calendar time to local broken-down time. \returns false when it cannot.
 bool LocalTimeOf(int64_t unixSeconds, SYSTEMTIME& out);
+/// Converts calendar time to UTC broken-down time. \returns false when it cannot.
+bool UtcTimeOf(int64_t unixSeconds, SYSTEMTIME& out);
 
 /// The C runtime's broken-down time as the platform's record, with \p milliseconds (used by
 /// both clock implementations; not exported).

@@ -173,11 +173,15 @@ void SetKey(std::string& content, const std::vector<Line>& lines, size_t header,
             std::string_view key, const char* value, const std::string& eol) {
     size_t found = FindKey(content, lines, header == lines.size() ? 0 : header + 1, stop, key);
     if (found < stop) {
+        // The whole line is rewritten as "name=value", so no blank of the old line survives
+        // (a value stored with a trailing blank on every call stays one blank long); a value
+        // equal to the stored one leaves the line as it is.
         const Line& line = lines[found];
-        if (line.hasValue)
-            content.replace(line.valueBegin, line.valueEnd - line.valueBegin, value);
-        else
-            content.replace(line.nameEnd, line.end - line.nameEnd, std::string("=") + value);
+        std::string_view name = NameOf(content, line);
+        std::string_view stored(content.data() + line.valueBegin, line.valueEnd - line.valueBegin);
+        if (line.hasValue && stored == value) return;
+        content.replace(line.begin, line.end - line.begin,
+                        std::string(name).append("=").append(value));
         return;
     }
     // After the section's last key, so that blank lines and comments before the next section
@@ -245,6 +249,8 @@ bool Update(std::string& content, const char* section, const char* key, const ch
         if (at < stop) content.erase(lines[at].begin, lines[at].next - lines[at].begin);
         return true;
     }
+    while (IsBlank(*value)) // the service stores a value without its leading blanks
+        ++value;
     if (!found)
         AppendSection(content, s, k, value, eol);
     else

@@ -8,20 +8,21 @@
 namespace nsvc::platform {
 
 /// Opens (creating it) a file for appending, binary; \p truncate starts it afresh.
-/// \returns a descriptor, or -1 when it cannot be opened.
-int OpenAppendFile(const char* path, bool truncate);
+/// \returns a handle (a descriptor on POSIX), or -1 when it cannot be opened.
+intptr_t OpenAppendFile(const char* path, bool truncate);
 /// Writes \p size bytes in one call (repeated only if the system takes part of them).
 /// \returns true when every byte was written.
-bool WriteAll(int fd, const char* data, int size);
+bool WriteAll(intptr_t file, const char* data, int size);
 /// Forces the file's written data onto the disk (fdatasync, _commit). \returns 0 or an error
 /// code.
-int SyncAppendFile(int fd);
+int SyncAppendFile(intptr_t file);
 /// How many times SyncAppendFile has run in this process: lets a program see its flush policy.
 int64_t AppendFileSyncs();
 /// Closes a descriptor from OpenAppendFile.
-void CloseAppendFile(int fd);
+void CloseAppendFile(intptr_t file);
 
-/// Milliseconds since 1970-01-01 00:00:00 UTC, read without conversion to local time.
+/// Milliseconds since 1970-01-01 00:00:00 UTC, read without conversion to local time (the
+/// call table's "now").
 int64_t UnixMilliseconds();
 
 } // namespace nsvc::platform

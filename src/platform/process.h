@@ -73,6 +73,12 @@ int DocumentCommandLine(const char* path, char* out, int size);
 ///     InterpreterCommandLine("exit 3", out, sizeof out);   // Windows: "cmd /C exit 3"
 int InterpreterCommandLine(const char* command, char* out, int size);
 
+/// The id of the calling process.
+uint32_t CurrentProcessId();
+/// true when a process with the id \p pid is running (or may be: when the system does not say,
+/// the answer is true).
+bool ProcessIsRunning(uint32_t pid);
+
 /// Whether something exists at \p path (the C runtime's access check with mode 0).
 /// \returns 0 when it does, else the Windows error code (2 for a missing file).
 int AccessError(const char* path);

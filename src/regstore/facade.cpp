@@ -2,6 +2,7 @@
 // on the list of records and the store file, logging under "RDB" when the verbosity is above 1.
 #include <climits>
 #include <cstring>
+#include <vector>
 
 #include <nativesvc/log.h>
 #include "platform/registry.h"
@@ -20,6 +21,41 @@ uint64_t RootValue(HKEY root) {
     return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(root));
 }
 
+/// A record's value, name and stamp, to put back when the save of a change fails.
+class SavedValue {
+  public:
+    explicit SavedValue(const CQMTRegDBVal& record)
+        : m_text(record.m_textData.Text()), m_name(record.m_valueName.Text()),
+          m_length(record.m_dataLength), m_stamp(record.m_stamp) {
+        if (m_length > 0)
+            m_bytes.assign(record.m_byteData, record.m_byteData + record.m_dataLength);
+    }
+    void PutBack(CQMTRegDBVal& record) const {
+        if (m_length > 0)
+            record.SetBinary(m_bytes.data(), m_length);
+        else
+            record.SetText(m_text.Text());
+        record.m_dataLength = m_length; // a text's length may be below 0 in a file
+        record.m_valueName = m_name.Text();
+        record.m_stamp = m_stamp;
+    }
+
+  private:
+    CTxt m_text, m_name;
+    std::vector<unsigned char> m_bytes;
+    int32_t m_length;
+    DateTime m_stamp;
+};
+
+/// Puts \p record back at \p index of \p records, the later ones moving up one place.
+void PutBackAt(CTypedPtrArray<SPtrArray, CQMTRegDBVal*>& records, int index,
+               CQMTRegDBVal* record) {
+    records.Add(record);
+    for (int i = records.GetSize() - 1; i > index; --i)
+        records.SetAtGrow(i, records.GetAt(i - 1));
+    records.SetAtGrow(index, record);
+}
+
 } // namespace
 
 void CQMTRegDB::LogRecord(const char* label, const CQMTRegDBVal& record) const {
@@ -29,7 +65,7 @@ void CQMTRegDB::LogRecord(const char* label, const CQMTRegDBVal& record) const {
 }
 
 LONG CQMTRegDB::OpenKey(HKEY root, LPCSTR subKey, DWORD options, REGSAM access, PHKEY result) {
-    if (m_useFlag == 0 || FindText(subKey, "Microsoft") >= 0)
+    if (UseFlag() == 0 || FindText(subKey, "Microsoft") >= 0)
         return platform::RegOpenKey(root, subKey, options, access, result);
     Load();
     CQMTRegDBVal* record = FindKey(root, subKey);
@@ -45,16 +81,16 @@ LONG CQMTRegDB::OpenKey(HKEY root, LPCSTR subKey, DWORD options, REGSAM access, 
 LONG CQMTRegDB::CreateKey(HKEY root, LPCSTR subKey, DWORD reserved, LPSTR keyClass, DWORD options,
                           REGSAM access, LPSECURITY_ATTRIBUTES security, PHKEY result,
                           LPDWORD disposition) {
-    if (m_useFlag == 0)
+    if (UseFlag() == 0)
         return platform::RegCreateKey(root, subKey, reserved, keyClass, options, access, security,
                                       result, disposition);
     Load();
     CQMTRegDBVal* record = FindKey(root, subKey);
     bool found = record != nullptr;
     if (!found) {
+        NoteChange(kAppended, m_records.GetSize());
         record = new CQMTRegDBVal(RootValue(root), subKey);
         m_records.Add(record);
-        Changed();
     }
     if (result != nullptr) *result = HandleOf(record);
     if (disposition != nullptr)
@@ -64,13 +100,18 @@ LONG CQMTRegDB::CreateKey(HKEY root, LPCSTR subKey, DWORD reserved, LPSTR keyCla
         return ERROR_SUCCESS;
     }
     if (Logging()) LOGTRACE("RDB", 2, "Created %s", subKey);
-    Save(0);
-    return ERROR_SUCCESS;
+    LONG rc = SaveChange();
+    if (rc != ERROR_SUCCESS) { // the file has no such key: neither has the list
+        m_records.RemoveAt(m_records.GetSize() - 1);
+        delete record;
+        if (result != nullptr) *result = nullptr;
+    }
+    return rc;
 }
 
 LONG CQMTRegDB::QueryValue(HKEY key, LPCSTR name, LPDWORD reserved, LPDWORD type, LPBYTE data,
                            LPDWORD length) {
-    CQMTRegDBVal* record = m_useFlag != 0 ? FindHandle(key) : nullptr;
+    CQMTRegDBVal* record = UseFlag() != 0 ? FindHandle(key) : nullptr;
     if (record == nullptr) return platform::RegQueryValue(key, name, reserved, type, data, length);
     if (Logging()) LogRecord("Read", *record);
     bool binary = record->m_dataLength > 0;
@@ -96,30 +137,36 @@ LONG CQMTRegDB::QueryValue(HKEY key, LPCSTR name, LPDWORD reserved, LPDWORD type
 
 LONG CQMTRegDB::SetValue(HKEY key, LPCSTR name, DWORD reserved, DWORD type, const BYTE* data,
                          DWORD length) {
-    CQMTRegDBVal* record = m_useFlag != 0 ? FindHandle(key) : nullptr;
+    CQMTRegDBVal* record = UseFlag() != 0 ? FindHandle(key) : nullptr;
     if (record == nullptr) return platform::RegSetValue(key, name, reserved, type, data, length);
     if (type == REG_BINARY && ((data == nullptr && length > 0) || length > INT32_MAX))
         return ERROR_INVALID_PARAMETER;
     if (Logging()) LogRecord("Set1", *record);
-    Changed();
+    NoteChange(kReplaced, m_records.Find(record));
+    SavedValue before(*record);
     if (type == REG_SZ) record->SetText(reinterpret_cast<const char*>(data));
     if (type == REG_BINARY) record->SetBinary(data, static_cast<int32_t>(length));
     record->m_stamp.SetNow();
     record->m_valueName = name ? name : "";
     if (Logging()) LogRecord("Set2", *record);
-    Save(0);
-    return ERROR_SUCCESS;
+    LONG rc = SaveChange();
+    if (rc != ERROR_SUCCESS) before.PutBack(*record); // as the file holds it
+    return rc;
 }
 
 LONG CQMTRegDB::DeleteKey(HKEY root, LPCSTR subKey) {
-    if (m_useFlag == 0) return platform::RegDeleteKey(root, subKey);
+    if (UseFlag() == 0) return platform::RegDeleteKey(root, subKey);
     Load();
     int index = FindIndex(root, subKey);
     if (index < 0) return ERROR_SUCCESS;
-    delete m_records.GetAt(index);
+    NoteChange(kRemoved, index);
+    CQMTRegDBVal* record = m_records.GetAt(index);
     m_records.RemoveAt(index);
-    Changed();
     if (Logging()) LOGTRACE("RDB", 2, "Deleted %s", subKey);
-    Save(0);
-    return ERROR_SUCCESS;
+    LONG rc = SaveChange();
+    if (rc != ERROR_SUCCESS)
+        PutBackAt(m_records, index, record); // the file still holds it
+    else
+        delete record;
+    return rc;
 }

@@ -37,7 +37,9 @@ CTxt StoreFilePath() {
     return CTxt(path);
 }
 
-/// The library's store object, built while the library is loaded.
+/// The library's store object, built while the library is loaded; its start-up waits for its
+/// first use, since reading the registry and making folders are not allowed while a library
+/// is being loaded.
 CQMTRegDB g_regDB;
 
 } // namespace
@@ -46,8 +48,17 @@ CQMTRegDB& RegDB() {
     return g_regDB;
 }
 
-CQMTRegDB::CQMTRegDB() {
+CQMTRegDB::CQMTRegDB() : m_lazyStart(true) {
     MakeFreshHeader(m_header);
+}
+
+const CQMTRegDB& CQMTRegDB::Started() const {
+    if (m_lazyStart)
+        std::call_once(m_started, [this] { const_cast<CQMTRegDB*>(this)->StartUp(); });
+    return *this;
+}
+
+void CQMTRegDB::StartUp() {
     int family = GetOsFamily();
     int useDefault = family >= 600 && family <= 1000 ? 1 : 0;
     m_verbosity = ReadNumberOption("RDBV", 0);
@@ -101,6 +112,8 @@ void CQMTRegDB::ClearRecords() {
         delete m_records.GetAt(i);
     m_records.RemoveAll();
     m_inSync = false;
+    m_change = Change();
+    m_offsets.clear();
 }
 
 void CQMTRegDB::Changed() {

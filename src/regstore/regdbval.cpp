@@ -1,56 +1,22 @@
 // CQMTRegDBVal: a record's value, its dump line, and its bytes in the store file (written
-// through the store's file calls, read with every length checked against the bytes there, and
-// kept between saves while the record does not change).
+// through the store's file calls, read with every length checked against the bytes there).
 #include <nativesvc/regdbval.h>
 
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/errors.h"
 #include "regstore/storehandle.h"
-#include "regstore/storeio.h"
+#include "regstore/storeimage.h"
 #include <nativesvc/fields.h>
 
 namespace {
-
-char* PutLe(char* p, uint64_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i)
-        *p++ = static_cast<char>((value >> (8 * i)) & 0xFF);
-    return p;
-}
-
-size_t TextLength(const CTxt& text) {
-    return text.Length() > 0 ? static_cast<size_t>(text.Length()) : 0;
-}
-
-/// true when the first \p length characters of \p text are those at \p kept.
-bool SameChars(const char* kept, const CTxt& text, size_t length) {
-    return length == 0 || std::memcmp(kept, text.RawText(), length) == 0;
-}
-
-/// The size of the record's bytes in the store file.
-size_t RecordSize(const CQMTRegDBVal& record) {
-    size_t data = record.m_dataLength > 0 ? static_cast<size_t>(record.m_dataLength)
-                                          : 4 + TextLength(record.m_textData) + 1;
-    return 8 + (4 + TextLength(record.m_keyPath) + 1) + (4 + TextLength(record.m_valueName) + 1) +
-           6 + 4 + data;
-}
 
 uint64_t ReadLe(const unsigned char* p, int bytes) {
     uint64_t value = 0;
     for (int i = bytes - 1; i >= 0; --i)
         value = value << 8 | p[i];
     return value;
-}
-
-/// Puts a counted-text record of \p text scrambled with \p key at \p p: N = length + 1, the
-/// characters, a zero byte. \returns the byte after it.
-char* PutScrambled(char* p, const CTxt& text, int key) {
-    size_t length = TextLength(text);
-    p = PutLe(p, static_cast<uint32_t>(length) + 1, 4);
-    std::memcpy(p, text.Text(), length);
-    ScrambleChars(p, static_cast<int>(length), 1, key);
-    p[length] = '\0';
-    return p + length + 1;
 }
 
 /// Reads a counted-text record into \p text and unscrambles it. \returns the bytes taken, or -1
@@ -137,69 +103,11 @@ void CQMTRegDBVal::SetText(const char* text) {
     m_dataLength = 0;
 }
 
-void CQMTRegDBVal::AppendRecord(std::string& out, int key) const {
-    bool binary = m_dataLength > 0;
-    size_t size = RecordSize(*this);
-    size_t at = out.size();
-    out.resize(at + size); // one growth per record, then the fields in place
-    char* p = PutLe(out.data() + at, m_root, 8);
-    p = PutScrambled(p, m_keyPath, key);
-    p = PutScrambled(p, m_valueName, key);
-    const BYTE stamp[6] = {m_stamp.m_year, m_stamp.m_month,  m_stamp.m_day,
-                           m_stamp.m_hour, m_stamp.m_minute, m_stamp.m_second};
-    std::memcpy(p, stamp, 6);
-    p = PutLe(p + 6, static_cast<uint32_t>(m_dataLength), 4);
-    if (binary)
-        std::memcpy(p, m_byteData, static_cast<size_t>(m_dataLength));
-    else
-        PutScrambled(p, m_textData, key);
-}
-
-bool CQMTRegDBVal::KeptIsCurrent(int key) const {
-    if (m_keptKey != key || m_keptKey == 0) return false;
-    bool binary = m_dataLength > 0;
-    size_t keyLength = TextLength(m_keyPath), nameLength = TextLength(m_valueName);
-    size_t textLength = binary ? 0 : TextLength(m_textData);
-    size_t size = RecordSize(*this);
-    if (size != m_keptSize || m_kept.size() != size + keyLength + nameLength + textLength)
-        return false;
-    // With the total size equal, equal key-path and value-name counts put every later field
-    // at the same place as in the kept bytes.
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(m_kept.data());
-    if (ReadLe(p, 8) != m_root || ReadLe(p + 8, 4) != keyLength + 1) return false;
-    p += 8 + 4 + keyLength + 1;
-    if (ReadLe(p, 4) != nameLength + 1) return false;
-    p += 4 + nameLength + 1;
-    const BYTE stamp[6] = {m_stamp.m_year, m_stamp.m_month,  m_stamp.m_day,
-                           m_stamp.m_hour, m_stamp.m_minute, m_stamp.m_second};
-    if (std::memcmp(p, stamp, 6) != 0) return false;
-    if (static_cast<int32_t>(ReadLe(p + 6, 4)) != m_dataLength) return false;
-    if (binary && std::memcmp(p + 10, m_byteData, static_cast<size_t>(m_dataLength)) != 0)
-        return false;
-    const char* plain = m_kept.data() + size;
-    return SameChars(plain, m_keyPath, keyLength) &&
-           SameChars(plain + keyLength, m_valueName, nameLength) &&
-           SameChars(plain + keyLength + nameLength, m_textData, textLength);
-}
-
-void CQMTRegDBVal::AppendKept(std::string& out, int key) const {
-    if (!KeptIsCurrent(key)) {
-        m_kept.clear();
-        AppendRecord(m_kept, key);
-        m_keptSize = m_kept.size();
-        m_kept.append(m_keyPath.Text(), TextLength(m_keyPath));
-        m_kept.append(m_valueName.Text(), TextLength(m_valueName));
-        if (m_dataLength <= 0) m_kept.append(m_textData.Text(), TextLength(m_textData));
-        m_keptKey = key;
-    }
-    out.append(m_kept.data(), m_keptSize);
-}
-
 int CQMTRegDBVal::WriteRecord(std::FILE* file, int key) const {
     std::string bytes;
-    AppendRecord(bytes, key);
-    int err = StoreFileCallsInUse().write(file, bytes.data(), bytes.size());
-    return err != 0 ? -err : static_cast<int>(bytes.size());
+    StoreRecordBytes::Append(*this, bytes, key);
+    bool whole = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return whole ? static_cast<int>(bytes.size()) : -ERROR_WRITE_FAULT;
 }
 
 uint64_t NewStoreHandle() {

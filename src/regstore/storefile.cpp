@@ -1,40 +1,112 @@
 // The store file: a 2400-byte header of 32-bit words (random filler, two integrity words and
 // the record count in word 312) followed by the records. Load reads it in one piece and parses
-// it within its bytes; Save writes a temporary file beside it, flushes it and replaces the old
-// file in one step, so a crash or a full disk never leaves a partial store.
+// it within its bytes, only the records that changed since the last reading when it can; Save
+// hands the new image (the image before with the one record a facade call changed put in its
+// place, or every record built) to the platform's atomic write, so a crash or a full disk never
+// leaves a partial store.
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 #include <nativesvc/log.h>
 #include "platform/clock.h"
+#include "platform/atomicwrite.h"
+#include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/process.h"
+#include "platform/syscalls.h"
 #include <nativesvc/regdb.h>
-#include "regstore/storeio.h"
+#include "regstore/storeimage.h"
 #include <nativesvc/fields.h>
 
 using namespace storeformat;
 
 namespace {
 
-uint32_t WordAt(const unsigned char* p) {
+[[maybe_unused]] uint32_t WordAt(const unsigned char* p) {
     return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
            static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 
-/// The whole file through one stream; false when it cannot be opened or read to its end.
-bool ReadWhole(const char* path, std::string& bytes, bool& opened) {
-    std::FILE* file = std::fopen(path, "rb");
-    opened = file != nullptr;
-    if (file == nullptr) return false;
-    int64_t size = nsvc::platform::OpenFileSize(file);
-    bytes.resize(size > 0 ? static_cast<size_t>(size) : 0);
-    size_t got = bytes.empty() ? 0 : std::fread(bytes.data(), 1, bytes.size(), file);
-    bool whole = got == bytes.size() && std::ferror(file) == 0;
-    std::fclose(file);
-    return whole;
+/// The 600 words of a header image from the file's first 2400 bytes.
+void HeaderFrom(const unsigned char* bytes, uint32_t* header) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(header, bytes, kHeaderBytes);
+    } else {
+        for (int i = 0; i < kHeaderWords; ++i)
+            header[i] = WordAt(bytes + 4 * i);
+    }
+}
+
+/// What a save tells of a failed call of the atomic write (see SaveFailed).
+const char* SaveStep(const char* call) {
+    std::string step = call;
+    if (step == "open" || step == "set permissions") return "open";
+    if (step == "sync") return "flush";
+    if (step == "rename") return "replace";
+    return "write";
+}
+
+/// The length of the run of equal bytes at the start of \p a and \p b (\p limit at most).
+int64_t CommonPrefix(const char* a, const char* b, int64_t limit) {
+    int64_t at = 0;
+    constexpr int64_t kStep = 4096; // memcmp in blocks, then the bytes of the block that differs
+    while (at + kStep <= limit && std::memcmp(a + at, b + at, kStep) == 0)
+        at += kStep;
+    while (at < limit && a[at] == b[at])
+        ++at;
+    return at;
+}
+
+/// The length of the run of equal bytes at the ends of \p a and \p b (\p limit at most).
+int64_t CommonSuffix(const char* aEnd, const char* bEnd, int64_t limit) {
+    int64_t length = 0;
+    constexpr int64_t kStep = 4096;
+    while (length + kStep <= limit &&
+           std::memcmp(aEnd - length - kStep, bEnd - length - kStep, kStep) == 0)
+        length += kStep;
+    while (length < limit && aEnd[-length - 1] == bEnd[-length - 1])
+        ++length;
+    return length;
+}
+
+/// The header image, the records after it (as the bytes they kept where those are current) and
+/// each record's offset.
+void BuildImage(const CQMTRegDB& store, std::string& image, std::vector<int64_t>& offsets,
+                size_t sizeHint) {
+    image.clear();
+    image.reserve(sizeHint + 256);
+    image.resize(kHeaderBytes);
+    PutHeaderBytes(store.Header(), image.data());
+    offsets.resize(static_cast<size_t>(store.GetRecordCount()));
+    for (int i = 0; i < store.GetRecordCount(); ++i) {
+        offsets[static_cast<size_t>(i)] = static_cast<int64_t>(image.size());
+        StoreRecordBytes::AppendKept(*store.GetRecord(i), image, store.ScrambleKey());
+    }
+}
+
+/// Removes the temporary files beside \p target that saves of processes no longer running left
+/// behind (a save killed between creating and renaming its file); those of running processes,
+/// this one included (another store object of ours may be saving), stay.
+void RemoveAbandonedTemps(const char* target) {
+    std::string path = target;
+    size_t slash = path.find_last_of("/\\");
+    std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::vector<std::string> entries;
+    if (nsvc::platform::ListFolder(folder.c_str(), entries) != 0) return;
+    uint32_t self = nsvc::platform::CurrentProcessId();
+    for (const std::string& entry : entries) {
+        unsigned long owner = 0;
+        if (!nsvc::platform::IsTempFileOf(entry, name, owner) || owner == self ||
+            nsvc::platform::ProcessIsRunning(static_cast<uint32_t>(owner)))
+            continue;
+        nsvc::platform::Sys().remove((folder + "/" + entry).c_str());
+    }
 }
 
 } // namespace
@@ -59,39 +131,143 @@ bool CQMTRegDB::HeaderIsIntact(const uint32_t* header) {
 CQMTRegDB::ImageStatus CQMTRegDB::ParseImage(const unsigned char* bytes, int64_t size) {
     ClearRecords();
     if (size < kHeaderBytes) return kImageShort;
-    for (int i = 0; i < kHeaderWords; ++i)
-        m_header[i] = WordAt(bytes + 4 * i);
+    HeaderFrom(bytes, m_header);
     if (!HeaderIsIntact(m_header)) return kImageNotOurs;
     int64_t count = static_cast<int64_t>(m_header[kCountWord]) - kCountOffset;
     int64_t at = kHeaderBytes;
+    if (count > 0) m_offsets.reserve(static_cast<size_t>(std::min<int64_t>(count, size / 28)));
     for (int64_t i = 0; i < count; ++i) {
         int64_t consumed = 0;
         CQMTRegDBVal* record =
             CQMTRegDBVal::ReadRecord(bytes + at, size - at, consumed, m_scrambleKey);
         if (record == nullptr) return kImageOverrun;
         m_records.Add(record);
+        m_offsets.push_back(at);
         at += consumed;
     }
     return kImageGood;
 }
 
-void CQMTRegDB::KeepAside() const {
-    CTxt aside(m_filePath.Text());
-    aside += ".bad";
-    nsvc::platform::ReplaceFileAtomically(m_filePath.Text(), aside.Text());
+int64_t CQMTRegDB::RecordEnd(int index) const {
+    return static_cast<size_t>(index) + 1 < m_offsets.size()
+               ? m_offsets[static_cast<size_t>(index) + 1]
+               : static_cast<int64_t>(m_image.size());
+}
+
+bool CQMTRegDB::ReloadChanged(const std::string& bytes) {
+    int n = m_records.GetSize();
+    int64_t oldSize = static_cast<int64_t>(m_image.size()), newSize = static_cast<int64_t>(bytes.size());
+    if (static_cast<size_t>(n) != m_offsets.size() || oldSize < kHeaderBytes || newSize < kHeaderBytes)
+        return false;
+    const unsigned char* fresh = reinterpret_cast<const unsigned char*>(bytes.data());
+    uint32_t header[kHeaderWords];
+    HeaderFrom(fresh, header);
+    if (!HeaderIsIntact(header)) return false;
+    int64_t count = std::max<int64_t>(0, static_cast<int64_t>(header[kCountWord]) - kCountOffset);
+    // The records that lie wholly in the equal bytes at the start and at the end are kept.
+    int64_t shorter = std::min(oldSize, newSize);
+    int64_t prefix = kHeaderBytes + CommonPrefix(m_image.data() + kHeaderBytes,
+                                                 bytes.data() + kHeaderBytes, shorter - kHeaderBytes);
+    int64_t suffix = CommonSuffix(m_image.data() + oldSize, bytes.data() + newSize, shorter - prefix);
+    int first = 0, last = n; // records [first, last) changed
+    while (first < n && RecordEnd(first) <= prefix)
+        ++first;
+    while (last > first && m_offsets[static_cast<size_t>(last) - 1] >= oldSize - suffix)
+        --last;
+    int64_t shift = newSize - oldSize;
+    int64_t from = first < n ? m_offsets[static_cast<size_t>(first)] : oldSize;
+    int64_t to = last < n ? m_offsets[static_cast<size_t>(last)] + shift : newSize;
+    int64_t wanted = count - first - (n - last);
+    if (to < from || wanted < 0) return false;
+    // The changed run, parsed as a reading of the whole file would parse it.
+    std::vector<CQMTRegDBVal*> parsed;
+    std::vector<int64_t> parsedAt;
+    int64_t at = from;
+    while (at < to && static_cast<int64_t>(parsed.size()) < wanted) {
+        int64_t consumed = 0;
+        CQMTRegDBVal* record =
+            CQMTRegDBVal::ReadRecord(fresh + at, newSize - at, consumed, m_scrambleKey);
+        if (record == nullptr) break;
+        parsed.push_back(record);
+        parsedAt.push_back(at);
+        at += consumed;
+    }
+    if (at != to || static_cast<int64_t>(parsed.size()) != wanted) {
+        for (CQMTRegDBVal* record : parsed)
+            delete record;
+        return false;
+    }
+    for (int i = first; i < last; ++i)
+        delete m_records.GetAt(i);
+    int added = static_cast<int>(parsed.size());
+    if (added != last - first) { // the list's length changes: the records after move
+        std::vector<CQMTRegDBVal*> tail;
+        for (int i = last; i < n; ++i)
+            tail.push_back(m_records.GetAt(i));
+        m_records.RemoveAt(first, n - first);
+        for (CQMTRegDBVal* record : parsed)
+            m_records.Add(record);
+        for (CQMTRegDBVal* record : tail)
+            m_records.Add(record);
+    } else {
+        for (int i = 0; i < added; ++i)
+            m_records.SetAtGrow(first + i, parsed[static_cast<size_t>(i)]);
+    }
+    std::vector<int64_t> offsets(m_offsets.begin(), m_offsets.begin() + first);
+    offsets.insert(offsets.end(), parsedAt.begin(), parsedAt.end());
+    for (int i = last; i < n; ++i)
+        offsets.push_back(m_offsets[static_cast<size_t>(i)] + shift);
+    m_offsets.swap(offsets);
+    for (int i = 0; i < m_records.GetSize(); ++i)
+        if (i < first || i >= first + added) m_records.GetAt(i)->RenewHandle();
+    std::copy(header, header + kHeaderWords, m_header);
+    return true;
+}
+
+bool CQMTRegDB::KeepAside(CTxt& keptAs) const {
+    // A damaged file is never written over: under FILE.bad, or the first free FILE.badN.
+    CTxt aside;
+    aside.Format("%s.bad", m_filePath.Text());
+    int rc = nsvc::platform::ReplaceFileAtomically(m_filePath.Text(), aside.Text());
+    for (int n = 1; rc != 0 && n < 100; ++n) {
+        aside.Format("%s.bad%d", m_filePath.Text(), n);
+        if (!nsvc::platform::PathExists(aside.Text()))
+            rc = nsvc::platform::ReplaceFileAtomically(m_filePath.Text(), aside.Text());
+    }
+    if (rc == 0) keptAs = aside.Text();
+    return rc == 0;
 }
 
 int CQMTRegDB::GiveUpDamaged(ImageStatus status) {
     ClearRecords();
-    m_message.Format(status == kImageNotOurs ? "RegDB: %s corrupted1" : "RegDB: %s corrupted2",
-                     m_filePath.Text());
+    const char* path = m_filePath.Text();
+    m_message.Format(status == kImageNotOurs ? "RegDB: %s corrupted1" : "RegDB: %s corrupted2", path);
     LOGTRACE("RegDB", 1, "%s", m_message.Text());
-    KeepAside();
-    return Save(1);
+    return KeptAsideOrInPlace() ? Save(1) : -1;
+}
+
+bool CQMTRegDB::KeptAsideOrInPlace() {
+    CTxt kept, usual;
+    usual.Format("%s.bad", m_filePath.Text());
+    if (!KeepAside(kept)) {
+        m_damagedInPlace = true;
+        m_message.Format("RegDB: %s is damaged and cannot be kept aside: left in place, not saved over",
+                         m_filePath.Text());
+        LOGTRACE("RegDB", 1, "%s", m_message.Text());
+        return false;
+    }
+    if (std::strcmp(kept.Text(), usual.Text()) != 0) {
+        CTxt line;
+        line.Format("RegDB: %s kept aside as %s", m_filePath.Text(), kept.Text());
+        LOGTRACE("RegDB", 1, "%s", line.Text());
+    }
+    return true;
 }
 
 int CQMTRegDB::Load() {
+    Started();
     const char* path = m_filePath.Text();
+    m_damagedInPlace = false;
     if (FileSize(path) <= 0) {
         ClearRecords();
         Save(1);
@@ -99,16 +275,21 @@ int CQMTRegDB::Load() {
     }
     std::string& bytes = m_readBuffer; // kept between loads: no new block for each reading
     bool opened = false;
-    bool whole = ReadWhole(path, bytes, opened);
-    if (whole && m_inSync && bytes == m_image) {
-        for (int i = 0; i < m_records.GetSize(); ++i)
-            m_records.GetAt(i)->RenewHandle();
-        return static_cast<int>(bytes.size());
+    bool whole = nsvc::platform::ReadWholeFile(path, bytes, &opened) == 0;
+    if (whole && m_inSync && m_change.kind == kNoChange) {
+        bool same = bytes == m_image;
+        if (same)
+            for (int i = 0; i < m_records.GetSize(); ++i)
+                m_records.GetAt(i)->RenewHandle();
+        if (same || ReloadChanged(bytes)) {
+            m_image.swap(bytes);
+            return static_cast<int>(m_image.size());
+        }
     }
     ClearRecords();
     if (!whole) {
         // Whatever could not be read stays beside the store; the header image is as it was.
-        KeepAside();
+        if (!KeptAsideOrInPlace()) return opened ? 3 : 2;
         Save(opened ? 0 : 1);
         return opened ? 3 : 2;
     }
@@ -124,57 +305,89 @@ int CQMTRegDB::Load() {
     return static_cast<int>(m_image.size());
 }
 
-int CQMTRegDB::SaveFailed(const char* what, int err, std::FILE* file, const CTxt& temp) {
-    StoreFileCalls& io = StoreFileCallsInUse();
-    if (file != nullptr) io.close(file);
-    io.remove(temp.Text());
-    m_message.Format("DBReg: Cannot %s '%s' (%s)", what, m_filePath.Text(), std::strerror(err));
+int CQMTRegDB::SaveFailed(const char* call, int code) {
+    m_message.Format("DBReg: Cannot %s '%s' (%s)", SaveStep(call), m_filePath.Text(),
+                     nsvc::platform::ErrorText(code).c_str());
+    m_saveError = code != 0 ? code : ERROR_WRITE_FAULT;
+    m_change = Change();
     return -1;
 }
 
-void CQMTRegDB::BuildImage(std::string& image) const {
-    image.clear();
-    image.reserve(m_image.size() + 256);
-    image.resize(kHeaderBytes);
-    for (int i = 0; i < kHeaderWords; ++i)
-        for (int b = 0; b < 4; ++b)
-            image[4 * i + b] = static_cast<char>(m_header[i] >> (8 * b));
-    for (int i = 0; i < m_records.GetSize(); ++i)
-        m_records.GetAt(i)->AppendKept(image, m_scrambleKey);
+void CQMTRegDB::NoteChange(ChangeKind kind, int index) {
+    m_change = Change();
+    if (!m_inSync || static_cast<size_t>(m_records.GetSize()) != m_offsets.size()) return;
+    m_change.kind = kind;
+    m_change.index = index;
+    m_change.oldOffset = kind == kAppended ? static_cast<int64_t>(m_image.size())
+                                           : m_offsets[static_cast<size_t>(index)];
+    m_change.oldSize = kind == kAppended ? 0 : RecordEnd(index) - m_change.oldOffset;
 }
 
-int CQMTRegDB::WriteImage(std::FILE* file, const std::string& image) {
-    // The header, then the records in pieces of 64 KiB: one stream, a few calls.
-    constexpr size_t kPiece = 1 << 16;
-    int err = StoreFileCallsInUse().write(file, image.data(), kHeaderBytes);
-    for (size_t at = kHeaderBytes; err == 0 && at < image.size(); at += kPiece)
-        err = StoreFileCallsInUse().write(file, image.data() + at,
-                                          std::min(kPiece, image.size() - at));
-    return err;
+LONG CQMTRegDB::SaveChange() {
+    // A file replaced but not yet durable is the store now: the change is made.
+    return Save(0) >= 0 ? ERROR_SUCCESS : static_cast<LONG>(m_saveError);
+}
+
+void CQMTRegDB::ApplyChange() {
+    PutHeaderBytes(m_header, m_image.data());
+    std::string bytes;
+    if (m_change.kind != kRemoved)
+        StoreRecordBytes::AppendKept(*m_records.GetAt(m_change.index), bytes, m_scrambleKey);
+    size_t at = static_cast<size_t>(m_change.oldOffset), size = static_cast<size_t>(m_change.oldSize);
+    if (bytes.size() == size)
+        std::memcpy(m_image.data() + at, bytes.data(), size); // the common case: a counter, a flag
+    else
+        m_image.replace(at, size, bytes);
+    int64_t shift = static_cast<int64_t>(bytes.size()) - m_change.oldSize;
+    size_t index = static_cast<size_t>(m_change.index);
+    if (m_change.kind == kAppended) m_offsets.push_back(m_change.oldOffset);
+    if (m_change.kind == kRemoved)
+        m_offsets.erase(m_offsets.begin() + static_cast<std::ptrdiff_t>(index));
+    if (shift != 0)
+        for (size_t i = m_change.kind == kRemoved ? index : index + 1; i < m_offsets.size(); ++i)
+            m_offsets[i] += shift;
 }
 
 int CQMTRegDB::Save(int fresh) {
+    Started();
+    bool changedOnly = !fresh && m_inSync && m_change.kind != kNoChange;
     m_inSync = false;
-    StoreFileCalls& io = StoreFileCallsInUse();
-    CTxt temp;
-    std::FILE* file = nullptr;
-    int err = io.createTemp(m_filePath.Text(), temp, file);
-    if (err != 0) {
-        m_message.Format("DBReg: Cannot open '%s' (%s)", m_filePath.Text(), std::strerror(err));
+    m_saveError = 0;
+    if (m_damagedInPlace) {
+        m_message.Format("DBReg: Cannot replace '%s' (a damaged store file lies there)",
+                         m_filePath.Text());
+        m_saveError = ERROR_FILE_CORRUPT;
+        m_change = Change();
         return -1;
+    }
+    if (!m_swept) {
+        m_swept = true;
+        RemoveAbandonedTemps(m_filePath.Text());
     }
     if (fresh) MakeFreshHeader(m_header);
     m_header[kCountWord] = static_cast<uint32_t>(m_records.GetSize()) + kCountOffset;
-    std::string& image = m_saveBuffer; // the image before the last, its block reused
-    BuildImage(image);
-    std::setvbuf(file, nullptr, _IONBF, 0); // the pieces are large: no second copy
-    if ((err = WriteImage(file, image)) != 0) return SaveFailed("write", err, file, temp);
-    if ((err = io.flush(file)) != 0) return SaveFailed("flush", err, file, temp);
-    err = io.close(file);
-    if (err != 0) return SaveFailed("write", err, nullptr, temp);
-    if ((err = io.replace(temp.Text(), m_filePath.Text())) != 0)
-        return SaveFailed("replace", err, nullptr, temp);
+    // A facade call's change goes into the image of the save before (the other records' bytes
+    // as they were); any other save builds every record, checking each against its kept bytes.
+    if (changedOnly)
+        ApplyChange();
+    else
+        BuildImage(*this, m_saveBuffer, m_saveOffsets, m_image.size());
+    const std::string& image = changedOnly ? m_image : m_saveBuffer;
+    nsvc::platform::WritePiece pieces[] = {
+        {image.data(), kHeaderBytes},
+        {image.data() + kHeaderBytes, image.size() - kHeaderBytes}};
+    nsvc::platform::AtomicWriteResult written =
+        nsvc::platform::WriteFileAtomically(m_filePath.Text(), pieces, 2);
+    if (!written.replaced) return SaveFailed(written.call, written.code); // m_image not trusted
+    if (!changedOnly) {
+        m_image.swap(m_saveBuffer);
+        m_offsets.swap(m_saveOffsets);
+    }
     m_inSync = true;
-    m_image.swap(image);
-    return 0;
+    m_change = Change();
+    if (written.Ok()) return 0;
+    // The new file is the store now, but a power loss might still bring the old one back.
+    m_message.Format("DBReg: Saved '%s' but cannot make it durable (%s)", m_filePath.Text(),
+                     nsvc::platform::ErrorText(written.code).c_str());
+    return 1;
 }

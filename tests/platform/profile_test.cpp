@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "platform/profile.h"
+#include "platform/errors.h"
+#include "support/faultycalls.h"
 #include "support/platform_info.h"
 #include "support/tempdir.h"
 
@@ -17,6 +19,7 @@ namespace {
 
 using platform::ReadProfileValue;
 using platform::WriteProfileValue;
+using nsvc::test::Call;
 
 constexpr const char* kMissing = "\x01missing"; // a file that is not there
 
@@ -181,6 +184,39 @@ TEST_F(ProfileTest, ValueIsReplacedInItsOwnLine) {
     EXPECT_EQ(after.find("old"), std::string::npos);
 }
 
+TEST_F(ProfileTest, ARewrittenValueTakesTheWholeValuePartOfItsLine) {
+    // Each case writes its value three times over the line, as a caller that stores the same
+    // setting on every call does; the line must come out as the Windows service leaves it.
+    struct {
+        const char* name;
+        const char* line;
+        const char* value;
+        const char* expected;
+    } cases[] = {
+        {"trailing blank of the value", "key=old", "new ", "key=new "},
+        {"old trailing blanks", "key=old   ", "new", "key=new"},
+        {"old blanks both sides", "key =  old  ", "new ", "key=new "},
+        {"tab after the old value", "key=old\t", "x", "key=x"},
+        {"leading blanks of the value", "key=old", "  new", "key=new"},
+        {"quoted value with a blank", "key=\"q\"  ", "\"q\" ", "key=\"q\" "},
+        {"blanks before the name", "  key=old", "new ", "key=new "},
+        {"blanks around '='", "key =  old", "new", "key=new"},
+        {"no '=' yet", "key", "v ", "key=v "},
+        {"an equal value leaves the line", "key=  old  ", "old", "key=  old  "},
+        {"equal but for its trailing blank", "key=old", "old  ", "key=old  "},
+        {"empty value over blanks", "key=   ", "", "key=   "},
+        {"inner blanks kept", "key=old", "a  b  ", "key=a  b  "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = Prepare(("[A]\r\n" + std::string(c.line) + "\r\nnext=1\r\n").c_str());
+        for (int i = 0; i < 3; ++i)
+            ASSERT_NE(WriteProfileValue("A", "key", c.value, path.c_str()), 0);
+        EXPECT_EQ(ReadFileBytes(path), "[A]\r\n" + std::string(c.expected) + "\r\nnext=1\r\n");
+        std::filesystem::remove(path);
+    }
+}
+
 TEST_F(ProfileTest, WriteIntoMissingFolderFails) {
     std::string path = File("no-such-folder/p.ini");
     EXPECT_EQ(WriteProfileValue("A", "key", "v", path.c_str()), 0);
@@ -202,6 +238,39 @@ TEST_F(ProfileTest, OurWriterReplacesTheFileWhole) {
         << "no temporary file may be left";
     EXPECT_TRUE(std::filesystem::is_symlink(link)) << "the link must still lead to the file";
     EXPECT_EQ(ReadFileBytes(target), "[A]\r\nkey=4\r\n");
+}
+
+TEST_F(ProfileTest, EveryRealCallOfOurWriterFailsLeavingTheOldFileOrTheNew) {
+    if (OnWindows()) GTEST_SKIP() << "the Windows service writes the file itself";
+    const std::string old = "[A]\r\nkey=old\r\nother=2\r\n";
+    const std::string fresh = "[A]\r\nkey=new\r\nother=2\r\n";
+    std::string path = Prepare(old.c_str());
+    auto write = [&] { return WriteProfileValue("A", "key", "new", path.c_str()); };
+    // The reading (open, size, a read of the bytes and one of the end, close), then the atomic
+    // write with its folder sync.
+    constexpr int kReadingClose = 5;
+    int calls = CountCalls(write);
+    ASSERT_GE(calls, 11);
+    for (int k = 1; k <= calls; ++k) {
+        SCOPED_TRACE("failing call " + std::to_string(k));
+        ASSERT_TRUE(WriteFileBytes(path, old));
+        FaultyCalls failing(k);
+        int rc = write();
+        ASSERT_TRUE(failing.Failed());
+        Call call = failing.FailedCall();
+        bool afterRename = failing.FailedAfterRename();
+        EXPECT_EQ(platform::LastFailure().call, RecordedName(call, afterRename));
+        EXPECT_EQ(platform::LastFailure().code, FaultCode(call));
+        if (afterRename || k == kReadingClose) {
+            // The folder's sync after the rename, or the close of a file read whole.
+            EXPECT_EQ(rc, 1);
+            EXPECT_EQ(ReadFileBytes(path), fresh);
+        } else {
+            EXPECT_EQ(rc, 0);
+            EXPECT_EQ(ReadFileBytes(path), old);
+        }
+        EXPECT_EQ(TempFilesOf(Dir(), "p.ini"), 0);
+    }
 }
 
 TEST_F(ProfileTest, OurWriterRefusesWhatTheFileCannotHold) {

@@ -11,6 +11,7 @@
 #include "platform/regfile.h"
 #include "platform/registry.h"
 #include "support/child_process.h"
+#include "support/faultycalls.h"
 #include "support/platform_info.h"
 #include "support/registry_sandbox.h"
 #include "support/tempdir.h"
@@ -374,6 +375,60 @@ TEST(PosixRegistry, AChangeThatCannotBeSavedFailsAndIsNotKept) {
     HKEY key = nullptr;
     EXPECT_EQ(platform::RegOpenKey(HKEY_CURRENT_USER, "Software\\Lost", 0, KEY_READ, &key),
               ERROR_FILE_NOT_FOUND);
+}
+
+TEST(PosixRegistry, EveryRealCallOfAChangeFailsAsWhatItIs) {
+    if (OnWindows()) GTEST_SKIP() << "the registry's file is the POSIX registry's";
+    using nsvc::test::FaultyCalls;
+    nsvc::test::PrivateRegistry registry;
+    ASSERT_EQ(nsvc::test::SetTextValue(HKEY_CURRENT_USER, "Software\\Swept", "Name", "v0"), 0);
+    ASSERT_EQ(nsvc::test::SetTextValue(HKEY_CURRENT_USER, "Software\\Other", "Name", "kept"), 0);
+    HKEY key = nullptr;
+    ASSERT_EQ(platform::RegOpenKey(HKEY_CURRENT_USER, "Software\\Swept", 0, KEY_ALL_ACCESS, &key),
+              0);
+    auto set = [&](const std::string& text) {
+        return platform::RegSetValue(key, "Name", 0, REG_SZ,
+                                     reinterpret_cast<const BYTE*>(text.c_str()),
+                                     static_cast<DWORD>(text.size() + 1));
+    };
+    auto value = [](const char* path) {
+        DWORD type = 0;
+        std::string data;
+        ReadValue(HKEY_CURRENT_USER, path, "Name", type, data);
+        return data;
+    };
+    int calls = nsvc::test::CountCalls([&] { set("v1"); });
+    ASSERT_GE(calls, 11); // the reading of the file, then the atomic write
+    std::string previous = "v1";
+    std::string folder = registry.File().substr(0, registry.File().rfind('/'));
+    std::string name = registry.File().substr(folder.size() + 1);
+    for (int k = 1; k <= calls; ++k) {
+        SCOPED_TRACE("failing call " + std::to_string(k));
+        std::string before = nsvc::test::ReadFileBytes(registry.File());
+        std::string changed = "v" + std::to_string(k + 1);
+        LONG rc = 0;
+        bool kept = false;
+        {
+            FaultyCalls failing(k);
+            rc = set(changed);
+            ASSERT_TRUE(failing.Failed());
+            bool readingClose = failing.FailedCall() == nsvc::test::Call::Close && k == 5;
+            kept = failing.FailedAfterRename() || readingClose;
+            if (!kept) {
+                EXPECT_EQ(rc, nsvc::test::FaultCode(failing.FailedCall()));
+            }
+        }
+        if (kept) {
+            EXPECT_EQ(rc, 0);
+            previous = changed;
+        } else {
+            EXPECT_EQ(nsvc::test::ReadFileBytes(registry.File()), before);
+        }
+        EXPECT_EQ(value("Software\\Swept"), previous + '\0');
+        EXPECT_EQ(value("Software\\Other"), "kept\0"s) << "a failed reading wipes nothing";
+        EXPECT_EQ(nsvc::test::TempFilesOf(folder, name), 0);
+    }
+    platform::RegCloseKey(key);
 }
 
 TEST(RegistryProcesses, TwoWritersAtOnceLoseNothing) {

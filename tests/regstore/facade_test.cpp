@@ -9,7 +9,7 @@
 
 #include "platform/registry.h"
 #include <nativesvc/regdb.h>
-#include "regstore/storeio.h"
+#include "platform/syscalls.h"
 #include "support/registry_sandbox.h"
 #include "support/store_fixture.h"
 
@@ -23,12 +23,14 @@ class SaveCounter {
   public:
     SaveCounter() {
         s_count = 0;
-        StoreFileCallsInUse().createTemp = [](const char* target, CTxt& temp, std::FILE*& file) {
-            ++s_count;
-            return DefaultStoreFileCalls().createTemp(target, temp, file);
+        // A save begins by creating its temporary file; nothing else creates a new file.
+        platform::Sys().open = [](const char* path, platform::OpenFor how,
+                                  platform::FileHandle& file) {
+            if (how == platform::OpenFor::CreateNew) ++s_count;
+            return platform::RealSystemCalls().open(path, how, file);
         };
     }
-    ~SaveCounter() { StoreFileCallsInUse() = DefaultStoreFileCalls(); }
+    ~SaveCounter() { platform::Sys() = platform::RealSystemCalls(); }
     int Count() const { return s_count; }
 
   private:

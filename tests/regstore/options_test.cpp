@@ -202,6 +202,16 @@ TEST_F(StartUp, TheOptionsKeyDecidesUseVerbosityAndKey) {
     }
 }
 
+TEST_F(StartUp, LoadingTheLibraryDoesNoWorkUntilTheStoreIsUsed) {
+    // Reading the registry and making folders are not allowed while a library is loaded: the
+    // store's start-up waits for its first use.
+    Prepare(true, {{"RDBUse", "1"}});
+    EXPECT_EQ(Run({"idle"}, "Windows_NT"), "idle");
+    EXPECT_FALSE(nsvc::platform::PathExists(m_dir.File("sub").c_str())) << "no folder made";
+    EXPECT_EQ(Run({"options"}, "Windows_NT"), "use=1 verbosity=0 key=23 path=" + m_store);
+    EXPECT_TRUE(nsvc::platform::IsFolder(m_dir.File("sub").c_str())) << "made at the first use";
+}
+
 TEST_F(StartUp, TheStoreInUseTakesTheCallsAndLeavesTheRegistryAlone) {
     std::string path = nsvc::test::UniqueTestKey("startup");
     struct {
@@ -256,6 +266,16 @@ TEST_F(StartUp, NsvcRegWorksThroughTheStoreAndDumpsIt) {
     EXPECT_NE(out.find(", Path=Leaf, Key=LOCAL, Name=Name, Data=hello"), std::string::npos) << out;
     EXPECT_NE(out.find("2: Date="), std::string::npos) << out;
     EXPECT_NE(out.find(", Path=Bin, Key=USER, Name=B, Data=2 Bytes"), std::string::npos) << out;
+
+    // A store whose folder cannot be made: the save's failure and its reason, exit code 1.
+    ASSERT_TRUE(nsvc::test::WriteFileBytes(m_dir.File("plain"), "x"));
+    EnvChanges impossible = {"NATIVESVC_STORE_FILE=" + m_dir.File("plain") + "/RDB.dat"};
+    EXPECT_EQ(RunJoined("nsvc", {"reg", "set", "HKLM", "Software\\Lost", "Name", "v"}, impossible,
+                        &out),
+              1);
+    EXPECT_EQ(out.find("(store record)"), std::string::npos) << out;
+    EXPECT_NE(out.find("set Software\\Lost: error "), std::string::npos) << out;
+    EXPECT_NE(out.find(": DBReg: Cannot open '"), std::string::npos) << out;
 
     // A damaged copy: the records before the damage are shown, the exit code says it.
     std::string bytes = nsvc::test::ReadFileBytes(m_store);

@@ -1,6 +1,7 @@
 // Saves that the disk refuses: every file call of a save made to fail in turn (the k-th write,
 // flush, close or rename), a full disk and a folder that cannot hold files. Each must report
-// the failure, keep the list in memory, and leave the old store file loadable and unchanged.
+// the failure to the caller with the Windows code of the failed call, leave the list as the file
+// holds it, and leave the old store file loadable and unchanged.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -9,42 +10,20 @@
 #include <string>
 
 #include <nativesvc/regdb.h>
-#include "regstore/storeio.h"
+#include "platform/atomicwrite.h"
+#include "platform/errors.h"
+#include "support/faultycalls.h"
+#include "support/platform_info.h"
 #include "support/store_fixture.h"
 
 namespace {
 
-/// Makes the k-th file call of the saves (counted from 1 while it lives) fail with an error
-/// number that suits it; k = 0 counts without failing.
-class FailingCalls {
+/// Makes the k-th file call of the saves up to the rename (counted from 1 while it lives) fail
+/// as the disk would make it fail; k = 0 counts without failing. The calls after the rename
+/// (the folder's sync) have a sweep of their own below.
+class FailingCalls : public nsvc::test::FaultyCalls {
   public:
-    explicit FailingCalls(int k) {
-        s_calls = 0;
-        s_failAt = k;
-        StoreFileCalls& io = StoreFileCallsInUse();
-        io.createTemp = [](const char* t, CTxt& p, std::FILE*& f) {
-            return Fails(EACCES) ? EACCES : DefaultStoreFileCalls().createTemp(t, p, f);
-        };
-        io.write = [](std::FILE* f, const void* d, size_t n) {
-            return Fails(ENOSPC) ? ENOSPC : DefaultStoreFileCalls().write(f, d, n);
-        };
-        io.flush = [](std::FILE* f) { return Fails(EIO) ? EIO : DefaultStoreFileCalls().flush(f); };
-        io.close = [](std::FILE* f) {
-            if (!Fails(ENOSPC)) return DefaultStoreFileCalls().close(f);
-            DefaultStoreFileCalls().close(f); // a failing close still gives the file up
-            return ENOSPC;
-        };
-        io.replace = [](const char* s, const char* t) {
-            return Fails(EBUSY) ? EBUSY : DefaultStoreFileCalls().replace(s, t);
-        };
-    }
-    ~FailingCalls() { StoreFileCallsInUse() = DefaultStoreFileCalls(); }
-    static int Calls() { return s_calls; }
-
-  private:
-    static bool Fails(int) { return ++s_calls == s_failAt; }
-    static inline int s_calls = 0;
-    static inline int s_failAt = 0;
+    explicit FailingCalls(int k) : FaultyCalls(k) { StopAfterRename(); }
 };
 
 class SaveFailure : public nsvc::test::StoreTest {
@@ -66,12 +45,12 @@ class SaveFailure : public nsvc::test::StoreTest {
     }
 
     /// The store on disk is the one before the failed save, and nothing else lies beside it.
-    void ExpectOldStoreOnDisk() {
+    void ExpectOldStoreOnDisk(const char* middle = "old 1") {
         EXPECT_EQ(StoreBytes(), m_good);
         auto other = Reopen();
         EXPECT_EQ(other->Load(), static_cast<int>(m_good.size()));
         ASSERT_EQ(other->GetRecordCount(), 3);
-        EXPECT_STREQ(other->GetRecord(1)->m_textData.Text(), "old 1");
+        EXPECT_STREQ(other->GetRecord(1)->m_textData.Text(), middle);
         int files = 0;
         for (const auto& entry : std::filesystem::directory_iterator(Dir() + "/store")) {
             (void)entry;
@@ -97,13 +76,44 @@ TEST_F(SaveFailure, EveryFileCallOfASaveMayFailAndNothingIsLost) {
         std::string changed = "changed " + std::to_string(k);
         HKEY key = Middle();
         FailingCalls failing(k);
-        EXPECT_EQ(m_store->SetValue(key, "n", 0, REG_SZ,
-                                    reinterpret_cast<const BYTE*>(changed.c_str()), 0),
-                  0);
+        LONG rc = m_store->SetValue(key, "n", 0, REG_SZ,
+                                    reinterpret_cast<const BYTE*>(changed.c_str()), 0);
+        ASSERT_TRUE(FailingCalls::Failed());
+        EXPECT_EQ(rc, nsvc::test::FaultCode(FailingCalls::FailedCall()));
         EXPECT_EQ(std::string(m_store->Message()).substr(0, 14), "DBReg: Cannot ");
         EXPECT_NE(std::string(m_store->Message()).find("'" + m_path + "'"), std::string::npos);
-        ASSERT_NE(m_store->FindHandle(key), nullptr);
-        EXPECT_STREQ(m_store->FindHandle(key)->m_textData.Text(), changed.c_str());
+        ASSERT_NE(m_store->FindHandle(key), nullptr) << "the handle still names the record";
+        const CQMTRegDBVal* record = m_store->FindHandle(key);
+        EXPECT_STREQ(record->m_textData.Text(), "old 1") << "the list holds what the file holds";
+        EXPECT_STREQ(record->m_valueName.Text(), "n");
+        ExpectOldStoreOnDisk();
+    }
+    // Creating and deleting keys: the list follows the file there too. Their reload comes first;
+    // then the save's open and its write of the records fail.
+    int loadCalls = nsvc::test::CountCalls([&] { m_store->Load(); });
+    for (int k : {loadCalls + 1, loadCalls + 3}) {
+        SCOPED_TRACE("create and delete, failing call " + std::to_string(k));
+        HKEY key = reinterpret_cast<HKEY>(1);
+        DWORD disposition = 0;
+        LONG created = 0, deleted = 0;
+        {
+            FailingCalls failing(k);
+            created = m_store->CreateKey(HKEY_LOCAL_MACHINE, "Software\\New", 0, nullptr, 0,
+                                         KEY_ALL_ACCESS, nullptr, &key, &disposition);
+            EXPECT_EQ(created, nsvc::test::FaultCode(FailingCalls::FailedCall()));
+        }
+        EXPECT_NE(created, 0);
+        EXPECT_EQ(key, nullptr);
+        EXPECT_EQ(m_store->FindKey(HKEY_LOCAL_MACHINE, "Software\\New"), nullptr);
+        EXPECT_EQ(m_store->GetRecordCount(), 3);
+        {
+            FailingCalls failing(k);
+            deleted = m_store->DeleteKey(HKEY_LOCAL_MACHINE, "Software\\Kept1");
+            EXPECT_EQ(deleted, nsvc::test::FaultCode(FailingCalls::FailedCall()));
+        }
+        EXPECT_NE(deleted, 0);
+        ASSERT_EQ(m_store->GetRecordCount(), 3);
+        EXPECT_STREQ(m_store->GetRecord(1)->m_keyPath.Text(), "Software\\Kept1") << "in its place";
         ExpectOldStoreOnDisk();
     }
     HKEY key = Middle();
@@ -112,6 +122,120 @@ TEST_F(SaveFailure, EveryFileCallOfASaveMayFailAndNothingIsLost) {
     auto other = Reopen();
     other->Load();
     EXPECT_STREQ(other->GetRecord(1)->m_textData.Text(), "last");
+}
+
+/// What a store's message names for a failed call of its save.
+std::string StepOf(nsvc::test::Call call) {
+    using nsvc::test::Call;
+    switch (call) {
+    case Call::Open: return "open";
+    case Call::Sync: return "flush";
+    case Call::Rename: return "replace";
+    default: return "write";
+    }
+}
+
+TEST_F(SaveFailure, EveryRealCallOfASaveFailsAsWhatItIs) {
+    using nsvc::test::FaultyCalls;
+    HKEY key = Middle();
+    int calls = nsvc::test::CountCalls([&] {
+        m_store->SetValue(key, "n", 0, REG_SZ, reinterpret_cast<const BYTE*>("counted"), 0);
+    });
+    // Create, two writes (header, records), sync, close, rename; on POSIX the folder's open,
+    // sync and close follow.
+    ASSERT_GE(calls, 6);
+    std::string previous = "counted";
+    int afterRename = 0;
+    for (int k = 1; k <= calls; ++k) {
+        SCOPED_TRACE("failing call " + std::to_string(k));
+        m_good = StoreBytes();
+        std::string changed = "changed " + std::to_string(k);
+        FaultyCalls failing(k);
+        LONG rc = m_store->SetValue(key, "n", 0, REG_SZ,
+                                    reinterpret_cast<const BYTE*>(changed.c_str()), 0);
+        ASSERT_TRUE(failing.Failed());
+        std::string reason = nsvc::platform::ErrorText(nsvc::test::FaultCode(failing.FailedCall()));
+        if (failing.FailedAfterRename()) {
+            ++afterRename;
+            EXPECT_EQ(std::string(m_store->Message()),
+                      "DBReg: Saved '" + m_path + "' but cannot make it durable (" + reason + ")");
+            auto other = Reopen();
+            other->Load();
+            ASSERT_EQ(other->GetRecordCount(), 3);
+            EXPECT_STREQ(other->GetRecord(1)->m_textData.Text(), changed.c_str())
+                << "the new store is in place whole";
+            EXPECT_EQ(rc, 0) << "the change is made";
+            previous = changed;
+        } else {
+            EXPECT_EQ(std::string(m_store->Message()),
+                      "DBReg: Cannot " + StepOf(failing.FailedCall()) + " '" + m_path + "' (" +
+                          reason + ")");
+            EXPECT_EQ(rc, nsvc::test::FaultCode(failing.FailedCall()));
+            EXPECT_STREQ(m_store->FindHandle(key)->m_textData.Text(), previous.c_str())
+                << "the list holds what the file holds";
+            ExpectOldStoreOnDisk(previous.c_str());
+        }
+        EXPECT_EQ(m_store->Save(0), 0) << "the next save goes through";
+    }
+    // Only POSIX syncs the folder after the rename (the Windows rename writes through).
+    EXPECT_EQ(afterRename, nsvc::test::OnWindows() ? 0 : 3);
+}
+
+TEST_F(SaveFailure, ATemporaryFileThatCannotBeRemovedHidesNotTheFailure) {
+    using nsvc::test::FaultyCalls;
+    FaultyCalls failing(3); // the write of the records
+    failing.FailRemoves();
+    EXPECT_EQ(m_store->Save(0), -1);
+    EXPECT_EQ(std::string(m_store->Message()),
+              "DBReg: Cannot write '" + m_path + "' (No space left on device)");
+    EXPECT_EQ(StoreBytes(), m_good);
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(Dir() + "/store")) {
+        unsigned long pid = 0;
+        std::string name = entry.path().filename().string();
+        files += 1;
+        if (name != "RDB.dat") {
+            EXPECT_TRUE(nsvc::platform::IsTempFileOf(name, "RDB.dat", pid)) << name;
+        }
+    }
+    EXPECT_EQ(files, 2) << "the temporary file stays when it cannot be removed";
+}
+
+TEST_F(SaveFailure, AStorePathThatIsAFolderGivesTheSameReasonOnBothTargets) {
+    std::string path = File("folder");
+    std::filesystem::create_directory(path);
+    CQMTRegDB store(path.c_str(), 1, 0);
+    EXPECT_EQ(store.Save(1), -1);
+    EXPECT_EQ(std::string(store.Message()),
+              "DBReg: Cannot replace '" + path + "' (Permission denied)");
+    EXPECT_TRUE(std::filesystem::is_directory(path));
+}
+
+TEST_F(SaveFailure, EveryRealCallOfALoadFailsWithoutLosingTheFile) {
+    using nsvc::test::FaultyCalls;
+    auto load = [&] { return Reopen()->Load(); };
+    int calls = nsvc::test::CountCalls(load); // open, size, reads to the end, close
+    ASSERT_GE(calls, 4);
+    for (int k = 1; k <= calls; ++k) {
+        SCOPED_TRACE("failing call " + std::to_string(k));
+        ASSERT_TRUE(nsvc::test::WriteFileBytes(m_path, m_good));
+        std::filesystem::remove(m_path + ".bad");
+        int rc = 0;
+        nsvc::test::Call failed;
+        {
+            FaultyCalls failing(k);
+            rc = load();
+            failed = failing.FailedCall();
+        }
+        if (failed == nsvc::test::Call::Close) {
+            EXPECT_EQ(rc, static_cast<int>(m_good.size())) << "a failing close loses nothing";
+            EXPECT_EQ(StoreBytes(), m_good);
+            continue;
+        }
+        EXPECT_EQ(rc, failed == nsvc::test::Call::Open ? 2 : 3);
+        EXPECT_EQ(nsvc::test::ReadFileBytes(m_path + ".bad"), m_good)
+            << "what could not be read is kept aside whole";
+    }
 }
 
 TEST_F(SaveFailure, AFullDiskIsReportedWithItsReason) {
@@ -129,19 +253,28 @@ TEST_F(SaveFailure, AFullDiskIsReportedWithItsReason) {
     EXPECT_EQ(m_store->GetRecordCount(), 3);
     ExpectOldStoreOnDisk();
     EXPECT_GT(calls, 3);
+    HKEY key = Middle();
+    FailingCalls fullAgain(3);
+    EXPECT_EQ(m_store->SetValue(key, "n", 0, REG_SZ, reinterpret_cast<const BYTE*>("lost"), 0),
+              ERROR_DISK_FULL);
 }
 
 TEST_F(SaveFailure, AFolderThatCannotHoldFilesIsReportedAsCannotOpen) {
     ASSERT_TRUE(nsvc::test::WriteFileBytes(File("plain"), "x"));
     std::string path = File("plain") + "/RDB.dat";
     CQMTRegDB store(path.c_str(), 1, 0);
-    HKEY key = Put(store, "Software\\Memory", "n", "kept in memory");
+    HKEY key = reinterpret_cast<HKEY>(1);
+    DWORD disposition = 0;
+    LONG rc = store.CreateKey(HKEY_LOCAL_MACHINE, "Software\\Memory", 0, nullptr, 0,
+                              KEY_ALL_ACCESS, nullptr, &key, &disposition);
+    // The folder is a file: the code of the file call for a path that leads nowhere.
+    EXPECT_TRUE(rc == ERROR_PATH_NOT_FOUND || rc == ERROR_FILE_NOT_FOUND) << rc;
+    EXPECT_EQ(key, nullptr);
     std::string message = store.Message();
     EXPECT_EQ(message.substr(0, 22 + path.size()), "DBReg: Cannot open '" + path + "' ");
     EXPECT_EQ(message.back(), ')');
     EXPECT_EQ(store.Save(0), -1);
-    ASSERT_EQ(store.GetRecordCount(), 1);
-    EXPECT_STREQ(store.FindHandle(key)->m_textData.Text(), "kept in memory");
+    EXPECT_EQ(store.GetRecordCount(), 0) << "a restart would find no record either";
 }
 
 } // namespace

@@ -2,11 +2,15 @@
 // not, damaged files kept aside and replaced, and a file written by one process loaded in another.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "platform/files.h"
+#include "platform/process.h"
 #include <nativesvc/regdb.h>
+#include "regstore/storeimage.h"
 #include "support/child_process.h"
 #include "support/platform_info.h"
 #include "support/store_fixture.h"
@@ -218,7 +222,7 @@ TEST_F(StoreFile, ARecordChangedAfterASaveIsWrittenWithItsNewBytes) {
     auto fresh = [&] {
         std::string image = StoreBytes().substr(0, 2400);
         for (int i = 0; i < m_store->GetRecordCount(); ++i)
-            m_store->GetRecord(i)->AppendRecord(image, kKey);
+            StoreRecordBytes::Append(*m_store->GetRecord(i), image, kKey);
         return image;
     };
     ASSERT_EQ(m_store->SetValue(key, "NAME", 0, REG_SZ, reinterpret_cast<const BYTE*>("after!"), 7),
@@ -267,3 +271,129 @@ TEST_F(StoreFile, AFileWrittenByAnotherProcessLoadsHere) {
 }
 
 } // namespace
+
+namespace {
+
+/// Every field of every record of \p a and \p b is the same.
+void ExpectSameRecords(const CQMTRegDB& a, const CQMTRegDB& b) {
+    ASSERT_EQ(a.GetRecordCount(), b.GetRecordCount());
+    for (int i = 0; i < a.GetRecordCount(); ++i) {
+        SCOPED_TRACE(i);
+        const CQMTRegDBVal* x = a.GetRecord(i);
+        const CQMTRegDBVal* y = b.GetRecord(i);
+        EXPECT_EQ(x->m_root, y->m_root);
+        EXPECT_STREQ(x->m_keyPath.Text(), y->m_keyPath.Text());
+        EXPECT_STREQ(x->m_valueName.Text(), y->m_valueName.Text());
+        EXPECT_STREQ(x->m_textData.Text(), y->m_textData.Text());
+        EXPECT_EQ(x->m_dataLength, y->m_dataLength);
+        if (x->m_dataLength > 0 && x->m_dataLength == y->m_dataLength) {
+            EXPECT_EQ(std::memcmp(x->m_byteData, y->m_byteData, x->m_dataLength), 0);
+        }
+        EXPECT_EQ(x->m_stamp.AsInt64(), y->m_stamp.AsInt64());
+    }
+}
+
+} // namespace
+
+/// Another process changes the file; the reload parses only what changed, keeps the other
+/// records (with new handles) and must give what a reading of the whole file gives.
+TEST_F(StoreFile, AReloadAfterAnotherProcessChangedTheFileGivesWhatAFullReadGives) {
+    const char* paths[] = {"S\\R0", "S\\R1", "S\\R2", "S\\R3", "S\\R4", "S\\R5"};
+    for (const char* path : paths)
+        Put(*m_store, path, "n", "value");
+    struct Step {
+        const char* what;
+        std::string op, path, value;
+        int kept; ///< index in the reloaded list of a record that was not touched, or -1
+    } steps[] = {
+        {"same length in the middle", "set", "S\\R2", "VALUE", 0},
+        {"longer in the middle", "set", "S\\R3", "a much longer value than before", 5},
+        {"shorter at the start", "set", "S\\R0", "v", 4},
+        {"at the end", "set", "S\\R5", "the last one", 1},
+        {"binary", "bin", "S\\R1", "\x01\x02", 3},
+        {"a key added", "create", "S\\New", "", 2},
+        {"the first deleted", "delete", "S\\R0", "", 1},
+        {"one in the middle deleted", "delete", "S\\R3", "", 0},
+        {"the last deleted", "delete", "S\\New", "", 2},
+        {"nothing changed", "none", "", "", 3},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        ASSERT_EQ(m_store->Load(), static_cast<int>(StoreBytes().size()));
+        std::vector<HKEY> before;
+        std::vector<const CQMTRegDBVal*> objects;
+        for (int i = 0; i < m_store->GetRecordCount(); ++i) {
+            before.push_back(reinterpret_cast<HKEY>(m_store->GetRecord(i)->Handle()));
+            objects.push_back(m_store->GetRecord(i));
+        }
+        auto other = Reopen();
+        other->Load();
+        if (step.op == "set" || step.op == "bin") {
+            HKEY key = nullptr;
+            ASSERT_EQ(other->OpenKey(HKEY_LOCAL_MACHINE, step.path.c_str(), 0, KEY_ALL_ACCESS, &key), 0);
+            DWORD type = step.op == "set" ? REG_SZ : REG_BINARY;
+            ASSERT_EQ(other->SetValue(key, "m", 0, type,
+                                      reinterpret_cast<const BYTE*>(step.value.c_str()),
+                                      static_cast<DWORD>(step.value.size())),
+                      0);
+        } else if (step.op == "create") {
+            Put(*other, step.path.c_str(), "n", "new");
+        } else if (step.op == "delete") {
+            ASSERT_EQ(other->DeleteKey(HKEY_LOCAL_MACHINE, step.path.c_str()), 0);
+        }
+        ASSERT_EQ(m_store->Load(), static_cast<int>(StoreBytes().size()));
+        auto full = Reopen();
+        ASSERT_EQ(full->Load(), static_cast<int>(StoreBytes().size()));
+        ExpectSameRecords(*m_store, *full);
+        for (HKEY old : before)
+            EXPECT_EQ(m_store->FindHandle(old), nullptr) << "every handle is new after a reload";
+        const CQMTRegDBVal* kept = m_store->GetRecord(step.kept);
+        EXPECT_NE(std::find(objects.begin(), objects.end(), kept), objects.end())
+            << "an untouched record is kept, not parsed again";
+    }
+}
+
+TEST_F(StoreFile, ADamagedFileIsNeverDestroyed) {
+    Put(*m_store, "Software\\Some", "name", "value");
+    const std::string damaged = WithWord(StoreBytes(), 18, 0);
+    // FILE.bad is a folder that cannot be replaced: the file goes to FILE.bad1.
+    ASSERT_EQ(nsvc::platform::CreateFolder((m_path + ".bad").c_str()), 0);
+    ASSERT_TRUE(WriteFileBytes(m_path + ".bad/inside", "x"));
+    ASSERT_TRUE(WriteFileBytes(m_path, damaged));
+    size_t logEnd = nsvc::test::LogEnd();
+    EXPECT_EQ(m_store->Load(), 0);
+    EXPECT_EQ(ReadFileBytes(m_path + ".bad1"), damaged);
+    EXPECT_EQ(StoreBytes().size(), 2400u) << "a fresh store in its place";
+    std::vector<std::string> log = nsvc::test::LogMessages("RegDB", logEnd);
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0], "RegDB: " + m_path + " corrupted1");
+    EXPECT_EQ(log[1], "RegDB: " + m_path + " kept aside as " + m_path + ".bad1");
+
+    // No free name at all: the file stays where it is and no save writes over it.
+    for (int n = 1; n < 100; ++n)
+        ASSERT_TRUE(WriteFileBytes(m_path + ".bad" + std::to_string(n), "taken"));
+    ASSERT_TRUE(WriteFileBytes(m_path, damaged));
+    EXPECT_EQ(m_store->Load(), -1);
+    EXPECT_NE(std::string(m_store->Message()).find("left in place"), std::string::npos);
+    HKEY key = reinterpret_cast<HKEY>(1);
+    DWORD disposition = 0;
+    EXPECT_EQ(m_store->CreateKey(HKEY_LOCAL_MACHINE, "Software\\New", 0, nullptr, 0,
+                                 KEY_ALL_ACCESS, nullptr, &key, &disposition),
+              ERROR_FILE_CORRUPT);
+    EXPECT_EQ(key, nullptr);
+    EXPECT_EQ(m_store->Save(0), -1);
+    EXPECT_EQ(StoreBytes(), damaged) << "the damaged file is untouched";
+}
+
+TEST_F(StoreFile, TemporaryFilesOfEndedSavesAreRemovedAndOthersKept) {
+    const std::string self = std::to_string(nsvc::platform::CurrentProcessId());
+    const std::string ended = m_path + ".~4000000001-7.tmp";   // no such process
+    const std::string ours = m_path + ".~" + self + "-99.tmp"; // this process may be saving
+    const std::string other = m_path + ".backup";             // not a save's file
+    for (const std::string& file : {ended, ours, other})
+        ASSERT_TRUE(WriteFileBytes(file, "left"));
+    Put(*m_store, "Software\\One", "n", "1");
+    EXPECT_FALSE(nsvc::test::Exists(ended));
+    EXPECT_TRUE(nsvc::test::Exists(ours));
+    EXPECT_TRUE(nsvc::test::Exists(other));
+}

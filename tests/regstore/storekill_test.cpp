@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <random>
 #include <set>
 #include <sstream>
@@ -73,6 +74,11 @@ TEST(StoreKill, AKilledSaveNeverCostsAFinishedOne) {
     }
     EXPECT_EQ(kills, 200);
     EXPECT_GT(saved.size(), 10u) << "the kills must land while saves are running";
+    // Each save removes the temporary files that killed saves left: a few remain at most.
+    int left = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+        left += entry.path().extension() == ".tmp";
+    EXPECT_LE(left, 2) << "temporary files of killed saves pile up";
 }
 
 } // namespace

@@ -83,6 +83,14 @@ void PrintValue(DWORD type, const std::vector<BYTE>& data, DWORD length) {
     std::printf("\n");
 }
 
+/// Fails with the call's error code, and the store's reason when the call reached the store
+/// (a save that failed: "DBReg: Cannot open '...' (...)").
+int CallFailed(const char* what, const char* path, LONG rc) {
+    const char* reason = RegDB().UseFlag() != 0 ? RegDB().Message() : "";
+    if (*reason == '\0') return Fail("%s %s: error %ld", what, path, static_cast<long>(rc));
+    return Fail("%s %s: error %ld: %s", what, path, static_cast<long>(rc), reason);
+}
+
 int Open(HKEY root, const char* path) {
     HKEY key = nullptr;
     LONG rc = RegDB().OpenKey(root, path, 0, KEY_READ, &key);
@@ -96,7 +104,7 @@ int Create(HKEY root, const char* path) {
     DWORD disposition = 0;
     LONG rc = RegDB().CreateKey(root, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
                                 nullptr, &key, &disposition);
-    if (rc != 0) return Fail("create %s: error %ld", path, static_cast<long>(rc));
+    if (rc != 0) return CallFailed("create", path, rc);
     std::printf("%s %s (%s)\n", disposition == REG_CREATED_NEW_KEY ? "created" : "found", path,
                 Release(key));
     return 0;
@@ -135,14 +143,14 @@ int Set(HKEY root, const char* path, const char* name, int argc, char** argv) {
         rc = RegDB().SetValue(key, name, 0, type, data.empty() ? nullptr : data.data(),
                               static_cast<DWORD>(data.size()));
     const char* where = rc == 0 ? Release(key) : "";
-    if (rc != 0) return Fail("set %s: error %ld", path, static_cast<long>(rc));
+    if (rc != 0) return CallFailed("set", path, rc);
     std::printf("set %s %s (%s)\n", path, name, where);
     return 0;
 }
 
 int Delete(HKEY root, const char* path) {
     LONG rc = RegDB().DeleteKey(root, path);
-    if (rc != 0) return Fail("delete %s: error %ld", path, static_cast<long>(rc));
+    if (rc != 0) return CallFailed("delete", path, rc);
     std::printf("deleted %s\n", path);
     return 0;
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/cmdline.h"
+#include "platform/errors.h"
 #include "platform/files.h"
 
 extern char** environ;
@@ -208,6 +209,15 @@ int DocumentCommandLine(const char* path, char* out, int size) {
     const char* p = path ? path : "";
     std::string line = CheckRunnable(p) == 0 ? ShellQuoted(p) : "xdg-open " + ShellQuoted(p);
     return std::snprintf(out, size > 0 ? static_cast<size_t>(size) : 0, "%s", line.c_str());
+}
+
+uint32_t CurrentProcessId() {
+    return static_cast<uint32_t>(getpid());
+}
+
+bool ProcessIsRunning(uint32_t pid) {
+    // Signal 0 only asks; EPERM means it runs under another user.
+    return kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
 }
 
 int AccessError(const char* path) {

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "platform/atomicwrite.h"
 #include "platform/files.h"
 #include "platform/initext.h"
 #include <nativesvc/wintypes.h>
@@ -35,7 +36,9 @@ int WriteProfileValue(const char* section, const char* key, const char* value, c
     if (!ini::Update(changed, section, key, value)) return 0;
     if (changed == content && PathExists(file)) return 1;
     if (changed.empty() && !PathExists(file)) return 1;
-    return WriteFileAtomically(file, changed.data(), changed.size()) == 0 ? 1 : 0;
+    // Once the new file is in place the value is written, also when the folder sync after the
+    // rename failed (recorded in LastFailure): the Windows service does not sync at all.
+    return WriteFileAtomically(file, changed.data(), changed.size()).replaced ? 1 : 0;
 }
 
 } // namespace nsvc::platform

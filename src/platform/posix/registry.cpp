@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "platform/env.h"
+#include "platform/atomicwrite.h"
 #include "platform/files.h"
 #include "platform/locations.h"
 #include "platform/regfile.h"
@@ -56,20 +57,25 @@ std::string FilePath() {
 
 /// Brings the hive up to the file's current content (another process may have changed it).
 /// The file is small: reading it is cheap, and only a changed one is parsed again.
-void Refresh(Registry& reg) {
+/// \returns 0, or the code of a file that exists but cannot be read: then the hive stays as it
+/// was, so that a change never writes a hive made from a file it could not read.
+LONG Refresh(Registry& reg) {
     std::string path = FilePath();
     std::string content;
-    if (ReadWholeFile(path.c_str(), content) != 0) content.clear();
-    if (path == reg.file && content == reg.content) return;
+    int rc = ReadWholeFile(path.c_str(), content);
+    if (rc != 0 && rc != ERROR_FILE_NOT_FOUND && rc != ERROR_PATH_NOT_FOUND) return rc;
+    if (path == reg.file && content == reg.content) return ERROR_SUCCESS;
     regfile::Parse(content, reg.stored);
     reg.file = path;
     reg.content = std::move(content);
+    return ERROR_SUCCESS;
 }
 
-/// Forgets the hive and reads the file again: after a failed save, the file is what counts.
+/// Forgets the hive and reads the file again: after a failed save, the file is what counts
+/// (the content last read from it or written to it, when it cannot be read now).
 void Reload(Registry& reg) {
     reg.file.clear();
-    Refresh(reg);
+    if (Refresh(reg) != ERROR_SUCCESS) regfile::Parse(reg.content, reg.stored);
 }
 
 void MakeFoldersFor(const std::string& path) {
@@ -78,12 +84,15 @@ void MakeFoldersFor(const std::string& path) {
         CreateFolder(path.substr(0, slash).c_str());
 }
 
-/// Writes the hive beside the file under a temporary name, flushes it and renames it over.
+/// Writes the hive through the atomic write. Once the new file is in place the change counts,
+/// also when the folder sync after the rename failed (that failure stays in LastFailure): the
+/// Windows registry, too, makes a change visible before it is on the disk.
 LONG Save(Registry& reg) {
     std::string text = regfile::Write(reg.stored);
-    int rc = WriteFileAtomically(reg.file.c_str(), text.data(), text.size());
-    if (rc == 0) reg.content = std::move(text);
-    return rc;
+    AtomicWriteResult written = WriteFileAtomically(reg.file.c_str(), text.data(), text.size());
+    if (!written.replaced) return written.code;
+    reg.content = std::move(text);
+    return ERROR_SUCCESS;
 }
 
 /// Holds the file's lock for a change, so that changes of several processes never overwrite
@@ -95,7 +104,7 @@ class ChangeLock {
         MakeFoldersFor(path);
         m_fd = open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
         if (m_fd >= 0) flock(m_fd, LOCK_EX);
-        Refresh(reg);
+        m_rc = Refresh(reg);
     }
     ~ChangeLock() {
         if (m_fd >= 0) close(m_fd); // closing releases the lock
@@ -103,8 +112,12 @@ class ChangeLock {
     ChangeLock(const ChangeLock&) = delete;
     ChangeLock& operator=(const ChangeLock&) = delete;
 
+    /// 0, or the code of the file's failed reading: the change must not go on.
+    LONG Code() const { return m_rc; }
+
   private:
     int m_fd = -1;
+    LONG m_rc = ERROR_SUCCESS;
 };
 
 const char* RootName(HKEY key) {
@@ -267,6 +280,7 @@ LONG RegCreateKey(HKEY root, LPCSTR subKey, DWORD, LPSTR, DWORD, REGSAM access,
     LONG rc = ResolvePath(reg, root, subKey, base, path);
     if (rc != ERROR_SUCCESS) return rc;
     ChangeLock lock(reg);
+    if (lock.Code() != ERROR_SUCCESS) return lock.Code();
     Hive system = SystemKeys();
     if (!KeyExists(reg, system, base)) return ERROR_KEY_DELETED;
     bool created = CreatePath(reg, system, path);
@@ -313,6 +327,7 @@ LONG RegSetValue(HKEY key, LPCSTR name, DWORD, DWORD type, const BYTE* data, DWO
     if ((access & KEY_SET_VALUE) == 0) return ERROR_ACCESS_DENIED;
     if (data == nullptr && length > 0) return ERROR_NOACCESS;
     ChangeLock lock(reg);
+    if (lock.Code() != ERROR_SUCCESS) return lock.Code();
     Hive system = SystemKeys();
     if (!KeyExists(reg, system, path)) return ERROR_KEY_DELETED;
     std::string bytes(reinterpret_cast<const char*>(data), data ? length : 0);
@@ -335,6 +350,7 @@ LONG RegDeleteKey(HKEY root, LPCSTR subKey) {
     if (rc != ERROR_SUCCESS) return rc;
     if (IsRootPath(path)) return ERROR_ACCESS_DENIED;
     ChangeLock lock(reg);
+    if (lock.Code() != ERROR_SUCCESS) return lock.Code();
     Hive system = SystemKeys();
     std::string folded = Fold(path);
     // The system's own keys, and keys that still have sub keys, stay.

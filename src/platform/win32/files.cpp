@@ -1,6 +1,9 @@
 // File-system services on Windows: the Win32 file API and the C runtime's commit.
 #include "platform/files.h"
 
+#include "platform/atomicwrite.h"
+#include "platform/errors.h"
+
 #include <cerrno>
 #include <io.h>
 #include <cstring>
@@ -11,35 +14,20 @@
 
 namespace nsvc::platform {
 
-static thread_local int g_lastError = 0;
-
-static int Fail(int code) {
-    g_lastError = code;
-    return code;
+static int Fail(const char* call, const char* path) {
+    return FailCall(call, path);
 }
 
-int ErrnoToWindowsError(int err) {
-    unsigned long code = 0;
-    switch (err) {
-    case 0: return 0;
-    case ENOENT: code = ERROR_FILE_NOT_FOUND; break;
-    case EACCES: code = ERROR_ACCESS_DENIED; break;
-    case EEXIST: code = ERROR_ALREADY_EXISTS; break;
-    case ENOSPC: code = ERROR_DISK_FULL; break;
-    case ENOMEM: code = ERROR_NOT_ENOUGH_MEMORY; break;
-    case EMFILE: code = ERROR_TOO_MANY_OPEN_FILES; break;
-    case EINVAL: code = ERROR_INVALID_PARAMETER; break;
-    case EBADF: code = ERROR_INVALID_HANDLE; break;
-    default: code = ERROR_INVALID_FUNCTION; break;
-    }
-    return static_cast<int>(code);
+/// Records a failure of a C runtime call from its errno.
+static int FailErrno(const char* call, const char* path) {
+    return RecordFailure(call, path, ErrnoToWindowsError(errno ? errno : EIO));
 }
 
-int LastFileError() { return g_lastError; }
+int LastFileError() { return LastFailure().code; }
 
 int CreateFolder(const char* path) {
     if (CreateDirectoryA(path, nullptr)) return 0;
-    return Fail(static_cast<int>(GetLastError()));
+    return Fail("create folder", path);
 }
 
 bool PathExists(const char* path) {
@@ -54,23 +42,23 @@ bool IsFolder(const char* path) {
 
 int SetFileNormal(const char* path) {
     if (SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL)) return 0;
-    return Fail(static_cast<int>(GetLastError()));
+    return Fail("set attributes", path);
 }
 
 int SetFileReadOnly(const char* path) {
     if (SetFileAttributesA(path, FILE_ATTRIBUTE_READONLY)) return 0;
-    return Fail(static_cast<int>(GetLastError()));
+    return Fail("set attributes", path);
 }
 
 int DeleteFilePath(const char* path) {
     if (DeleteFileA(path)) return 0;
-    return Fail(static_cast<int>(GetLastError()));
+    return Fail("delete", path);
 }
 
 int64_t FileStatusSize(const char* path) {
     struct _stat64 st;
     if (path == nullptr || _stat64(path, &st) != 0) {
-        if (path) Fail(ErrnoToWindowsError(errno));
+        if (path) FailErrno("status", path);
         return -1;
     }
     return static_cast<int64_t>(st.st_size);
@@ -93,80 +81,49 @@ int64_t OpenFileSize(std::FILE* file) {
     return static_cast<int64_t>(st.st_size);
 }
 
-int SyncDescriptor(int fd) {
-    if (_commit(fd) != 0) return Fail(ErrnoToWindowsError(errno));
+int SyncFile(std::FILE* file) {
+    if (std::fflush(file) != 0) return FailErrno("flush", nullptr);
+    if (_commit(_fileno(file)) != 0) return FailErrno("sync", nullptr);
     return 0;
 }
 
-int SyncFile(std::FILE* file) {
-    if (std::fflush(file) != 0) return Fail(ErrnoToWindowsError(errno));
-    return SyncDescriptor(_fileno(file));
+namespace replace {
+
+std::string TargetOf(const char* path) {
+    return path;
 }
 
-int ReplaceFileAtomically(const char* source, const char* target) {
+int MatchPermissions(FileHandle, const std::string&) {
+    return 0; // a new file takes the folder's inherited permissions, as the old one did
+}
+
+void AllowReplace(const std::string& target) {
     // A read-only target would refuse the replacement: clear its attribute first.
-    DWORD attributes = GetFileAttributesA(target);
+    DWORD attributes = GetFileAttributesA(target.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
-        SetFileAttributesA(target, attributes & ~FILE_ATTRIBUTE_READONLY);
-    if (MoveFileExA(source, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return 0;
-    return Fail(static_cast<int>(GetLastError()));
+        SetFileAttributesA(target.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
 }
 
-int ReadWholeFile(const char* path, std::string& content) {
-    content.clear();
-    std::FILE* file = std::fopen(path, "rb");
-    if (file == nullptr) return Fail(ErrnoToWindowsError(errno));
-    char chunk[8192];
-    size_t n = 0;
-    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-        content.append(chunk, n);
-    bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    return failed ? Fail(ERROR_READ_FAULT) : 0;
+unsigned long ProcessId() {
+    return GetCurrentProcessId();
 }
 
-/// errno for the Windows codes that creating a file gives most often.
-static int ErrnoOf(DWORD code) {
-    switch (code) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND: return ENOENT;
-    case ERROR_ACCESS_DENIED: return EACCES;
-    case ERROR_DISK_FULL: return ENOSPC;
-    case ERROR_SHARING_VIOLATION: return EBUSY;
-    default: return EIO;
+} // namespace replace
+
+int ListFolder(const char* folder, std::vector<std::string>& names) {
+    names.clear();
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((std::string(folder) + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        DWORD code = GetLastError();
+        return code == ERROR_FILE_NOT_FOUND ? 0 : Fail("open folder", folder);
     }
-}
-
-std::FILE* CreateTempFileBeside(const char* target, char* tempPath, int size) {
-    std::string folder(target);
-    size_t slash = folder.find_last_of("/\\");
-    folder = slash == std::string::npos ? "." : folder.substr(0, slash);
-    char temp[MAX_PATH];
-    if (GetTempFileNameA(folder.c_str(), "nsv", 0, temp) == 0) {
-        errno = ErrnoOf(GetLastError());
-        return nullptr;
-    }
-    std::FILE* file = static_cast<int>(std::strlen(temp)) < size ? std::fopen(temp, "wb") : nullptr;
-    if (file == nullptr) {
-        int err = errno ? errno : ENAMETOOLONG;
-        DeleteFileA(temp);
-        errno = err;
-        return nullptr;
-    }
-    std::strcpy(tempPath, temp);
-    return file;
-}
-
-int WriteFileAtomically(const char* path, const char* data, size_t size) {
-    char temp[MAX_PATH];
-    std::FILE* file = CreateTempFileBeside(path, temp, sizeof temp);
-    if (file == nullptr) return Fail(ErrnoToWindowsError(errno));
-    int rc = std::fwrite(data, 1, size, file) == size ? 0 : Fail(ErrnoToWindowsError(errno));
-    if (rc == 0) rc = SyncFile(file);
-    if (std::fclose(file) != 0 && rc == 0) rc = Fail(ErrnoToWindowsError(errno));
-    if (rc == 0) rc = ReplaceFileAtomically(temp, path);
-    if (rc != 0) DeleteFileA(temp);
-    return rc;
+    do {
+        std::string name = found.cFileName;
+        if (name != "." && name != "..") names.push_back(name);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    return 0;
 }
 
 } // namespace nsvc::platform

@@ -71,6 +71,18 @@ void CloseProcess(ProcessHandles& process) {
     process = ProcessHandles{};
 }
 
+uint32_t CurrentProcessId() {
+    return static_cast<uint32_t>(GetCurrentProcessId());
+}
+
+bool ProcessIsRunning(uint32_t pid) {
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid);
+    if (process == nullptr) return GetLastError() != ERROR_INVALID_PARAMETER; // no such process
+    bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+    CloseHandle(process);
+    return running;
+}
+
 int AccessError(const char* path) {
     // The access check of the C runtime reads the attributes; the error code is theirs.
     if (GetFileAttributesA(path ? path : "") != INVALID_FILE_ATTRIBUTES) return 0;

@@ -1,4 +1,5 @@
 // Helper child for the store tests. Modes:
+//   idle                    print "idle" without a call of the library's store object
 //   options                 print the library's store object: "use=U verbosity=V key=K path=P"
 //   facade PATH VALUE       through the library's store object: create HKEY_CURRENT_USER PATH,
 //                           set its default value to VALUE, print "create=RC set=RC"
@@ -43,6 +44,7 @@ LONG CreateAndSet(CQMTRegDB& db, HKEY root, const std::string& path, const char*
 int main(int argc, char** argv) {
     std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "options") return Options();
+    if (mode == "idle") return std::printf("idle\n") > 0 ? 0 : 1;
     if (mode == "facade" && argc == 4) {
         LONG created = 0;
         LONG set = CreateAndSet(RegDB(), HKEY_CURRENT_USER, argv[2], nullptr, argv[3], &created);
@@ -70,7 +72,7 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
-    std::fprintf(stderr, "usage: regstore_child options | facade PATH VALUE | write FILE N | "
+    std::fprintf(stderr, "usage: regstore_child idle | options | facade PATH VALUE | write FILE N | "
                          "saveloop FILE MAX\n");
     return 2;
 }
