@@ -1,6 +1,6 @@
-// Writes the store file seeds of the fuzz corpus: real store files that the library itself
-// saves (empty, one text value, binary and empty values, many keys, one cut short), so that fuzzing starts from
-// images whose header and records are already right. Usage: make_store_seeds FOLDER
+// Writes the store seeds of the fuzz corpus: real store files that the library itself saves
+// (empty, one text value, binary and empty values, many keys, one cut short), so that fuzzing
+// starts from images whose header and records are already right. Usage: make_store_seeds FOLDER
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -54,27 +54,48 @@ std::vector<std::pair<const char*, std::vector<Value>>> Stores() {
     };
 }
 
+/// The saved file's bytes.
+std::string ReadAll(const std::string& path) {
+    std::string bytes;
+    if (std::FILE* in = std::fopen(path.c_str(), "rb")) {
+        char block[4096];
+        for (size_t n; (n = std::fread(block, 1, sizeof block, in)) > 0;) bytes.append(block, n);
+        std::fclose(in);
+    }
+    return bytes;
+}
+
+void WriteAll(const std::string& path, const std::string& bytes) {
+    if (std::FILE* out = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(bytes.data(), 1, bytes.size(), out);
+        std::fclose(out);
+    }
+    std::printf("%s\n", path.c_str());
+}
+
 } // namespace
 
+/// Each store in the fuzz target's two layouts: the whole file, its first byte made odd (a filler
+/// byte, so the file stays a good store) so that the target takes it as it is; and the records
+/// alone behind an even byte and their count, for which the target puts a good header in front.
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: make_store_seeds FOLDER\n");
         return 2;
     }
+    const std::string folder = argv[1], scratch = folder + "/.scratch.dat";
     for (const auto& [name, values] : Stores()) {
-        SaveStore(std::string(argv[1]) + "/" + name + ".dat", values);
-        std::printf("%s/%s.dat\n", argv[1], name);
+        SaveStore(scratch, values);
+        std::string file = ReadAll(scratch);
+        if (file.size() < static_cast<size_t>(storeformat::kHeaderBytes)) return 1;
+        file[0] = static_cast<char>(file[0] | 1);
+        WriteAll(folder + "/" + name + ".dat", file);
+        std::string records(1, '\0');
+        records += static_cast<char>(values.size());
+        WriteAll(folder + "/" + name + ".records", records + file.substr(storeformat::kHeaderBytes));
+        if (std::string(name) == "mixed") // one damaged file: the last record runs past the end
+            WriteAll(folder + "/mixed_cut.dat", file.substr(0, file.size() - 10));
     }
-    // One damaged image: the last record runs past the end of the file.
-    const std::string whole = std::string(argv[1]) + "/mixed.dat", cut = std::string(argv[1]) + "/mixed_cut.dat";
-    if (std::FILE* in = std::fopen(whole.c_str(), "rb")) {
-        std::vector<char> bytes(1 << 16);
-        size_t size = std::fread(bytes.data(), 1, bytes.size(), in);
-        std::fclose(in);
-        if (std::FILE* out = std::fopen(cut.c_str(), "wb")) {
-            std::fwrite(bytes.data(), 1, size - 10, out);
-            std::fclose(out);
-        }
-    }
+    std::remove(scratch.c_str());
     return 0;
 }
