@@ -6,6 +6,7 @@
 #   scripts/fuzz.sh SECONDS [WORKERS] [TARGET...]      (targets: names such as fuzz_ini; all if none)
 #   scripts/fuzz.sh --into-repo 600 6 fuzz_store_load  (then merges what adds coverage into the seeds)
 #   scripts/fuzz.sh --together 45 1                    (every target at once, as the test run does)
+# A target's own libFuzzer flags go in fuzz/<target>.options.
 # Env: NSVC_FUZZ_BUILD (default build/linux-fuzz), NSVC_FUZZ_NO_BUILD=1 to use the build as it is.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -51,6 +52,10 @@ campaign() {
   [ -d "$seeds" ] && cp -n "$seeds"/* "$corpus"/ 2>/dev/null || true
   local options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
     -artifact_prefix="$run/")
+  # A target's own libFuzzer flags, in fuzz/<target>.options ('#' starts a comment).
+  local extra=$PWD/fuzz/$1.options
+  # shellcheck disable=SC2207
+  [ -f "$extra" ] && options+=($(sed 's/#.*//' "$extra"))
   local start=$SECONDS status=0
   if [ "$workers" -gt 1 ]; then
     (cd "$run" && "$program" "${options[@]}" -jobs="$workers" -workers="$workers" "$corpus" \
