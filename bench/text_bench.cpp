@@ -1,7 +1,7 @@
-// GetField against a two-pass reading of the rules, a memchr/string_view loop and
-// absl::StrSplit iterated lazily to the field sought (and, to show what that changed, drained
-// into a vector first); CTxt::Append against std::string::append
-// and a reserve-once floor. Every case first checks that all of them give the same text.
+// GetField against the test oracle's reading of the rules (cut into pieces, then pick), a
+// memchr/string_view loop and absl::StrSplit iterated lazily to the field sought (and, to show
+// what that changed, drained into a vector first); CTxt::Append against std::string::append and
+// a reserve-once floor. Every case first checks that all of them give the same text.
 #include <benchmark/benchmark.h>
 
 #include <absl/strings/str_split.h>
@@ -141,7 +141,7 @@ void Ours(benchmark::State& state, const FieldCase* c) {
     }
 }
 
-void TwoPass(benchmark::State& state, const FieldCase* c) {
+void SplitThenPick(benchmark::State& state, const FieldCase* c) {
     char out[10000];
     for (auto _ : state) {
         benchmark::DoNotOptimize(nsvc::test::OracleGetField(c->record.c_str(), c->separator, c->from,
@@ -201,13 +201,13 @@ void AbslToVector(benchmark::State& state, const FieldCase* c) {
     }
 }
 
-// Before timing: the two-pass reading, and for single fields the memchr loop and absl, give
+// Before timing: the split-then-pick reading, and for single fields the memchr loop and absl, give
 // the text that ours gives.
 void CheckFieldCase(const std::string& group, const FieldCase& c) {
     std::string ours = OursText(c);
     char out[10000];
     int n = nsvc::test::OracleGetField(c.record.c_str(), c.separator, c.from, c.to, out, sizeof out);
-    nsvc::bench::Agree(group, "two_pass", ours, n < 0 ? std::string("(error)") : std::string(out));
+    nsvc::bench::Agree(group, "split_then_pick", ours, n < 0 ? std::string("(error)") : std::string(out));
     if (c.from != c.to) return;
     nsvc::bench::Agree(group, "memchr", ours, std::string(ViewField(c.record, c.separator, c.from)));
     std::vector<absl::string_view> ring(c.from < 0 ? static_cast<size_t>(-c.from) : 0);
@@ -301,7 +301,7 @@ void RegisterAll() {
         std::string group = std::string("GetField_") + c.name;
         CheckFieldCase(group, c);
         benchmark::RegisterBenchmark((group + "/ours").c_str(), Ours, &c);
-        benchmark::RegisterBenchmark((group + "/two_pass").c_str(), TwoPass, &c);
+        benchmark::RegisterBenchmark((group + "/split_then_pick").c_str(), SplitThenPick, &c);
         if (c.from == c.to) {
             benchmark::RegisterBenchmark((group + "/memchr").c_str(), Memchr, &c);
             benchmark::RegisterBenchmark((group + "/absl_split").c_str(), AbslSplit, &c);

@@ -1,5 +1,5 @@
 // Fuzz target: any bytes as a record, separator, field numbers and buffer size through the
-// field functions; every answer must equal the two-pass reading's, and nothing may read or
+// field functions; every answer must equal the independent oracle's, and nothing may read or
 // write outside the record and the buffer.
 #include <cstdint>
 #include <cstdlib>

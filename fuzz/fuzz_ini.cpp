@@ -1,16 +1,13 @@
 // Fuzz target for our initialisation-file reader and writer: any bytes as the file, any
 // section, key and value. Nothing may crash or read out of bounds; a value written reads back
-// as the reader gives it (trimmed, one pair of quotes dropped); every other key keeps its value;
-// our profile service on a real file answers as the text rules do.
+// as the reader gives it (trimmed, one pair of quotes dropped); every other key keeps its value.
+// All in memory: the profile service over real files is the settings tests' to check.
 #include <fuzzer/FuzzedDataProvider.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 #include "platform/initext.h"
-#include "platform/profile.h"
 
 namespace {
 
@@ -58,26 +55,6 @@ std::string Read(const std::string& content, const std::string& section, const s
     return std::string(out, static_cast<size_t>(n));
 }
 
-/// Through the file: our profile service must give what the text rules give.
-void CheckFile(const std::string& content, const std::string& section, const std::string& key,
-               const std::string& value) {
-    static std::string path = "/tmp/fuzz_ini_" + std::to_string(getpid()) + ".ini";
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) return;
-    std::fwrite(content.data(), 1, content.size(), f);
-    std::fclose(f);
-    std::string expected = content;
-    bool storable = ini::Update(expected, section.c_str(), key.c_str(), value.c_str());
-    int written = nsvc::platform::WriteProfileValue(section.c_str(), key.c_str(), value.c_str(),
-                                                    path.c_str());
-    if ((written != 0) != storable) std::abort();
-    char out[512];
-    int n = nsvc::platform::ReadProfileValue(section.c_str(), key.c_str(), "\x01none", out,
-                                             sizeof out, path.c_str());
-    if (std::string(out, static_cast<size_t>(n)) != Read(expected, section, key)) std::abort();
-    unlink(path.c_str());
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -88,7 +65,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string otherSection = input.ConsumeRandomLengthString(24);
     std::string otherKey = input.ConsumeRandomLengthString(24);
     int cut = input.ConsumeIntegralInRange<int>(0, 40);
-    bool throughFile = input.ConsumeIntegralInRange<int>(0, 63) == 0;
     int removal = input.ConsumeIntegralInRange<int>(0, 7); // 1: the key, 2: the section
     std::string content = input.ConsumeRemainingBytesAsString();
 
@@ -110,6 +86,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ini::Update(removed, section.c_str(), removal == 1 ? key.c_str() : nullptr, nullptr);
         Read(removed, section, key);
     }
-    if (throughFile) CheckFile(content, section, key, value.c_str());
     return 0;
 }

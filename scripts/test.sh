@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Every test: sets up, then builds and runs the suites on Linux (plain, ASan/UBSan and TSan) and on
 # Windows (the MinGW-w64 DLL under Wine), builds the benchmarks and runs each fuzz target for a
-# bounded time. Stops at the first failing stage.
+# bounded time from its seed corpus (scripts/fuzz.sh). Stops at the first failing stage.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -74,23 +74,8 @@ python3 scripts/bench_page.py "$smoke" "$smoke/benchmarks.md" "$smoke/benchmarks
 stage "release archives: a ZIP for Windows, a .tar.gz for Linux"
 bash scripts/package.sh windows-release linux-release
 
-stage "linux-fuzz: each target for ${fuzz_seconds}s"
+stage "linux-fuzz: each target for ${fuzz_seconds}s, from its seed corpus"
 cmake --preset linux-fuzz >/dev/null
 cmake --build build/linux-fuzz -j"$jobs"
-shopt -s nullglob
-pids=()
-for target in build/linux-fuzz/bin/fuzz_*; do
-  corpus=build/linux-fuzz/corpus/$(basename "$target")
-  mkdir -p "$corpus"
-  "$target" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 "$corpus" \
-    >"build/linux-fuzz/$(basename "$target").log" 2>&1 &
-  pids+=("$!:$target")
-done
-fuzz_failed=0
-for entry in "${pids[@]}"; do
-  pid=${entry%%:*}; target=${entry#*:}
-  if wait "$pid"; then echo "fuzz: $(basename "$target") ok"
-  else echo "fuzz: $(basename "$target") FAILED"; tail -40 "build/linux-fuzz/$(basename "$target").log"; fuzz_failed=1; fi
-done
-[ "$fuzz_failed" -eq 0 ]
+NSVC_FUZZ_NO_BUILD=1 bash scripts/fuzz.sh --together "$fuzz_seconds" 1
 stage "all tests passed"

@@ -1,68 +1,85 @@
-// A straightforward two-pass reading of the field rules (count the fields, build a table of
-// field starts, copy), kept as the oracle for the field functions' tests and benchmarks.
+// An independent reading of the field rules for the field functions' tests, fuzzing and
+// benchmarks: the record is first cut into all of its pieces, then the wanted ones are picked.
+// It shares no code or structure with the library's single scan, so a fault in either shows.
 #pragma once
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 namespace nsvc::test {
 
-inline int OracleFieldCount(const char* record, char separator) {
-    long length = static_cast<long>(std::strlen(record));
-    if (length == 0) return 0;
-    long end = length - 1;
-    if (separator != ' ')
-        while (end >= 0 && record[end] == ' ') --end;
-    long i = 0;
-    while (record[i] == ' ') ++i;
-    if (record[i] == '\0' || i > end) return 0;
-    int count = 0;
-    for (long k = i; k <= end; ++k) {
-        char c = record[k];
-        if (k == end && c != separator) ++count;
-        if (separator == ' ' && c == ' ' && record[k + 1] == ' ') --count;
-        if (c == separator) ++count;
+namespace field_oracle_detail {
+
+/// The part of the record that the fields are cut from: with the blank as separator leading
+/// blanks belong to no field; with any other separator they belong to field 1.
+inline std::string_view Body(const char* record, char separator) {
+    std::string_view body = record == nullptr ? std::string_view() : std::string_view(record);
+    if (separator == ' ') body.remove_prefix(std::min(body.find_first_not_of(' '), body.size()));
+    return body;
+}
+
+/// Every piece of the body: a field's text followed by the separator that closes it (with the
+/// blank, the whole run of blanks, since only its last blank opens the next field). The last
+/// piece is what follows the last opening separator, and may be empty.
+inline std::vector<std::string_view> Pieces(std::string_view body, char separator) {
+    std::vector<std::string_view> pieces;
+    size_t begin = 0;
+    for (size_t i = 0; i < body.size(); ++i) {
+        bool opens = body[i] == separator && !(separator == ' ' && i + 1 < body.size() && body[i + 1] == ' ');
+        if (!opens) continue;
+        pieces.push_back(body.substr(begin, i + 1 - begin));
+        begin = i + 1;
     }
-    return count;
+    pieces.push_back(body.substr(begin));
+    return pieces;
+}
+
+/// The number of fields among the pieces: the last piece counts unless it is empty (the record
+/// ended on a separator) or, with a separator other than the blank, holds only blanks (trailing
+/// blanks are not a field). A record with no text but blanks has no field.
+inline int CountOf(const std::vector<std::string_view>& pieces, char separator) {
+    std::string_view last = pieces.back();
+    bool lastIsField = !last.empty() && !(separator != ' ' && last.find_first_not_of(' ') == std::string_view::npos);
+    return static_cast<int>(pieces.size()) - (lastIsField ? 0 : 1);
+}
+
+} // namespace field_oracle_detail
+
+inline int OracleFieldCount(const char* record, char separator) {
+    using namespace field_oracle_detail;
+    return CountOf(Pieces(Body(record, separator), separator), separator);
 }
 
 inline int OracleGetField(const char* record, char separator, int from, int to, char* out,
                           int outSize) {
-    if (outSize > 0) out[0] = '\0';
-    if (to == 0) to = from;
-    if (from != 0 && from > to) return -1;
-    int n = OracleFieldCount(record, separator);
-    if (from == 99 && n < 99) from = n;
-    if (from == -99 && n < 99) from = -n;
-    if (std::abs(from) > n) return -2;
-    if (to > n) to = n;
-    if (to < -n) to = -n;
-    if (from < 0) from = n + from + 1;
-    if (to < 0) to = n + to + 1;
-    const char* r = record;
-    if (separator == ' ')
-        while (*r == ' ') ++r;
-    long length = static_cast<long>(std::strlen(r));
-    // A table of 1,001 starts on the stack, as the rules have it; longer records (which the
-    // rules cannot hold) spill into a heap table so the oracle covers them too.
-    long fixed[1001];
-    std::vector<long> spill;
-    long* starts = n + 2 <= 1001 ? fixed : (spill.resize(static_cast<size_t>(length) + 2), spill.data());
-    int entries = 0;
-    starts[entries++] = 0;
-    for (long k = 0; k < length; ++k) {
-        if (r[k] != separator) continue;
-        if (separator == ' ' && r[k + 1] == ' ') continue;
-        starts[entries++] = k + 1;
+    using namespace field_oracle_detail;
+    bool canStore = out != nullptr && outSize > 0;
+    if (canStore) out[0] = '\0';
+    long long first = from, last = to == 0 ? from : to;
+    if (first != 0 && first > last) return -1;
+    std::vector<std::string_view> pieces = Pieces(Body(record, separator), separator);
+    const long long n = CountOf(pieces, separator);
+    if (n < 99 && (first == 99 || first == -99)) first = first > 0 ? n : -n;
+    if (std::llabs(first) > n) return -2;
+    last = std::clamp(last, -n, n);
+    if (first < 0) first += n + 1;
+    if (last < 0) last += n + 1;
+    // Field 0 is the record's beginning, as field 1 is.
+    std::string_view text;
+    if (first <= last && last >= 1) {
+        size_t begin = static_cast<size_t>(std::max(first, 1LL) - 1);
+        const char* start = pieces[begin].data();
+        const char* end = pieces[static_cast<size_t>(last - 1)].data() + pieces[static_cast<size_t>(last - 1)].size();
+        text = std::string_view(start, static_cast<size_t>(end - start));
     }
-    starts[entries++] = length;
-    long start = starts[from == 0 ? 0 : from - 1];
-    long end = starts[to];
-    int copied = 0;
-    for (long k = start; k < end && copied < outSize - 1; ++k) out[copied++] = r[k];
-    if (copied > 0 && out[copied - 1] == separator) --copied;
-    if (outSize > 0) out[copied] = '\0';
-    return copied;
+    if (!canStore) return 0;
+    text = text.substr(0, static_cast<size_t>(outSize - 1));
+    if (!text.empty() && text.back() == separator) text.remove_suffix(1);
+    if (!text.empty()) std::memcpy(out, text.data(), text.size());
+    out[text.size()] = '\0';
+    return static_cast<int>(text.size());
 }
 
 } // namespace nsvc::test

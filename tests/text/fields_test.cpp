@@ -1,5 +1,5 @@
-// Delimited fields: the documented cases, then a table and a randomised differential test
-// against the two-pass reading of the rules (support/field_oracle.h).
+// Delimited fields: the documented cases, then a table, and differential tests (every short
+// record, then random ones) against an independent reading of the rules (support/field_oracle.h).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -116,7 +116,43 @@ TEST(GetField, RecordsWithThousandsOfFields) {
     EXPECT_EQ(GetField(record.c_str(), ',', 3001, 3001, out, sizeof out), -2);
 }
 
-TEST(GetField, AgreesWithTheTwoPassReadingOnRandomRecords) {
+/// The library's answer against the oracle's for one call; an empty string when they agree.
+std::string Disagreement(const std::string& record, char separator, int from, int to, int size) {
+    char ours[16], oracle[16];
+    int expected = OracleGetField(record.c_str(), separator, from, to, oracle, size);
+    int got = GetField(record.c_str(), separator, from, to, ours, size);
+    int count = FieldCount(record.c_str(), separator), oracleCount = OracleFieldCount(record.c_str(), separator);
+    if (got == expected && std::strcmp(ours, oracle) == 0 && count == oracleCount) return "";
+    return "record '" + record + "' sep '" + separator + "' (" + std::to_string(from) + "," +
+           std::to_string(to) + ") size " + std::to_string(size) + ": got " + std::to_string(got) +
+           " '" + ours + "' of " + std::to_string(count) + " fields, expected " +
+           std::to_string(expected) + " '" + oracle + "' of " + std::to_string(oracleCount);
+}
+
+TEST(GetField, AgreesWithTheOracleOnEveryShortRecord) {
+    const char alphabet[] = {'a', ',', ' ', '/'};
+    const int numbers[] = {-99, -4, -3, -2, -1, 0, 1, 2, 3, 4, 99};
+    std::string record;
+    for (int length = 0; length <= 5; ++length) {
+        int combinations = 1 << (2 * length);
+        for (int code = 0; code < combinations; ++code) {
+            record.clear();
+            for (int i = 0, rest = code; i < length; ++i, rest /= 4) record += alphabet[rest % 4];
+            for (char separator : {',', ' '})
+                for (int from : numbers)
+                    for (int to : numbers)
+                        for (int size : {3, 16}) {
+                            std::string failure = Disagreement(record, separator, from, to, size);
+                            if (!failure.empty()) {
+                                ADD_FAILURE() << failure;
+                                return;
+                            }
+                        }
+        }
+    }
+}
+
+TEST(GetField, AgreesWithTheOracleOnRandomRecords) {
     std::mt19937 random(20240105);
     const char alphabet[] = {'a', 'b', ',', ',', ' ', ' ', ' ', '/', '\\', 'x'};
     const char separators[] = {',', ' ', '/', '\\'};
@@ -130,14 +166,9 @@ TEST(GetField, AgreesWithTheTwoPassReadingOnRandomRecords) {
         };
         int from = pick(), to = pick();
         int size = 1 + static_cast<int>(random() % 12);
-        char ours[16], oracle[16];
-        int expected = OracleGetField(record.c_str(), separator, from, to, oracle, size);
-        int got = GetField(record.c_str(), separator, from, to, ours, size);
-        if (got != expected || std::strcmp(ours, oracle) != 0 ||
-            FieldCount(record.c_str(), separator) != OracleFieldCount(record.c_str(), separator)) {
-            ADD_FAILURE() << "record '" << record << "' sep '" << separator << "' (" << from
-                          << "," << to << ") size " << size << ": got " << got << " '" << ours
-                          << "', expected " << expected << " '" << oracle << "'";
+        std::string failure = Disagreement(record, separator, from, to, size);
+        if (!failure.empty()) {
+            ADD_FAILURE() << failure;
             return;
         }
     }
