@@ -33,6 +33,15 @@ for bench in bin/*_bench; do
 done
 cd ../..
 python3 scripts/bench_page.py "$results" docs/benchmarks.md docs/benchmarks.svg
+# The Java binding's peer benchmark has a harness of its own (no JMH here): its ratio table goes
+# on the same page.
+if bash scripts/bench-java.sh >"$results/java.txt" 2>&1; then
+  { printf '\n## The Java binding (scripts/bench-java.sh, medians of its repetitions)\n\n```\n'
+    cat "$results/java.txt"
+    printf '```\n'; } >>docs/benchmarks.md
+else
+  failed+=(java)
+fi
 if [ ${#failed[@]} -gt 0 ]; then
   echo "failed: ${failed[*]}" >&2
   exit 1
