@@ -47,8 +47,8 @@ const std::string kRecord = [] {
 std::array<DateTime, 256> MakeValues() {
     std::array<DateTime, 256> values;
     for (size_t i = 0; i < values.size(); ++i)
-        values[i].Set(19000101 + static_cast<int>(i % 250) * 10000 + static_cast<int>(i % 12 + 1) * 100 +
-                          static_cast<int>(i % 28 + 1),
+        values[i].Set(19000101 + static_cast<int>(i % 250) * 10000 +
+                          static_cast<int>(i % 12 + 1) * 100 + static_cast<int>(i % 28 + 1),
                       static_cast<int>(i % 24) * 10000 + static_cast<int>(i % 60) * 100 + 7);
     return values;
 }
@@ -113,7 +113,8 @@ void FieldReadC(benchmark::State& state) {
     char out[kFieldBuffer];
     int32_t needed = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(nsvc_field_get(kRecord.c_str(), ',', 7, 7, out, sizeof out, &needed));
+        benchmark::DoNotOptimize(
+            nsvc_field_get(kRecord.c_str(), ',', 7, 7, out, sizeof out, &needed));
         benchmark::ClobberMemory();
     }
 }

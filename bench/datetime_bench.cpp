@@ -43,11 +43,11 @@ const std::vector<DateTime>& Dates() {
 }
 
 // Runs `work` on the next of the 64 dates in each iteration.
-template <class Work> void CycleDates(benchmark::State& state, Work work) {
+template <class Work>
+void CycleDates(benchmark::State& state, Work work) {
     const auto& dates = Dates();
     size_t i = 0;
-    for (auto _ : state)
-        work(dates[i++ % kDates]);
+    for (auto _ : state) work(dates[i++ % kDates]);
 }
 
 const unsigned kBenchStyles[] = {0, 9, 16, 18, 28};
@@ -74,9 +74,9 @@ void BM_ToText(benchmark::State& state) {
 }
 
 void SnprintfStyle(const DateTime& t, unsigned style, char (&b)[64]) {
-        int Y = t.Year(), M = t.m_month, D = t.m_day, h = t.m_hour, m = t.m_minute, s = t.m_second;
-        const size_t n = sizeof b;
-        // clang-format off
+    int Y = t.Year(), M = t.m_month, D = t.m_day, h = t.m_hour, m = t.m_minute, s = t.m_second;
+    const size_t n = sizeof b;
+    // clang-format off
         switch (style) {
         case 0: std::snprintf(b, n, "%04d%02d%02d %02d:%02d:%02d", Y, M, D, h, m, s); break;
         case 9: std::snprintf(b, n, "%d/%d/%04d %02d:%02d:%02d", M, D, Y, h, m, s); break;
@@ -85,7 +85,7 @@ void SnprintfStyle(const DateTime& t, unsigned style, char (&b)[64]) {
         case 18: std::snprintf(b, n, "%d/%d/%04d,%02d:%02d:%02d", M, D, Y, h, m, s); break;
         default: std::snprintf(b, n, "%s+%d%%2C+%04d", kAbbr[M - 1], D, Y); break;
         }
-        // clang-format on
+    // clang-format on
 }
 
 void BM_Snprintf(benchmark::State& state) {
@@ -97,9 +97,10 @@ void BM_Snprintf(benchmark::State& state) {
     });
 }
 
-constexpr char kDigits[] = "00010203040506070809101112131415161718192021222324252627282930313233"
-                           "34353637383940414243444546474849505152535455565758596061626364656667"
-                           "6869707172737475767778798081828384858687888990919293949596979899";
+constexpr char kDigits[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233"
+    "34353637383940414243444546474849505152535455565758596061626364656667"
+    "6869707172737475767778798081828384858687888990919293949596979899";
 
 char* Two(char* p, int v) {
     std::memcpy(p, kDigits + 2 * v, 2);
@@ -123,22 +124,22 @@ char* Clock(char* p, int h, int m, int s) {
 
 // The floor: each style written by hand for valid values with the same digit table.
 void FloorStyle(const DateTime& t, unsigned style, char (&b)[64]) {
-        int Y = t.Year(), M = t.m_month, D = t.m_day, h = t.m_hour;
-        char* p = b;
-        if (style == 0) {
-            p = Clock(Put(Two(Two(Four(p, Y), M), D), ' '), h, t.m_minute, t.m_second);
-        } else if (style == 9 || style == 18) {
-            p = Four(Put(Unpadded(Put(Unpadded(p, M), '/'), D), '/'), Y);
-            p = Clock(Put(p, style == 9 ? ' ' : ','), h, t.m_minute, t.m_second);
-        } else if (style == 16) {
-            p = Four(Put(Two(Put(Two(p, M), '/'), D), '/'), Y);
-            p = Clock(Put(p, ' '), h <= 12 ? h : h - 12, t.m_minute, t.m_second);
-            p = Put(Put(p, h <= 12 ? 'A' : 'P'), 'M');
-        } else {
-            std::memcpy(p, kAbbr[M - 1], 3);
-            p = Four(Put(Put(Put(Put(Unpadded(Put(p + 3, '+'), D), '%'), '2'), 'C'), '+'), Y);
-        }
-        *p = '\0';
+    int Y = t.Year(), M = t.m_month, D = t.m_day, h = t.m_hour;
+    char* p = b;
+    if (style == 0) {
+        p = Clock(Put(Two(Two(Four(p, Y), M), D), ' '), h, t.m_minute, t.m_second);
+    } else if (style == 9 || style == 18) {
+        p = Four(Put(Unpadded(Put(Unpadded(p, M), '/'), D), '/'), Y);
+        p = Clock(Put(p, style == 9 ? ' ' : ','), h, t.m_minute, t.m_second);
+    } else if (style == 16) {
+        p = Four(Put(Two(Put(Two(p, M), '/'), D), '/'), Y);
+        p = Clock(Put(p, ' '), h <= 12 ? h : h - 12, t.m_minute, t.m_second);
+        p = Put(Put(p, h <= 12 ? 'A' : 'P'), 'M');
+    } else {
+        std::memcpy(p, kAbbr[M - 1], 3);
+        p = Four(Put(Put(Put(Put(Unpadded(Put(p + 3, '+'), D), '%'), '2'), 'C'), '+'), Y);
+    }
+    *p = '\0';
 }
 
 void BM_Floor(benchmark::State& state) {
@@ -227,8 +228,7 @@ std::vector<std::string> DateTexts(bool slashes) {
 void BM_ParseDate(benchmark::State& state) {
     const std::vector<std::string> texts = DateTexts(state.range(0) != 0);
     size_t i = 0;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(ParseDate(texts[i++ % kDates].c_str()));
+    for (auto _ : state) benchmark::DoNotOptimize(ParseDate(texts[i++ % kDates].c_str()));
 }
 
 // The date integer by sscanf: yyyy-mm-dd, or m/d/yy with the two-digit year read as the
@@ -248,8 +248,7 @@ void BM_SscanfDate(benchmark::State& state) {
     const bool slashes = state.range(0) != 0;
     const std::vector<std::string> texts = DateTexts(slashes);
     size_t i = 0;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(SscanfDate(texts[i++ % kDates].c_str(), slashes));
+    for (auto _ : state) benchmark::DoNotOptimize(SscanfDate(texts[i++ % kDates].c_str(), slashes));
 }
 
 int YearMonthDay(const DateTime& t) {

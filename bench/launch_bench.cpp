@@ -62,13 +62,11 @@ void WaitExit_Ours(benchmark::State& state) {
 }
 
 void WaitExit_SpawnWaitpid(benchmark::State& state) {
-    for (auto _ : state)
-        benchmark::DoNotOptimize(SpawnWaitpid());
+    for (auto _ : state) benchmark::DoNotOptimize(SpawnWaitpid());
 }
 
 void WaitExit_Poll100ms(benchmark::State& state) {
-    for (auto _ : state)
-        benchmark::DoNotOptimize(SpawnPoll100ms());
+    for (auto _ : state) benchmark::DoNotOptimize(SpawnPoll100ms());
 }
 
 void StartDetached_Ours(benchmark::State& state) {
@@ -77,8 +75,7 @@ void StartDetached_Ours(benchmark::State& state) {
 }
 
 void StartDetached_SpawnReap(benchmark::State& state) {
-    for (auto _ : state)
-        benchmark::DoNotOptimize(SpawnReap());
+    for (auto _ : state) benchmark::DoNotOptimize(SpawnReap());
 }
 
 void CheckAll() {

@@ -70,8 +70,7 @@ void OursLine(benchmark::State& state, Setup s) {
     OpenOurs(FileIn(s.place, "ours"), s.syncEvery);
     const char* payload = Payload(s.longLine).c_str();
     int n = 0;
-    for (auto _ : state)
-        LOGTRACE("Bench", 1, kFormat, ++n, "14:03:07", 250, payload);
+    for (auto _ : state) LOGTRACE("Bench", 1, kFormat, ++n, "14:03:07", 250, payload);
     LogWrite("*CLOSE", nullptr, 0);
     state.SetItemsProcessed(state.iterations());
 }
@@ -108,7 +107,8 @@ std::string FloorText(bool longLine) {
 }
 
 void FloorLine(benchmark::State& state, Setup s) {
-    int fd = open(FileIn(s.place, "floor").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
+    int fd = open(FileIn(s.place, "floor").c_str(),
+                  O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
     const std::string line = FloorText(s.longLine);
     int n = 0;
     for (auto _ : state) {
@@ -160,7 +160,8 @@ void Register() {
     for (bool longLine : {false, true})
         for (int place = 0; place < 2; ++place)
             for (const auto& k : kinds) {
-                std::string group = std::string(longLine ? "Line10KB_" : "Line80B_") + g_places[place].name;
+                std::string group =
+                    std::string(longLine ? "Line10KB_" : "Line80B_") + g_places[place].name;
                 benchmark::RegisterBenchmark((group + "/" + k.name).c_str(), k.fn,
                                              Setup{place, longLine, kSyncEvery});
             }
@@ -168,7 +169,9 @@ void Register() {
     for (bool longLine : {false, true})
         for (const auto& k : kinds)
             benchmark::RegisterBenchmark(
-                (std::string(longLine ? "Line10KB_disk_sync_each/" : "Line80B_disk_sync_each/") + k.name).c_str(),
+                (std::string(longLine ? "Line10KB_disk_sync_each/" : "Line80B_disk_sync_each/") +
+                 k.name)
+                    .c_str(),
                 k.fn, Setup{0, longLine, 1})
                 ->Iterations(1000);
 }
@@ -180,8 +183,7 @@ int main(int argc, char** argv) {
     const char* tmpfs = std::getenv("NSVC_BENCH_TMPFS_DIR");
     g_places[0] = {"disk", disk ? disk : std::filesystem::current_path().string() + "/bench-state"};
     g_places[1] = {"tmpfs", tmpfs ? tmpfs : "/dev/shm/nsvc-log-bench"};
-    for (const Place& p : g_places)
-        std::filesystem::create_directories(p.folder);
+    for (const Place& p : g_places) std::filesystem::create_directories(p.folder);
     // The log writer's own first use opens the day's file under this root; the runs then
     // open their files with "*OPENLOG".
     setenv("NATIVESVC_LOG_ROOT", (g_places[0].folder + "/logroot").c_str(), 0);
@@ -195,8 +197,7 @@ int main(int argc, char** argv) {
     std::string repetitions = "--benchmark_repetitions=5";
     std::string interleave = "--benchmark_enable_random_interleaving=true";
     bool given = false;
-    for (int i = 1; i < argc; ++i)
-        given |= std::strstr(argv[i], "repetitions") != nullptr;
+    for (int i = 1; i < argc; ++i) given |= std::strstr(argv[i], "repetitions") != nullptr;
     if (!given) {
         args.push_back(repetitions.data());
         args.push_back(interleave.data());

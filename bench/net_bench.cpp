@@ -64,9 +64,11 @@ std::string GroupOf(int64_t size) {
 // A short account of a body for the agreement check: its size and a hash of its bytes.
 std::string Digest(const char* data, size_t size) {
     uint64_t hash = 1469598103934665603ull;
-    for (size_t i = 0; i < size; ++i) hash = (hash ^ static_cast<unsigned char>(data[i])) * 1099511628211ull;
+    for (size_t i = 0; i < size; ++i)
+        hash = (hash ^ static_cast<unsigned char>(data[i])) * 1099511628211ull;
     char text[64];
-    std::snprintf(text, sizeof text, "%zu bytes, hash %016llx", size, static_cast<unsigned long long>(hash));
+    std::snprintf(text, sizeof text, "%zu bytes, hash %016llx", size,
+                  static_cast<unsigned long long>(hash));
     return text;
 }
 
@@ -89,7 +91,8 @@ size_t AppendToString(char* data, size_t, size_t n, void* user) {
     auto* body = static_cast<CurlBody*>(user);
     if (body->reserve && body->text.empty()) {
         curl_off_t length = -1;
-        if (curl_easy_getinfo(body->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
+        if (curl_easy_getinfo(body->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) ==
+                CURLE_OK &&
             length > 0)
             body->text.reserve(static_cast<size_t>(length));
     }
@@ -160,7 +163,8 @@ double PeakOverhead(const std::function<void()>& fetch) {
     return static_cast<double>(peak - before) * 1024.0;
 }
 
-template <class Fetch> void Run(benchmark::State& state, Fetch fetch) {
+template <class Fetch>
+void Run(benchmark::State& state, Fetch fetch) {
     int64_t size = state.range(0);
     size_t got = 0;
     for (auto _ : state) {
@@ -212,7 +216,8 @@ void CheckBodies() {
         std::string ours, theirs;
         FetchHttpGet(UrlOf(size), &ours);
         const std::string group = GroupOf(size);
-        nsvc::bench::Agree(group, "expected size", ours.substr(0, ours.find(' ')), std::to_string(size));
+        nsvc::bench::Agree(group, "expected size", ours.substr(0, ours.find(' ')),
+                           std::to_string(size));
         FetchCurl(UrlOf(size), true, &theirs);
         nsvc::bench::Agree(group, "curl_tuned", ours, theirs);
         FetchCurl(UrlOf(size), false, &theirs);
@@ -256,8 +261,9 @@ int main(int argc, char** argv) {
             r.Note(GroupOf(100 << 20), "(goals: curl_tuned >= 1.40x, floor >= 0.87x)");
         },
         [](const nsvc::bench::RatioReporter& r) {
-            std::printf("\nPeak memory of one call over what was in use before it, as a multiple "
-                        "of the body (goal: ours <= 1.20):\n");
+            std::printf(
+                "\nPeak memory of one call over what was in use before it, as a multiple "
+                "of the body (goal: ours <= 1.20):\n");
             const std::string group = GroupOf(100 << 20);
             for (const char* who : {"ours", "curl_tuned", "curl_as_it_comes", "floor"})
                 if (double peak = r.CounterValue(group, who, "peak_over_body"); peak >= 0)

@@ -78,8 +78,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
     double CounterValue(const std::string& group, const std::string& who,
                         const std::string& counter) const {
         auto g = m_counterMedians.find(group);
-        if (g != m_counterMedians.end() && g->second.count(who) &&
-            g->second.at(who).count(counter))
+        if (g != m_counterMedians.end() && g->second.count(who) && g->second.at(who).count(counter))
             return g->second.at(who).at(counter);
         auto s = m_counterSamples.find(group);
         if (s == m_counterSamples.end() || !s->second.count(who) ||
@@ -90,8 +89,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::printf("\nRatios (anchor time / our time, medians of the repetitions; above 1 means "
-                    "we are faster):\n");
+        std::printf(
+            "\nRatios (anchor time / our time, medians of the repetitions; above 1 means "
+            "we are faster):\n");
         for (auto& [group, order] : m_order) {
             double ours = Time(group, "ours");
             if (ours <= 0) continue;
@@ -141,7 +141,8 @@ int RunWithRatios(int argc, char** argv, Prepare prepare, After after) {
 }
 
 inline int RunWithRatios(int argc, char** argv) {
-    return RunWithRatios(argc, argv, [](RatioReporter&) {}, [](const RatioReporter&) {});
+    return RunWithRatios(
+        argc, argv, [](RatioReporter&) {}, [](const RatioReporter&) {});
 }
 
 } // namespace nsvc::bench

@@ -43,11 +43,10 @@ std::string ChangedValue(int i) {
 /// with the same keys and values.
 struct Fixture {
     explicit Fixture(int count) : records(count) {
-        folder =
-            (fs::temp_directory_path() /
-             ("nsvc-regstore-bench-" + std::to_string(nsvc::platform::CurrentProcessId()) + "-" +
-              std::to_string(count)))
-                .string(); // a folder of this run: other runs may be going on
+        folder = (fs::temp_directory_path() /
+                  ("nsvc-regstore-bench-" + std::to_string(nsvc::platform::CurrentProcessId()) +
+                   "-" + std::to_string(count)))
+                     .string(); // a folder of this run: other runs may be going on
         std::error_code ignored;
         fs::remove_all(folder, ignored);
         fs::create_directories(folder + "/lmdb");
@@ -79,8 +78,7 @@ struct Fixture {
             storeformat::kCountOffset + static_cast<uint32_t>(records);
         std::string file;
         for (uint32_t word : header)
-            for (int b = 0; b < 4; ++b)
-                file.push_back(static_cast<char>(word >> (8 * b)));
+            for (int b = 0; b < 4; ++b) file.push_back(static_cast<char>(word >> (8 * b)));
         std::string changed = file;
         for (int i = 0; i < records; ++i) {
             CQMTRegDBVal record(0xFFFFFFFF80000002ull, KeyPath(i).c_str());
@@ -102,11 +100,10 @@ struct Fixture {
         sqlite3_busy_timeout(s, 2000);
         sqlite3_exec(s, (std::string("PRAGMA journal_mode=") + mode).c_str(), nullptr, nullptr,
                      nullptr);
-        sqlite3_exec(
-            s,
-            "CREATE TABLE kv(root INTEGER, path TEXT COLLATE NOCASE,"
-            " name TEXT, data BLOB, PRIMARY KEY(root, path)); BEGIN;",
-            nullptr, nullptr, nullptr);
+        sqlite3_exec(s,
+                     "CREATE TABLE kv(root INTEGER, path TEXT COLLATE NOCASE,"
+                     " name TEXT, data BLOB, PRIMARY KEY(root, path)); BEGIN;",
+                     nullptr, nullptr, nullptr);
         sqlite3_stmt* insert = nullptr;
         sqlite3_prepare_v2(s, "INSERT INTO kv VALUES(?1, ?2, 'v', ?3)", -1, &insert, nullptr);
         for (int i = 0; i < records; ++i) {
@@ -441,8 +438,10 @@ void RegisterAll() {
             Reading reading = r.reading;
             bool changed = reading == Reading::kChangedOne;
             add(group + "/ours", [=](benchmark::State& s) { OpenReadOurs(s, count, reading); });
-            add(group + "/sqlite", [=](benchmark::State& s) { OpenReadSqlite(s, count, false, changed); });
-            add(group + "/sqlitewal", [=](benchmark::State& s) { OpenReadSqlite(s, count, true, changed); });
+            add(group + "/sqlite",
+                [=](benchmark::State& s) { OpenReadSqlite(s, count, false, changed); });
+            add(group + "/sqlitewal",
+                [=](benchmark::State& s) { OpenReadSqlite(s, count, true, changed); });
             add(group + "/floor", [=](benchmark::State& s) { OpenReadFloor(s, count); });
         }
         for (bool durable : {false, true}) {

@@ -91,7 +91,8 @@ std::string_view ViewField(std::string_view record, char separator, int k) {
             start = at + 1;
         }
         size_t end = record.find(separator, start);
-        return record.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        return record.substr(start,
+                             end == std::string_view::npos ? std::string_view::npos : end - start);
     }
     size_t end = record.size();
     for (int i = -1; i > k; --i) {
@@ -106,7 +107,8 @@ std::string_view ViewField(std::string_view record, char separator, int k) {
 
 // The k-th piece (k > 0), or the k-th from the end (k < 0, the last |k| pieces kept in a
 // ring), of a lazily iterated split: nothing is stored beyond what is sought.
-template <class Split> absl::string_view NthPiece(Split split, int k, std::vector<absl::string_view>& ring) {
+template <class Split>
+absl::string_view NthPiece(Split split, int k, std::vector<absl::string_view>& ring) {
     int i = 0;
     if (k > 0) {
         for (absl::string_view piece : split)
@@ -122,7 +124,8 @@ absl::string_view AbslField(const FieldCase& c, std::vector<absl::string_view>& 
     if (c.separator != ' ') return NthPiece(absl::StrSplit(c.record, c.separator), c.from, ring);
     // Blank runs part fields: split skipping the empty pieces, then keep all but one of the
     // blanks that follow the piece, as the field's rule does.
-    absl::string_view piece = NthPiece(absl::StrSplit(c.record, ' ', absl::SkipEmpty()), c.from, ring);
+    absl::string_view piece =
+        NthPiece(absl::StrSplit(c.record, ' ', absl::SkipEmpty()), c.from, ring);
     if (piece.empty()) return piece;
     size_t start = static_cast<size_t>(piece.data() - c.record.data());
     return absl::string_view(piece.data(), BlankFieldEnd(c.record, start) - start);
@@ -130,13 +133,15 @@ absl::string_view AbslField(const FieldCase& c, std::vector<absl::string_view>& 
 
 std::string OursText(const FieldCase& c) {
     static char out[10000];
-    return GetField(c.record.c_str(), c.separator, c.from, c.to, out, sizeof out) < 0 ? "(error)" : out;
+    return GetField(c.record.c_str(), c.separator, c.from, c.to, out, sizeof out) < 0 ? "(error)"
+                                                                                      : out;
 }
 
 void Ours(benchmark::State& state, const FieldCase* c) {
     char out[10000];
     for (auto _ : state) {
-        benchmark::DoNotOptimize(GetField(c->record.c_str(), c->separator, c->from, c->to, out, sizeof out));
+        benchmark::DoNotOptimize(
+            GetField(c->record.c_str(), c->separator, c->from, c->to, out, sizeof out));
         benchmark::ClobberMemory();
     }
 }
@@ -144,8 +149,8 @@ void Ours(benchmark::State& state, const FieldCase* c) {
 void SplitThenPick(benchmark::State& state, const FieldCase* c) {
     char out[10000];
     for (auto _ : state) {
-        benchmark::DoNotOptimize(nsvc::test::OracleGetField(c->record.c_str(), c->separator, c->from,
-                                                            c->to, out, sizeof out));
+        benchmark::DoNotOptimize(nsvc::test::OracleGetField(c->record.c_str(), c->separator,
+                                                            c->from, c->to, out, sizeof out));
         benchmark::ClobberMemory();
     }
 }
@@ -206,10 +211,13 @@ void AbslToVector(benchmark::State& state, const FieldCase* c) {
 void CheckFieldCase(const std::string& group, const FieldCase& c) {
     std::string ours = OursText(c);
     char out[10000];
-    int n = nsvc::test::OracleGetField(c.record.c_str(), c.separator, c.from, c.to, out, sizeof out);
-    nsvc::bench::Agree(group, "split_then_pick", ours, n < 0 ? std::string("(error)") : std::string(out));
+    int n =
+        nsvc::test::OracleGetField(c.record.c_str(), c.separator, c.from, c.to, out, sizeof out);
+    nsvc::bench::Agree(group, "split_then_pick", ours,
+                       n < 0 ? std::string("(error)") : std::string(out));
     if (c.from != c.to) return;
-    nsvc::bench::Agree(group, "memchr", ours, std::string(ViewField(c.record, c.separator, c.from)));
+    nsvc::bench::Agree(group, "memchr", ours,
+                       std::string(ViewField(c.record, c.separator, c.from)));
     std::vector<absl::string_view> ring(c.from < 0 ? static_cast<size_t>(-c.from) : 0);
     nsvc::bench::Agree(group, "absl_split", ours, std::string(AbslField(c, ring)));
     nsvc::bench::Agree(group, "absl_to_vector", ours, std::string(AbslVectorField(c)));
@@ -236,7 +244,8 @@ std::string BuildStdString(const std::string& chunk, int64_t count) {
 std::string BuildFloor(const std::string& chunk, int64_t count) {
     const size_t size = chunk.size() * static_cast<size_t>(count);
     char* block = static_cast<char*>(std::malloc(size + 1));
-    for (int64_t n = 0; n < count; ++n) std::memcpy(block + n * chunk.size(), chunk.data(), chunk.size());
+    for (int64_t n = 0; n < count; ++n)
+        std::memcpy(block + n * chunk.size(), chunk.data(), chunk.size());
     block[size] = '\0';
     benchmark::DoNotOptimize(block);
     std::string text(block, size);
@@ -254,9 +263,13 @@ std::string Chunk(size_t size) {
 void CheckAppend(const std::string& group, size_t chunkSize, int64_t count) {
     std::string chunk = Chunk(chunkSize);
     std::string ours = BuildOurs(chunk, count);
-    auto same = [&](const std::string& theirs) { return theirs == ours ? "the same text" : "another text"; };
-    nsvc::bench::Agree(group, "std_string", std::string("the same text"), std::string(same(BuildStdString(chunk, count))));
-    nsvc::bench::Agree(group, "floor", std::string("the same text"), std::string(same(BuildFloor(chunk, count))));
+    auto same = [&](const std::string& theirs) {
+        return theirs == ours ? "the same text" : "another text";
+    };
+    nsvc::bench::Agree(group, "std_string", std::string("the same text"),
+                       std::string(same(BuildStdString(chunk, count))));
+    nsvc::bench::Agree(group, "floor", std::string("the same text"),
+                       std::string(same(BuildFloor(chunk, count))));
 }
 
 void AppendOurs(benchmark::State& state) {
@@ -264,7 +277,8 @@ void AppendOurs(benchmark::State& state) {
     const int64_t count = state.range(1);
     for (auto _ : state) {
         CTxt text;
-        for (int64_t n = 0; n < count; ++n) text.Append(chunk.c_str(), static_cast<int>(chunk.size()));
+        for (int64_t n = 0; n < count; ++n)
+            text.Append(chunk.c_str(), static_cast<int>(chunk.size()));
         benchmark::DoNotOptimize(text.RawText());
     }
     state.SetBytesProcessed(state.iterations() * count * state.range(0));
@@ -288,7 +302,8 @@ void AppendFloor(benchmark::State& state) {
     const size_t size = chunk.size() * static_cast<size_t>(count);
     for (auto _ : state) {
         char* block = static_cast<char*>(std::malloc(size + 1));
-        for (int64_t n = 0; n < count; ++n) std::memcpy(block + n * chunk.size(), chunk.data(), chunk.size());
+        for (int64_t n = 0; n < count; ++n)
+            std::memcpy(block + n * chunk.size(), chunk.data(), chunk.size());
         block[size] = '\0';
         benchmark::DoNotOptimize(block);
         std::free(block);

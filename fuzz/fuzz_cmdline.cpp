@@ -13,8 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     text = text.c_str(); // a command line ends at its first zero byte
     std::vector<std::string> words = nsvc::platform::SplitCommandLine(text.c_str());
     size_t total = 0;
-    for (const std::string& word : words)
-        total += word.size();
+    for (const std::string& word : words) total += word.size();
     if (total > text.size()) std::abort(); // splitting only ever drops characters
     std::string line = "prog ";
     nsvc::platform::AppendQuotedArgument(line, text.c_str());

@@ -22,12 +22,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int a = GetField(record.c_str(), separator, from, to, ours.data(), outSize);
     int b = nsvc::test::OracleGetField(record.c_str(), separator, from, to, oracle.data(), outSize);
     if (a != b || std::strcmp(ours.data(), oracle.data()) != 0) std::abort();
-    if (FieldCount(record.c_str(), separator) != nsvc::test::OracleFieldCount(record.c_str(), separator))
+    if (FieldCount(record.c_str(), separator) !=
+        nsvc::test::OracleFieldCount(record.c_str(), separator))
         std::abort();
     CTxt text;
     std::vector<char> whole(10000);
     int c = nsvc::test::OracleGetField(record.c_str(), separator, from, to, whole.data(), 10000);
-    if (GetFieldTxt(record.c_str(), separator, from, to, text) != c || std::strcmp(text.Text(), whole.data()) != 0)
+    if (GetFieldTxt(record.c_str(), separator, from, to, text) != c ||
+        std::strcmp(text.Text(), whole.data()) != 0)
         std::abort();
     FindText(record.c_str(), "ab");
     CompareText(record.c_str(), "x", data[1] % 3);

@@ -62,8 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static CQMTRegDB store("/nonexistent/fuzz/RDB.dat", 1, 0), again("/nonexistent/fuzz/b", 1, 0);
     CQMTRegDB::ImageStatus status = Parse(store, ImageFor(data, size));
     CTxt line;
-    for (int i = 0; i < store.GetRecordCount(); ++i)
-        store.GetRecord(i)->Describe(line);
+    for (int i = 0; i < store.GetRecordCount(); ++i) store.GetRecord(i)->Describe(line);
     if (status != CQMTRegDB::kImageGood && status != CQMTRegDB::kImageOverrun) {
         if (store.GetRecordCount() != 0) __builtin_trap();
         return 0;

@@ -27,29 +27,33 @@ void SaveStore(const std::string& path, const std::vector<Value>& values) {
         DWORD disposition = 0;
         store.CreateKey(v.root, v.key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, &disposition);
         const DWORD length = static_cast<DWORD>(v.data.size() + (v.type == REG_SZ ? 1 : 0));
-        store.SetValue(key, v.name, 0, v.type, reinterpret_cast<const BYTE*>(v.data.c_str()), length);
+        store.SetValue(key, v.name, 0, v.type, reinterpret_cast<const BYTE*>(v.data.c_str()),
+                       length);
     }
 }
 
 std::vector<std::pair<const char*, std::vector<Value>>> Stores() {
     std::vector<Value> many;
     for (int i = 0; i < 12; ++i)
-        many.push_back({i % 2 ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE,
-                        nullptr, "Item", REG_SZ, "value " + std::to_string(i)});
+        many.push_back({i % 2 ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE, nullptr, "Item", REG_SZ,
+                        "value " + std::to_string(i)});
     static std::vector<std::string> keys;
     for (int i = 0; i < 12; ++i) keys.push_back("Software\\QMT\\Many\\Key" + std::to_string(i));
-    for (int i = 0; i < 12; ++i) many[static_cast<size_t>(i)].key = keys[static_cast<size_t>(i)].c_str();
+    for (int i = 0; i < 12; ++i)
+        many[static_cast<size_t>(i)].key = keys[static_cast<size_t>(i)].c_str();
     return {
         {"empty", {}},
         {"one_text", {{HKEY_CURRENT_USER, "Software\\QMT\\Tool", "Path", REG_SZ, "C:/Tools/bin"}}},
-        {"binary", {{HKEY_LOCAL_MACHINE, "Software\\QMT\\RDB", "Blob", REG_BINARY,
-                     std::string("\x01\x00\xff\x7f\x80 bytes", 11)}}},
-        {"empty_values", {{HKEY_CURRENT_USER, "Software\\QMT\\Empty", "", REG_SZ, ""},
-                          {HKEY_CURRENT_USER, "Software\\QMT\\Empty\\Bin", "Zero", REG_BINARY, ""}}},
-        {"mixed", {{HKEY_CURRENT_USER, "Software\\QMT\\A", "Name", REG_SZ, "Alpha"},
-                   {HKEY_LOCAL_MACHINE, "Software\\QMT\\A\\B", "Data", REG_BINARY, "\x10\x20\x30"},
-                   {HKEY_CURRENT_USER, "Software\\QMT\\A\\B\\C", "Long",
-                    REG_SZ, std::string(300, 'x')}}},
+        {"binary",
+         {{HKEY_LOCAL_MACHINE, "Software\\QMT\\RDB", "Blob", REG_BINARY,
+           std::string("\x01\x00\xff\x7f\x80 bytes", 11)}}},
+        {"empty_values",
+         {{HKEY_CURRENT_USER, "Software\\QMT\\Empty", "", REG_SZ, ""},
+          {HKEY_CURRENT_USER, "Software\\QMT\\Empty\\Bin", "Zero", REG_BINARY, ""}}},
+        {"mixed",
+         {{HKEY_CURRENT_USER, "Software\\QMT\\A", "Name", REG_SZ, "Alpha"},
+          {HKEY_LOCAL_MACHINE, "Software\\QMT\\A\\B", "Data", REG_BINARY, "\x10\x20\x30"},
+          {HKEY_CURRENT_USER, "Software\\QMT\\A\\B\\C", "Long", REG_SZ, std::string(300, 'x')}}},
         {"many_keys", many},
     };
 }
@@ -92,7 +96,8 @@ int main(int argc, char** argv) {
         WriteAll(folder + "/" + name + ".dat", file);
         std::string records(1, '\0');
         records += static_cast<char>(values.size());
-        WriteAll(folder + "/" + name + ".records", records + file.substr(storeformat::kHeaderBytes));
+        WriteAll(folder + "/" + name + ".records",
+                 records + file.substr(storeformat::kHeaderBytes));
         if (std::string(name) == "mixed") // one damaged file: the last record runs past the end
             WriteAll(folder + "/mixed_cut.dat", file.substr(0, file.size() - 10));
     }

@@ -8,7 +8,7 @@ class CTxt;
 /// Base of the library's exceptions. Caught by pointer; the catcher calls Delete().
 class NSVC_API CException : public CObject {
     DECLARE_DYNAMIC(CException)
-public:
+  public:
     CException() = default;
     ~CException() override;
 

@@ -22,8 +22,7 @@ NSVC_API int FieldCount(const char* record, char separator);
 ///
 ///     GetField("a,b,c", ',', 2, 99, buf, sizeof buf) == 3;   // "b,c"
 ///     GetField("Software\\Vendor\\Tool", '\\', -1, -1, buf, sizeof buf); // "Tool"
-NSVC_API int GetField(const char* record, char separator, int from, int to, char* out,
-                      int outSize);
+NSVC_API int GetField(const char* record, char separator, int from, int to, char* out, int outSize);
 /// As GetField into a 10,000-byte buffer (at most 9,999 characters), assigned to \p out
 /// whatever the outcome.
 NSVC_API int GetFieldTxt(const char* record, char separator, int from, int to, CTxt& out);

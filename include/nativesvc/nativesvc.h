@@ -178,8 +178,8 @@ NSVC_C_API int32_t nsvc_field_get(const char* record, char separator, int32_t fr
                                   char* out, int32_t out_size, int32_t* needed);
 /// As nsvc_field_get, into \p out (replaced whatever the outcome), at most 9,999 characters
 /// (a longer field is cut there, as the service does).
-NSVC_C_API int32_t nsvc_field_get_text(const char* record, char separator, int32_t from,
-                                       int32_t to, nsvc_text* out);
+NSVC_C_API int32_t nsvc_field_get_text(const char* record, char separator, int32_t from, int32_t to,
+                                       nsvc_text* out);
 /// Field \p field read as a decimal integer; 0 when missing or empty.
 NSVC_C_API int32_t nsvc_field_get_int(const char* record, char separator, int32_t field);
 
@@ -233,8 +233,8 @@ NSVC_C_API int32_t nsvc_settings_path(char* out, int32_t out_size, int32_t* need
 NSVC_C_API int32_t nsvc_settings_program_folder_of(const char* exe_path, int32_t lower_case_folder,
                                                    char* out, int32_t out_size, int32_t* needed);
 /// The settings file's path for the executable at \p exe_path.
-NSVC_C_API int32_t nsvc_settings_path_of(const char* exe_path, int32_t lower_case_folder,
-                                         char* out, int32_t out_size, int32_t* needed);
+NSVC_C_API int32_t nsvc_settings_path_of(const char* exe_path, int32_t lower_case_folder, char* out,
+                                         int32_t out_size, int32_t* needed);
 /// Reads \p key of \p section (\p default_text when absent; null: empty) from \p file (null:
 /// the settings file). \returns the characters of the value, or an interface error.
 NSVC_C_API int32_t nsvc_settings_read(const char* section, const char* key,

@@ -12,7 +12,7 @@
 /// first, then by a quarter (at least 4, at most 1,024) unless a grow-by step is set.
 class NSVC_API SPtrArray : public CObject {
     DECLARE_DYNAMIC(SPtrArray)
-public:
+  public:
     SPtrArray() = default;
     SPtrArray(const SPtrArray&) = delete;
     SPtrArray& operator=(const SPtrArray&) = delete;
@@ -40,7 +40,7 @@ public:
     void SetGrowBy(int growBy) { m_growBy = growBy; }
     int GetAllocated() const { return m_allocated; }
 
-private:
+  private:
     void** m_slots = nullptr;
     int32_t m_size = 0;
     int32_t m_allocated = 0;
@@ -50,7 +50,7 @@ private:
 
 /// A list of heap-allocated texts that it owns and deletes.
 class NSVC_API CTxtList {
-public:
+  public:
     CTxtList() = default;
     CTxtList(const CTxtList&) = delete;
     CTxtList& operator=(const CTxtList&) = delete;
@@ -66,6 +66,6 @@ public:
     /// The underlying typed array (the list owns its elements).
     CTypedPtrArray<SPtrArray, CTxt*>& List() { return m_list; }
 
-private:
+  private:
     CTypedPtrArray<SPtrArray, CTxt*> m_list;
 };

@@ -244,8 +244,8 @@ class NSVC_API CQMTRegDB {
     // Held by each facade call that reaches the store, for the whole of it, and by Lock.
     mutable std::recursive_mutex m_lock;
     std::vector<int64_t> m_saveOffsets;
-    int m_saveError = 0;          ///< Windows error code of the last failed save, else 0
-    bool m_swept = false;         ///< leftover temporary files were looked for
+    int m_saveError = 0;           ///< Windows error code of the last failed save, else 0
+    bool m_swept = false;          ///< leftover temporary files were looked for
     bool m_damagedInPlace = false; ///< a damaged file that could not be kept aside lies there
     // The list's handles: record i's is the serial m_handleBase + i; serials up to
     // m_handleBase + m_handleRoom are the list's alone.

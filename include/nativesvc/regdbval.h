@@ -67,7 +67,7 @@ class NSVC_API CQMTRegDBVal {
     friend struct StoreRecordBytes; // builds and keeps the record's file bytes
     friend class CQMTRegDB;         // numbers the records of its list
 
-    uint64_t m_handle;   ///< unique in the process; never given to another record
+    uint64_t m_handle; ///< unique in the process; never given to another record
     // A record in a store's list takes its handle from the list's block of serials (the
     // list's base, which a reload replaces, plus its place), so that a reload gives every
     // record a new handle without touching any record. Null: the record's own m_handle.

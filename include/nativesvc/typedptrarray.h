@@ -2,8 +2,9 @@
 // takes and gives untyped pointers. Adds no data and no behaviour.
 #pragma once
 
-template <class BASE, class TYPE> class CTypedPtrArray : public BASE {
-public:
+template <class BASE, class TYPE>
+class CTypedPtrArray : public BASE {
+  public:
     TYPE GetAt(int index) const { return static_cast<TYPE>(BASE::GetAt(index)); }
     TYPE operator[](int index) const { return GetAt(index); }
     int Add(TYPE element) { return BASE::Add(element); }

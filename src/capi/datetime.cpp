@@ -13,14 +13,16 @@ using nsvc::capi::ToDateTime;
 namespace {
 
 /// Runs \p op on a copy of the caller's value; a null value gives NSVC_E_ARGUMENT.
-template <class Op> int32_t Read(const nsvc_datetime* value, Op&& op) {
+template <class Op>
+int32_t Read(const nsvc_datetime* value, Op&& op) {
     if (value == nullptr) return NSVC_E_ARGUMENT;
     DateTime d = ToDateTime(*value);
     return Guard([&]() -> int32_t { return op(d); });
 }
 
 /// Runs \p op on the caller's value and stores what it made of it.
-template <class Op> int32_t Change(nsvc_datetime* value, Op&& op) {
+template <class Op>
+int32_t Change(nsvc_datetime* value, Op&& op) {
     if (value == nullptr) return NSVC_E_ARGUMENT;
     DateTime d = ToDateTime(*value);
     int32_t result = Guard([&]() -> int32_t { return op(d); });
@@ -39,9 +41,13 @@ const DateTime* OtherOf(const nsvc_datetime* other, DateTime& copy) {
 
 extern "C" {
 
-int32_t nsvc_datetime_is_valid_date_int(int32_t date) { return IsValidDateInt(date) ? 1 : 0; }
+int32_t nsvc_datetime_is_valid_date_int(int32_t date) {
+    return IsValidDateInt(date) ? 1 : 0;
+}
 
-int32_t nsvc_datetime_is_valid_time_int(int32_t time) { return IsValidTimeInt(time) ? 1 : 0; }
+int32_t nsvc_datetime_is_valid_time_int(int32_t time) {
+    return IsValidTimeInt(time) ? 1 : 0;
+}
 
 int32_t nsvc_datetime_days_in_month(int32_t year, int32_t month) {
     // DaysInMonth's own body (pure arithmetic, nothing to guard), compiled here rather than
@@ -108,8 +114,8 @@ int32_t nsvc_datetime_set_date(nsvc_datetime* value, int32_t date) {
 
 int32_t nsvc_datetime_from_system_time(nsvc_datetime* value, const nsvc_systemtime* st) {
     if (st == nullptr) return NSVC_E_ARGUMENT;
-    SYSTEMTIME s{st->year, st->month, st->day_of_week, st->day,
-                 st->hour, st->minute, st->second, st->milliseconds};
+    SYSTEMTIME s{st->year, st->month,  st->day_of_week, st->day,
+                 st->hour, st->minute, st->second,      st->milliseconds};
     return Change(value, [&](DateTime& d) { return d.FromSystemTime(s); });
 }
 
@@ -118,8 +124,8 @@ int32_t nsvc_datetime_to_system_time(const nsvc_datetime* value, nsvc_systemtime
     return Read(value, [&](const DateTime& d) {
         SYSTEMTIME s{};
         d.ToSystemTime(s);
-        *st = nsvc_systemtime{s.wYear, s.wMonth, s.wDayOfWeek, s.wDay,
-                              s.wHour, s.wMinute, s.wSecond, s.wMilliseconds};
+        *st = nsvc_systemtime{s.wYear, s.wMonth,  s.wDayOfWeek, s.wDay,
+                              s.wHour, s.wMinute, s.wSecond,    s.wMilliseconds};
         return 0;
     });
 }
@@ -210,7 +216,8 @@ int32_t nsvc_datetime_parse_time(const char* text) {
 
 int32_t nsvc_datetime_parse_date_fields(const char* text, int32_t year_field, int32_t month_field,
                                         int32_t day_field, char separator) {
-    return Guard([&] { return ParseDateFields(text, year_field, month_field, day_field, separator); });
+    return Guard(
+        [&] { return ParseDateFields(text, year_field, month_field, day_field, separator); });
 }
 
 int32_t nsvc_datetime_parse_time_decimal(const char* text) {

@@ -25,7 +25,8 @@ int32_t nsvc_field_get(const char* record, char separator, int32_t from, int32_t
             return result;
         }
         std::string whole(record != nullptr ? std::strlen(record) + 1 : 1, '\0');
-        result = GetField(record, separator, from, to, whole.data(), static_cast<int>(whole.size()));
+        result =
+            GetField(record, separator, from, to, whole.data(), static_cast<int>(whole.size()));
         size_t length = std::strlen(whole.data());
         // A cut text in the caller's buffer is wiped: no part of it may be left there.
         if (out_size > 0 && length >= static_cast<size_t>(out_size))

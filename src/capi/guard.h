@@ -22,7 +22,8 @@ namespace nsvc::capi {
 
 /// Runs \p body; no exception leaves: memory exhaustion gives NSVC_E_NO_MEMORY, anything else
 /// (a class-library exception pointer included, which is deleted) NSVC_E_INTERNAL.
-template <class Body> int32_t Guard(Body&& body) noexcept {
+template <class Body>
+int32_t Guard(Body&& body) noexcept {
     try {
         return body();
     } catch (const std::bad_alloc&) {
@@ -41,10 +42,10 @@ inline bool BufferUsable(const char* out, int32_t outSize) {
 }
 
 /// The caller-buffer rule for \p length bytes at \p text: \p needed gets length + 1; the text
-/// and its terminator are copied only when they fit, else \p out is made the empty text. \returns \p result when copied,
-/// NSVC_E_BUFFER_TOO_SMALL when not, NSVC_E_ARGUMENT for an unusable buffer.
-inline int32_t PutText(const char* text, size_t length, int32_t result, char* out,
-                       int32_t outSize, int32_t* needed) {
+/// and its terminator are copied only when they fit, else \p out is made the empty text. \returns
+/// \p result when copied, NSVC_E_BUFFER_TOO_SMALL when not, NSVC_E_ARGUMENT for an unusable buffer.
+inline int32_t PutText(const char* text, size_t length, int32_t result, char* out, int32_t outSize,
+                       int32_t* needed) {
     if (!BufferUsable(out, outSize)) return NSVC_E_ARGUMENT;
     if (length >= static_cast<size_t>(INT32_MAX)) return NSVC_E_INTERNAL;
     int32_t need = static_cast<int32_t>(length) + 1;
@@ -75,7 +76,9 @@ int32_t PutUncut(Fill&& fill, int32_t firstSize, char* out, int32_t outSize, int
 }
 
 /// nsvc_text's CTxt, or null for a null handle.
-inline CTxt* TextOf(nsvc_text* text) { return text != nullptr ? &text->txt : nullptr; }
+inline CTxt* TextOf(nsvc_text* text) {
+    return text != nullptr ? &text->txt : nullptr;
+}
 
 inline DateTime ToDateTime(const nsvc_datetime& v) {
     DateTime d;

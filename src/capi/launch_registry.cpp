@@ -11,14 +11,18 @@ using nsvc::capi::Guard;
 
 namespace {
 
-HKEY KeyOf(nsvc_hkey key) { return reinterpret_cast<HKEY>(static_cast<uintptr_t>(key)); }
+HKEY KeyOf(nsvc_hkey key) {
+    return reinterpret_cast<HKEY>(static_cast<uintptr_t>(key));
+}
 
 nsvc_hkey ValueOf(HKEY key) {
     return static_cast<nsvc_hkey>(reinterpret_cast<uintptr_t>(key));
 }
 
 /// The predefined roots: sign-extended 32-bit values with the top bit set.
-bool IsRoot(nsvc_hkey key) { return key >= NSVC_HKEY_CLASSES_ROOT; }
+bool IsRoot(nsvc_hkey key) {
+    return key >= NSVC_HKEY_CLASSES_ROOT;
+}
 
 } // namespace
 
@@ -45,8 +49,8 @@ int32_t nsvc_reg_open_key(nsvc_hkey root, const char* sub_key, uint32_t options,
     });
 }
 
-int32_t nsvc_reg_create_key(nsvc_hkey root, const char* sub_key, uint32_t reserved,
-                            char* key_class, uint32_t options, uint32_t access, nsvc_hkey* result,
+int32_t nsvc_reg_create_key(nsvc_hkey root, const char* sub_key, uint32_t reserved, char* key_class,
+                            uint32_t options, uint32_t access, nsvc_hkey* result,
                             uint32_t* disposition) {
     if (sub_key == nullptr || result == nullptr) return NSVC_E_ARGUMENT;
     return Guard([&]() -> int32_t {

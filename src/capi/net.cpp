@@ -54,8 +54,7 @@ int32_t nsvc_clock_sync_time(nsvc_datetime* value, nsvc_text* message, int32_t m
 
 int32_t nsvc_clock_scan_page(const char* page, int32_t length, nsvc_datetime* value,
                              nsvc_datetime* first, nsvc_text* message, int32_t mode) {
-    if (page == nullptr || length < 0 || value == nullptr || first == nullptr ||
-        message == nullptr)
+    if (page == nullptr || length < 0 || value == nullptr || first == nullptr || message == nullptr)
         return NSVC_E_ARGUMENT;
     return Guard([&] {
         DateTime d = ToDateTime(*value);

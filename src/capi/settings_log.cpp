@@ -15,7 +15,8 @@ namespace {
 /// The platform's longest path: the size the folder and path services fill.
 constexpr int32_t kPathRoom = 520;
 
-template <class Fill> int32_t PutPath(Fill&& fill, char* out, int32_t outSize, int32_t* needed) {
+template <class Fill>
+int32_t PutPath(Fill&& fill, char* out, int32_t outSize, int32_t* needed) {
     return Guard([&] { return PutUncut(fill, kPathRoom, out, outSize, needed); });
 }
 
@@ -24,8 +25,8 @@ template <class Fill> int32_t PutPath(Fill&& fill, char* out, int32_t outSize, i
 extern "C" {
 
 int32_t nsvc_settings_program_folder(char* out, int32_t out_size, int32_t* needed) {
-    return PutPath([](char* b, int32_t s) { return s >= kPathRoom ? GetProgramFolder(b) : 0; },
-                   out, out_size, needed);
+    return PutPath([](char* b, int32_t s) { return s >= kPathRoom ? GetProgramFolder(b) : 0; }, out,
+                   out_size, needed);
 }
 
 int32_t nsvc_settings_path(char* out, int32_t out_size, int32_t* needed) {
@@ -33,26 +34,29 @@ int32_t nsvc_settings_path(char* out, int32_t out_size, int32_t* needed) {
                    out_size, needed);
 }
 
-int32_t nsvc_settings_program_folder_of(const char* exe_path, int32_t lower_case_folder,
-                                        char* out, int32_t out_size, int32_t* needed) {
+int32_t nsvc_settings_program_folder_of(const char* exe_path, int32_t lower_case_folder, char* out,
+                                        int32_t out_size, int32_t* needed) {
     if (exe_path == nullptr) return NSVC_E_ARGUMENT;
-    return PutPath([&](char* b, int32_t s) { return ProgramFolderOf(exe_path, lower_case_folder, b, s); },
-                   out, out_size, needed);
+    return PutPath(
+        [&](char* b, int32_t s) { return ProgramFolderOf(exe_path, lower_case_folder, b, s); }, out,
+        out_size, needed);
 }
 
 int32_t nsvc_settings_path_of(const char* exe_path, int32_t lower_case_folder, char* out,
                               int32_t out_size, int32_t* needed) {
     if (exe_path == nullptr) return NSVC_E_ARGUMENT;
-    return PutPath([&](char* b, int32_t s) { return SettingsPathOf(exe_path, lower_case_folder, b, s); },
-                   out, out_size, needed);
+    return PutPath(
+        [&](char* b, int32_t s) { return SettingsPathOf(exe_path, lower_case_folder, b, s); }, out,
+        out_size, needed);
 }
 
 int32_t nsvc_settings_read(const char* section, const char* key, const char* default_text,
                            const char* file, char* out, int32_t out_size, int32_t* needed) {
     if (section == nullptr || key == nullptr) return NSVC_E_ARGUMENT;
     const char* fallback = default_text != nullptr ? default_text : "";
-    return PutPath([&](char* b, int32_t s) { return ReadSetting(section, key, fallback, b, s, file); },
-                   out, out_size, needed);
+    return PutPath(
+        [&](char* b, int32_t s) { return ReadSetting(section, key, fallback, b, s, file); }, out,
+        out_size, needed);
 }
 
 int32_t nsvc_settings_write(const char* section, const char* key, const char* value,

@@ -7,7 +7,8 @@ using nsvc::capi::TextOf;
 namespace {
 
 /// Runs \p op on the text's CTxt; a null handle gives NSVC_E_ARGUMENT.
-template <class Op> int32_t OnText(nsvc_text* text, Op&& op) {
+template <class Op>
+int32_t OnText(nsvc_text* text, Op&& op) {
     CTxt* t = TextOf(text);
     if (t == nullptr) return NSVC_E_ARGUMENT;
     return Guard([&]() -> int32_t { return op(*t); });
@@ -35,9 +36,13 @@ int32_t AssignBytes(nsvc_text* text, const char* bytes, size_t length) {
 
 extern "C" {
 
-nsvc_text* nsvc_text_new(void) { return new (std::nothrow) nsvc_text; }
+nsvc_text* nsvc_text_new(void) {
+    return new (std::nothrow) nsvc_text;
+}
 
-void nsvc_text_free(nsvc_text* text) { delete text; }
+void nsvc_text_free(nsvc_text* text) {
+    delete text;
+}
 
 const char* nsvc_text_data(const nsvc_text* text) {
     return text != nullptr ? text->txt.Text() : "";

@@ -20,6 +20,10 @@ bool CException::GetErrorMessage(CTxt& out) const {
     return ok;
 }
 
-int CException::ReportError(unsigned, unsigned) const { return 0; }
+int CException::ReportError(unsigned, unsigned) const {
+    return 0;
+}
 
-void CException::Delete() { delete this; }
+void CException::Delete() {
+    delete this;
+}

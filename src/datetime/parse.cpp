@@ -68,12 +68,10 @@ int CheckDateNegative(int year, int month, int day) {
 // prefix (case ignored, blanks and tabs around the word dropped), or `none`.
 int MonthOfWord(const char* word, int none) {
     char trimmed[kFieldBuffer];
-    while (*word == ' ' || *word == '\t')
-        ++word;
+    while (*word == ' ' || *word == '\t') ++word;
     int n = std::snprintf(trimmed, sizeof trimmed, "%s", word);
     if (n > kFieldBuffer - 1) n = kFieldBuffer - 1;
-    while (n > 0 && (trimmed[n - 1] == ' ' || trimmed[n - 1] == '\t'))
-        trimmed[--n] = '\0';
+    while (n > 0 && (trimmed[n - 1] == ' ' || trimmed[n - 1] == '\t')) trimmed[--n] = '\0';
     int month = none;
     for (int i = 0; i < 12; ++i)
         if (CompareText(trimmed, kMonthAbbreviations[i], 0) == 0) month = i + 1;
@@ -185,8 +183,7 @@ int ParseDateFields(const char* text, int yearField, int monthField, int dayFiel
     int year = FieldYear(text, separator, yearField);
     GetField(text, separator, monthField, monthField, field, sizeof field);
     const char* word = field;
-    while (*word == ' ' || *word == '\t')
-        ++word;
+    while (*word == ' ' || *word == '\t') ++word;
     int month = MonthOfWord(word, IsDigit(*word) ? LeadingInt(word) : 0);
     return CheckDate(year, month, GetFieldInt(text, separator, dayField));
 }

@@ -122,8 +122,7 @@ consteval Pieces Compile(const StyleFormat& style) {
 
 consteval std::array<Pieces, kStyleCount> CompileAll() {
     std::array<Pieces, kStyleCount> all{};
-    for (int i = 0; i < kStyleCount; ++i)
-        all[i] = Compile(kStyleFormats[i]);
+    for (int i = 0; i < kStyleCount; ++i) all[i] = Compile(kStyleFormats[i]);
     return all;
 }
 
@@ -162,7 +161,8 @@ constexpr std::array<char, 200> MakeTwoDigits() {
 constexpr std::array<char, 200> kTwoDigits = MakeTwoDigits();
 
 // Writes v (0..9999) as "%0<Width>d" does (Width 1 is "%d").
-template <unsigned Width> char* PutNumber(char* p, unsigned v) {
+template <unsigned Width>
+char* PutNumber(char* p, unsigned v) {
     if (v < 100 && Width <= 2) {
         if (Width == 1 && v < 10) {
             *p = static_cast<char>('0' + v);
@@ -191,7 +191,8 @@ char* PutAbbreviation(char* p, unsigned month) {
     return PutNumber<1>(p, month);
 }
 
-template <uint8_t A> unsigned Number(DateTime t) {
+template <uint8_t A>
+unsigned Number(DateTime t) {
     if constexpr (A == kYear) return static_cast<unsigned>(t.Year());
     if constexpr (A == kYY) return static_cast<unsigned>(t.Year() % 100);
     if constexpr (A == kMonth) return t.m_month;
@@ -206,7 +207,8 @@ template <uint8_t A> unsigned Number(DateTime t) {
 
 // Writes the pieces of one style from piece I on, unrolled at compile time, so that each
 // style runs as straight code.
-template <int Style, int I = 0> char* PutPieces(char* p, DateTime t) {
+template <int Style, int I = 0>
+char* PutPieces(char* p, DateTime t) {
     constexpr Piece piece = kStyles[Style].piece[I];
     if constexpr (piece.arg == kEnd) {
         return p;

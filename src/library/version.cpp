@@ -1,6 +1,10 @@
 // The loaded library's version, as fixed when it was built.
 #include <nativesvc/library.h>
 
-const char* NativesvcVersion() { return NATIVESVC_VERSION_STRING; }
+const char* NativesvcVersion() {
+    return NATIVESVC_VERSION_STRING;
+}
 
-int NativesvcVersionNumber() { return NATIVESVC_VERSION_NUMBER; }
+int NativesvcVersionNumber() {
+    return NATIVESVC_VERSION_NUMBER;
+}

@@ -34,10 +34,11 @@ class Sink {
     }
     void Digits(unsigned long long v, bool negative) {
         // Two digits per division: half the divisions of one digit at a time.
-        static constexpr char kPairs[] = "00010203040506070809101112131415161718192021222324"
-                                         "25262728293031323334353637383940414243444546474849"
-                                         "50515253545556575859606162636465666768697071727374"
-                                         "75767778798081828384858687888990919293949596979899";
+        static constexpr char kPairs[] =
+            "00010203040506070809101112131415161718192021222324"
+            "25262728293031323334353637383940414243444546474849"
+            "50515253545556575859606162636465666768697071727374"
+            "75767778798081828384858687888990919293949596979899";
         char digits[24];
         char* end = digits + sizeof digits;
         char* p = end;
@@ -121,8 +122,7 @@ bool QuickFormat(char* out, int size, const char* format, va_list args, int& len
         if (percent == nullptr) break;
         p = percent + 1;
         int sizes = 0;
-        while (*p == 'l' && sizes < 2)
-            ++p, ++sizes;
+        while (*p == 'l' && sizes < 2) ++p, ++sizes;
         handled = Convert(sink, *p++, sizes, list);
     }
     va_end(list);

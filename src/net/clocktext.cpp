@@ -24,10 +24,8 @@ void CopyTrimmed(const char* text, char* out) {
     size_t n = std::strlen(text);
     if (n > kTextSize - 1) n = kTextSize - 1;
     size_t start = 0;
-    while (start < n && IsBlank(text[start]))
-        ++start;
-    while (n > start && IsBlank(text[n - 1]))
-        --n;
+    while (start < n && IsBlank(text[start])) ++start;
+    while (n > start && IsBlank(text[n - 1])) --n;
     std::memcpy(out, text + start, n - start);
     out[n - start] = '\0';
 }

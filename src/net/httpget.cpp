@@ -67,14 +67,12 @@ struct Target {
 void OpenRequest(CHttpGet& session, Transfer& t, Target& target) {
     auto options = nsvc::net::TransferOptions(t.timeouts);
     t.connection = session.GetHttpConnection(target.server.Text(), target.port);
-    for (const nsvc::net::NetOption& o : options)
-        t.connection->SetOption(o.option, o.value);
+    for (const nsvc::net::NetOption& o : options) t.connection->SetOption(o.option, o.value);
     session.m_requestFlags |= inet::kFlagExistingConnect | inet::kFlagNoAutoRedirect;
     t.file =
         t.connection->OpenRequest("GET", target.object.Text(), kContext, session.m_requestFlags);
     if (t.file == nullptr) Fail(2, "Error: Cannot open file");
-    for (const nsvc::net::NetOption& o : options)
-        t.file->SetOption(o.option, o.value);
+    for (const nsvc::net::NetOption& o : options) t.file->SetOption(o.option, o.value);
 }
 
 void AddHeadersAndSend(CHttpGet& session, CHttpFile& file) {

@@ -44,8 +44,7 @@ static const char* TakeArgument(const char* p, std::string& word) {
     bool quoted = false;
     while (*p != '\0' && (quoted || !IsBlank(*p))) {
         size_t backslashes = 0;
-        for (; *p == '\\'; ++p)
-            ++backslashes;
+        for (; *p == '\\'; ++p) ++backslashes;
         if (*p != '"') {
             word.append(backslashes, '\\');
             if (*p != '\0' && (quoted || !IsBlank(*p))) word += *p++;
@@ -68,14 +67,12 @@ static const char* TakeArgument(const char* p, std::string& word) {
 std::vector<std::string> SplitCommandLine(const char* line) {
     std::vector<std::string> words;
     const char* p = line ? line : "";
-    while (IsBlank(*p))
-        ++p;
+    while (IsBlank(*p)) ++p;
     if (*p == '\0') return words;
     words.emplace_back();
     p = TakeProgram(p, words.back());
     for (;;) {
-        while (IsBlank(*p))
-            ++p;
+        while (IsBlank(*p)) ++p;
         if (*p == '\0') return words;
         words.emplace_back();
         p = TakeArgument(p, words.back());

@@ -44,9 +44,9 @@ std::string ErrorText(int code);
 /// Plain arrays, not strings: a thread-local with a destructor would keep the shared library
 /// from being unloaded while the thread lives. A longer path is kept cut to the array's size.
 struct CallFailure {
-    char call[32];    ///< the call's name: "open", "write", "sync", "rename", ...
-    char path[1024];  ///< the file or folder it worked on ("" when it had only a handle)
-    int code = 0;     ///< the Windows error code
+    char call[32];   ///< the call's name: "open", "write", "sync", "rename", ...
+    char path[1024]; ///< the file or folder it worked on ("" when it had only a handle)
+    int code = 0;    ///< the Windows error code
 };
 
 /// Records a failure of \p call on \p path (may be null) with the Windows code \p code as this

@@ -25,10 +25,8 @@ bool IsBlank(char c) {
 }
 
 void Trim(std::string_view text, size_t& begin, size_t& end) {
-    while (begin < end && IsBlank(text[begin]))
-        ++begin;
-    while (end > begin && IsBlank(text[end - 1]))
-        --end;
+    while (begin < end && IsBlank(text[begin])) ++begin;
+    while (end > begin && IsBlank(text[end - 1])) --end;
 }
 
 std::string_view Trimmed(std::string_view text) {
@@ -115,8 +113,7 @@ bool FindSection(std::string_view text, const std::vector<Line>& lines, std::str
     }
     if (!found) return false;
     stop = start;
-    while (stop < lines.size() && lines[stop].kind != LineKind::Section)
-        ++stop;
+    while (stop < lines.size() && lines[stop].kind != LineKind::Section) ++stop;
     return true;
 }
 
@@ -219,8 +216,7 @@ int ReadValue(std::string_view content, const char* section, const char* key,
             value = value.substr(1, value.size() - 2);
     } else {
         value = defaultText ? defaultText : "";
-        while (!value.empty() && value.back() == ' ')
-            value.pop_back();
+        while (!value.empty() && value.back() == ' ') value.pop_back();
     }
     size_t n = value.size() < static_cast<size_t>(size - 1) ? value.size() : size - 1;
     std::memcpy(out, value.data(), n);

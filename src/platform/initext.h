@@ -13,13 +13,13 @@ namespace nsvc::platform::ini {
 /// both names ignored). \returns true with the value, trimmed, when the key is present with an
 /// '='; false when the section, the key or its '=' is missing, or a name is empty.
 bool Lookup(std::string_view content, std::string_view section, std::string_view key,
-                     std::string& value);
+            std::string& value);
 
 /// What a profile read gives: the value found (one pair of matching quotes around it dropped)
 /// or \p defaultText (trailing blanks removed; null reads as empty), cut to \p size - 1
 /// characters and terminated in \p out. \returns the number of characters stored.
 int ReadValue(std::string_view content, const char* section, const char* key,
-                       const char* defaultText, char* out, int size);
+              const char* defaultText, char* out, int size);
 
 /// Sets \p key of \p section to \p value in \p content: an existing value is replaced in its
 /// line, a new key goes after the section's last key, a new section at the end of the file.

@@ -60,16 +60,14 @@ class BodyRateMeter {
 /// Opens a session. \returns the handle, or null (NetLastError tells why).
 InternetHandle NetOpenSession(const char* agent, DWORD accessType, DWORD flags);
 /// A connection to an HTTP server; nothing is sent until a request is. \returns it, or null.
-InternetHandle NetConnect(InternetHandle session, const char* server, unsigned port,
-                                   DWORD context);
+InternetHandle NetConnect(InternetHandle session, const char* server, unsigned port, DWORD context);
 /// A request for \p object (path and query) with \p verb and flags. \returns it, or null.
-InternetHandle NetOpenRequest(InternetHandle connection, const char* verb,
-                                       const char* object, DWORD flags, DWORD context);
+InternetHandle NetOpenRequest(InternetHandle connection, const char* verb, const char* object,
+                              DWORD flags, DWORD context);
 /// Adds "Name: value\r\n" lines to a request not yet sent; \p length -1 means up to the
 /// terminator. With kAddReqFlagAddIfNew a header already present is refused.
 /// \returns false when any line was refused.
-bool NetAddRequestHeaders(InternetHandle request, const char* headers, int length,
-                                   DWORD modifiers);
+bool NetAddRequestHeaders(InternetHandle request, const char* headers, int length, DWORD modifiers);
 /// Sends the request and waits for the answer's header block. \returns false on failure.
 bool NetSendRequest(InternetHandle request);
 /// Queries the answer: kQueryStatusCode | kQueryFlagNumber gives a DWORD, kQueryRawHeadersCrlf
@@ -82,8 +80,7 @@ bool NetQueryInfo(InternetHandle request, DWORD level, void* buffer, DWORD& size
 bool NetRead(InternetHandle request, void* buffer, DWORD size, DWORD& read);
 /// Opens and sends a GET for a whole URL on a session, following redirects unless
 /// kFlagNoAutoRedirect is set. \returns the handle to read from, or null.
-InternetHandle NetOpenUrl(InternetHandle session, const char* url, DWORD flags,
-                                   DWORD context);
+InternetHandle NetOpenUrl(InternetHandle session, const char* url, DWORD flags, DWORD context);
 /// Sets a time-out option (milliseconds) on a handle; requests and fetches take it from their
 /// connection or session when they are opened. \returns false for an unknown option.
 bool NetSetOption(InternetHandle handle, DWORD option, DWORD value);

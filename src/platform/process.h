@@ -46,8 +46,8 @@ struct ProcessHandles {
 /// anything starts (for Shell only when the first word names a path; a bare command name is
 /// left to the shell, which ends with status 127 when it finds nothing).
 /// \returns 0 with \p out filled, or the Windows error code of the refusal.
-[[nodiscard]] int StartProcess(const char* command, CommandForm form,
-                                        const StartOptions& options, ProcessHandles& out);
+[[nodiscard]] int StartProcess(const char* command, CommandForm form, const StartOptions& options,
+                               ProcessHandles& out);
 
 /// Waits without a time limit until the program ends, then reads its exit code, so that every
 /// code comes back as it is (259 included). A POSIX program ended by a signal reads as

@@ -65,28 +65,28 @@ std::string Quote(std::string_view text) {
     for (char c : text) {
         unsigned char byte = static_cast<unsigned char>(c);
         switch (c) {
-        case '\\':
-            out += "\\\\";
-            break;
-        case '"':
-            out += "\\\"";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            if (byte < 0x20 || byte == 0x7f) {
-                out += "\\x";
-                AppendHexByte(out, byte);
-            } else {
-                out.push_back(c);
-            }
+            case '\\':
+                out += "\\\\";
+                break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                if (byte < 0x20 || byte == 0x7f) {
+                    out += "\\x";
+                    AppendHexByte(out, byte);
+                } else {
+                    out.push_back(c);
+                }
         }
     }
     return out + "\"";
@@ -150,8 +150,7 @@ bool ParseDword(std::string_view text, std::string& data) {
         word = word * 16 + static_cast<unsigned long>(digit);
     }
     data.clear();
-    for (int i = 0; i < 4; ++i)
-        data.push_back(static_cast<char>((word >> (8 * i)) & 0xff));
+    for (int i = 0; i < 4; ++i) data.push_back(static_cast<char>((word >> (8 * i)) & 0xff));
     return true;
 }
 

@@ -28,8 +28,7 @@ LONG RegOpenKey(HKEY root, LPCSTR subKey, DWORD options, REGSAM access, PHKEY re
 /// \p options and \p security are handed to the system as they are (POSIX: not used).
 /// \returns 0 with the handle in \p result, or a Windows error code.
 LONG RegCreateKey(HKEY root, LPCSTR subKey, DWORD reserved, LPSTR keyClass, DWORD options,
-                           REGSAM access, LPSECURITY_ATTRIBUTES security, PHKEY result,
-                           LPDWORD disposition);
+                  REGSAM access, LPSECURITY_ATTRIBUTES security, PHKEY result, LPDWORD disposition);
 
 /// Reads value \p name (null or "" for the key's default value) of an open key. \p type (may be
 /// null) receives its REG_* type. With \p data null, \p length receives the size the value
@@ -37,14 +36,13 @@ LONG RegCreateKey(HKEY root, LPCSTR subKey, DWORD reserved, LPSTR keyClass, DWOR
 /// the way out. \returns 0; 2 no such value; 234 (ERROR_MORE_DATA) when the buffer is too small,
 /// \p length then holding the size needed; 6 for a handle that is not open; another code.
 LONG RegQueryValue(HKEY key, LPCSTR name, LPDWORD reserved, LPDWORD type, LPBYTE data,
-                            LPDWORD length);
+                   LPDWORD length);
 
 /// Writes value \p name (null or "" for the default value) of an open key: \p length bytes of
 /// \p data with the REG_* \p type. A REG_SZ value's length counts its terminating zero.
 /// \returns 0, 5 when the key was opened without KEY_SET_VALUE, 6 for a bad handle, or
 /// another code.
-LONG RegSetValue(HKEY key, LPCSTR name, DWORD reserved, DWORD type, const BYTE* data,
-                          DWORD length);
+LONG RegSetValue(HKEY key, LPCSTR name, DWORD reserved, DWORD type, const BYTE* data, DWORD length);
 
 /// Deletes \p subKey below \p root together with its values. \returns 0; 2 no such key; 5 when
 /// it still has sub keys (they are never deleted with it).

@@ -52,11 +52,9 @@ class SavedValue {
 };
 
 /// Puts \p record back at \p index of \p records, the later ones moving up one place.
-void PutBackAt(CTypedPtrArray<SPtrArray, CQMTRegDBVal*>& records, int index,
-               CQMTRegDBVal* record) {
+void PutBackAt(CTypedPtrArray<SPtrArray, CQMTRegDBVal*>& records, int index, CQMTRegDBVal* record) {
     records.Add(record);
-    for (int i = records.GetSize() - 1; i > index; --i)
-        records.SetAtGrow(i, records.GetAt(i - 1));
+    for (int i = records.GetSize() - 1; i > index; --i) records.SetAtGrow(i, records.GetAt(i - 1));
     records.SetAtGrow(index, record);
 }
 
@@ -153,10 +151,10 @@ LONG CQMTRegDB::QueryValue(HKEY key, LPCSTR name, LPDWORD reserved, LPDWORD type
         *length = needed; // as the registry does: nothing written, the size needed told
         return ERROR_MORE_DATA;
     }
-    std::memcpy(data,
-                binary ? record->m_byteData
-                       : reinterpret_cast<const BYTE*>(record->m_textData.Text()),
-                needed);
+    std::memcpy(
+        data,
+        binary ? record->m_byteData : reinterpret_cast<const BYTE*>(record->m_textData.Text()),
+        needed);
     *length = needed;
     return ERROR_SUCCESS;
 }

@@ -53,8 +53,7 @@ CQMTRegDB::CQMTRegDB() : m_lazyStart(true) {
 }
 
 const CQMTRegDB& CQMTRegDB::Started() const {
-    if (m_lazyStart)
-        std::call_once(m_started, [this] { const_cast<CQMTRegDB*>(this)->StartUp(); });
+    if (m_lazyStart) std::call_once(m_started, [this] { const_cast<CQMTRegDB*>(this)->StartUp(); });
     return *this;
 }
 
@@ -104,7 +103,8 @@ int CQMTRegDB::FindIndex(HKEY root, const char* keyPath) const {
     // equal have the same hash).
     int found = -1;
     size_t mask = m_pathTable.size() - 1;
-    for (size_t at = SlotOf(hash, mask); m_pathTable[at].index != kEmptySlot; at = (at + 1) & mask) {
+    for (size_t at = SlotOf(hash, mask); m_pathTable[at].index != kEmptySlot;
+         at = (at + 1) & mask) {
         const PathSlot& slot = m_pathTable[at];
         if (slot.index < 0 || slot.hash != hash || (found >= 0 && slot.index > found)) continue;
         const CQMTRegDBVal* record = m_records.GetAt(slot.index);
@@ -116,13 +116,11 @@ int CQMTRegDB::FindIndex(HKEY root, const char* keyPath) const {
 
 void CQMTRegDB::RebuildPathTable() const {
     size_t capacity = 16;
-    while (capacity < 2 * static_cast<size_t>(m_records.GetSize()) + 2)
-        capacity *= 2;
+    while (capacity < 2 * static_cast<size_t>(m_records.GetSize()) + 2) capacity *= 2;
     m_pathTable.assign(capacity, PathSlot{0, kEmptySlot});
     m_pathTableUsed = 0;
     m_pathTableStale = false;
-    for (int i = 0; i < m_records.GetSize(); ++i)
-        AddToPathTable(i);
+    for (int i = 0; i < m_records.GetSize(); ++i) AddToPathTable(i);
 }
 
 void CQMTRegDB::AddToPathTable(int index) const {
@@ -134,8 +132,7 @@ void CQMTRegDB::AddToPathTable(int index) const {
     uint32_t hash = m_records.GetAt(index)->PathHash();
     size_t mask = m_pathTable.size() - 1;
     size_t at = SlotOf(hash, mask);
-    while (m_pathTable[at].index >= 0)
-        at = (at + 1) & mask;
+    while (m_pathTable[at].index >= 0) at = (at + 1) & mask;
     if (m_pathTable[at].index == kEmptySlot) ++m_pathTableUsed;
     m_pathTable[at] = PathSlot{hash, index};
 }
@@ -159,8 +156,7 @@ void CQMTRegDB::RenewHandles() {
 
 void CQMTRegDB::Number(int from) {
     if (static_cast<uint64_t>(m_records.GetSize()) > m_handleRoom) RenewHandles();
-    for (int i = from; i < m_records.GetSize(); ++i)
-        Place(i);
+    for (int i = from; i < m_records.GetSize(); ++i) Place(i);
 }
 
 void CQMTRegDB::Place(int index) {
@@ -204,8 +200,7 @@ CQMTRegDBVal* CQMTRegDB::FindHandle(HKEY handle) const {
 }
 
 void CQMTRegDB::ClearRecords() {
-    for (int i = 0; i < m_records.GetSize(); ++i)
-        delete m_records.GetAt(i);
+    for (int i = 0; i < m_records.GetSize(); ++i) delete m_records.GetAt(i);
     m_records.RemoveAll();
     m_inSync = false;
     m_change = Change();

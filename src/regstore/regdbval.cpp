@@ -15,8 +15,7 @@ namespace {
 
 uint64_t ReadLe(const unsigned char* p, int bytes) {
     uint64_t value = 0;
-    for (int i = bytes - 1; i >= 0; --i)
-        value = value << 8 | p[i];
+    for (int i = bytes - 1; i >= 0; --i) value = value << 8 | p[i];
     return value;
 }
 
@@ -31,18 +30,18 @@ int64_t ReadScrambled(const unsigned char* bytes, int64_t available, CTxt& text,
 
 const char* RootName(uint64_t root) {
     switch (static_cast<uint32_t>(root)) {
-    case 0x80000000u:
-        return "ROOT";
-    case 0x80000001u:
-        return "USER";
-    case 0x80000002u:
-        return "LOCAL";
-    case 0x80000003u:
-        return "USERS";
-    case 0x80000005u:
-        return "CONFIG";
-    default:
-        return "";
+        case 0x80000000u:
+            return "ROOT";
+        case 0x80000001u:
+            return "USER";
+        case 0x80000002u:
+            return "LOCAL";
+        case 0x80000003u:
+            return "USERS";
+        case 0x80000005u:
+            return "CONFIG";
+        default:
+            return "";
     }
 }
 
@@ -60,7 +59,8 @@ CQMTRegDBVal::CQMTRegDBVal(uint64_t root, const char* keyPath)
 
 uint64_t CQMTRegDBVal::Handle() const {
     if (m_listBase == nullptr) return m_handle;
-    return kStoreHandleTag | ((*m_listBase + static_cast<uint64_t>(m_listIndex)) & ~kStoreHandleTagMask);
+    return kStoreHandleTag |
+           ((*m_listBase + static_cast<uint64_t>(m_listIndex)) & ~kStoreHandleTagMask);
 }
 
 void CQMTRegDBVal::RenewHandle() {

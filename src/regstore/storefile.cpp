@@ -37,8 +37,7 @@ void HeaderFrom(const unsigned char* bytes, uint32_t* header) {
     if constexpr (std::endian::native == std::endian::little) {
         std::memcpy(header, bytes, kHeaderBytes);
     } else {
-        for (int i = 0; i < kHeaderWords; ++i)
-            header[i] = WordAt(bytes + 4 * i);
+        for (int i = 0; i < kHeaderWords; ++i) header[i] = WordAt(bytes + 4 * i);
     }
 }
 
@@ -58,8 +57,7 @@ int64_t CommonPrefix(const char* a, const char* b, int64_t limit) {
     for (int64_t step : {int64_t{4096}, int64_t{256}, int64_t{16}})
         while (at + step <= limit && std::memcmp(a + at, b + at, static_cast<size_t>(step)) == 0)
             at += step;
-    while (at < limit && a[at] == b[at])
-        ++at;
+    while (at < limit && a[at] == b[at]) ++at;
     return at;
 }
 
@@ -70,8 +68,7 @@ int64_t CommonSuffix(const char* aEnd, const char* bEnd, int64_t limit) {
         while (length + step <= limit && std::memcmp(aEnd - length - step, bEnd - length - step,
                                                      static_cast<size_t>(step)) == 0)
             length += step;
-    while (length < limit && aEnd[-length - 1] == bEnd[-length - 1])
-        ++length;
+    while (length < limit && aEnd[-length - 1] == bEnd[-length - 1]) ++length;
     return length;
 }
 
@@ -165,7 +162,8 @@ int64_t CQMTRegDB::RecordEnd(int index) const {
 bool CQMTRegDB::ReloadChanged(const char* bytes, int64_t newSize) {
     int n = m_records.GetSize();
     int64_t oldSize = static_cast<int64_t>(m_image.size());
-    if (static_cast<size_t>(n) != m_offsets.size() || oldSize < kHeaderBytes || newSize < kHeaderBytes)
+    if (static_cast<size_t>(n) != m_offsets.size() || oldSize < kHeaderBytes ||
+        newSize < kHeaderBytes)
         return false;
     const unsigned char* fresh = reinterpret_cast<const unsigned char*>(bytes);
     uint32_t header[kHeaderWords];
@@ -178,10 +176,8 @@ bool CQMTRegDB::ReloadChanged(const char* bytes, int64_t newSize) {
                                                  bytes + kHeaderBytes, shorter - kHeaderBytes);
     int64_t suffix = CommonSuffix(m_image.data() + oldSize, bytes + newSize, shorter - prefix);
     int first = 0, last = n; // records [first, last) changed
-    while (first < n && RecordEnd(first) <= prefix)
-        ++first;
-    while (last > first && m_offsets[static_cast<size_t>(last) - 1] >= oldSize - suffix)
-        --last;
+    while (first < n && RecordEnd(first) <= prefix) ++first;
+    while (last > first && m_offsets[static_cast<size_t>(last) - 1] >= oldSize - suffix) --last;
     int64_t shift = newSize - oldSize;
     int64_t from = first < n ? m_offsets[static_cast<size_t>(first)] : oldSize;
     int64_t to = last < n ? m_offsets[static_cast<size_t>(last)] + shift : newSize;
@@ -201,8 +197,7 @@ bool CQMTRegDB::ReloadChanged(const char* bytes, int64_t newSize) {
         at += consumed;
     }
     if (at != to || static_cast<int64_t>(parsed.size()) != wanted) {
-        for (CQMTRegDBVal* record : parsed)
-            delete record;
+        for (CQMTRegDBVal* record : parsed) delete record;
         return false;
     }
     int added = static_cast<int>(parsed.size());
@@ -212,13 +207,10 @@ bool CQMTRegDB::ReloadChanged(const char* bytes, int64_t newSize) {
     }
     if (added != last - first) { // the list's length changes: the records after move
         std::vector<CQMTRegDBVal*> tail;
-        for (int i = last; i < n; ++i)
-            tail.push_back(m_records.GetAt(i));
+        for (int i = last; i < n; ++i) tail.push_back(m_records.GetAt(i));
         m_records.RemoveAt(first, n - first);
-        for (CQMTRegDBVal* record : parsed)
-            m_records.Add(record);
-        for (CQMTRegDBVal* record : tail)
-            m_records.Add(record);
+        for (CQMTRegDBVal* record : parsed) m_records.Add(record);
+        for (CQMTRegDBVal* record : tail) m_records.Add(record);
     } else {
         for (int i = 0; i < added; ++i)
             m_records.SetAtGrow(first + i, parsed[static_cast<size_t>(i)]);
@@ -264,7 +256,8 @@ bool CQMTRegDB::KeepAside(CTxt& keptAs) const {
 int CQMTRegDB::GiveUpDamaged(ImageStatus status) {
     ClearRecords();
     const char* path = m_filePath.Text();
-    m_message.Format(status == kImageNotOurs ? "RegDB: %s corrupted1" : "RegDB: %s corrupted2", path);
+    m_message.Format(status == kImageNotOurs ? "RegDB: %s corrupted1" : "RegDB: %s corrupted2",
+                     path);
     LOGTRACE("RegDB", 1, "%s", m_message.Text());
     return KeptAsideOrInPlace() ? Save(1) : -1;
 }
@@ -274,8 +267,9 @@ bool CQMTRegDB::KeptAsideOrInPlace() {
     usual.Format("%s.bad", m_filePath.Text());
     if (!KeepAside(kept)) {
         m_damagedInPlace = true;
-        m_message.Format("RegDB: %s is damaged and cannot be kept aside: left in place, not saved over",
-                         m_filePath.Text());
+        m_message.Format(
+            "RegDB: %s is damaged and cannot be kept aside: left in place, not saved over",
+            m_filePath.Text());
         LOGTRACE("RegDB", 1, "%s", m_message.Text());
         return false;
     }
@@ -353,7 +347,8 @@ void CQMTRegDB::ApplyChange() {
     std::string bytes;
     if (m_change.kind != kRemoved)
         StoreRecordBytes::AppendKept(*m_records.GetAt(m_change.index), bytes, m_scrambleKey);
-    size_t at = static_cast<size_t>(m_change.oldOffset), size = static_cast<size_t>(m_change.oldSize);
+    size_t at = static_cast<size_t>(m_change.oldOffset),
+           size = static_cast<size_t>(m_change.oldSize);
     if (bytes.size() == size)
         std::memcpy(m_image.data() + at, bytes.data(), size); // the common case: a counter, a flag
     else
@@ -394,8 +389,7 @@ int CQMTRegDB::Save(int fresh) {
         BuildImage(*this, m_saveBuffer, m_saveOffsets, m_image.size());
     const std::string& image = changedOnly ? m_image : m_saveBuffer;
     nsvc::platform::WritePiece pieces[] = {
-        {image.data(), kHeaderBytes},
-        {image.data() + kHeaderBytes, image.size() - kHeaderBytes}};
+        {image.data(), kHeaderBytes}, {image.data() + kHeaderBytes, image.size() - kHeaderBytes}};
     nsvc::platform::AtomicWriteResult written =
         nsvc::platform::WriteFileAtomically(m_filePath.Text(), pieces, 2);
     if (!written.replaced) return SaveFailed(written.call, written.code); // m_image not trusted

@@ -9,15 +9,13 @@
 namespace {
 
 char* PutLe(char* p, uint64_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i)
-        *p++ = static_cast<char>((value >> (8 * i)) & 0xFF);
+    for (int i = 0; i < bytes; ++i) *p++ = static_cast<char>((value >> (8 * i)) & 0xFF);
     return p;
 }
 
 uint64_t ReadLe(const unsigned char* p, int bytes) {
     uint64_t value = 0;
-    for (int i = bytes - 1; i >= 0; --i)
-        value = value << 8 | p[i];
+    for (int i = bytes - 1; i >= 0; --i) value = value << 8 | p[i];
     return value;
 }
 
@@ -50,8 +48,7 @@ void StampBytes(const DateTime& stamp, unsigned char* out) {
 } // namespace
 
 void PutHeaderBytes(const uint32_t* header, char* out) {
-    for (int i = 0; i < storeformat::kHeaderWords; ++i)
-        PutLe(out + 4 * i, header[i], 4);
+    for (int i = 0; i < storeformat::kHeaderWords; ++i) PutLe(out + 4 * i, header[i], 4);
 }
 
 size_t StoreRecordBytes::Size(const CQMTRegDBVal& record) {

@@ -28,7 +28,8 @@ int FindText(const char* text, const char* sought) {
     if (m == 0) return 0;
     unsigned char first = Upper(static_cast<unsigned char>(sought[0]));
     for (size_t i = 0; i + m <= n; ++i)
-        if (Upper(static_cast<unsigned char>(text[i])) == first && CompareText(sought, text + i, 2) == 0)
+        if (Upper(static_cast<unsigned char>(text[i])) == first &&
+            CompareText(sought, text + i, 2) == 0)
             return static_cast<int>(i);
     return -1;
 }

@@ -73,7 +73,9 @@ int CTxt::LoadFromFile(const char* path) {
     return m_length;
 }
 
-int CTxt::ReadCounted(const void* record) { return ReadCounted(record, INT64_MAX); }
+int CTxt::ReadCounted(const void* record) {
+    return ReadCounted(record, INT64_MAX);
+}
 
 int CTxt::ReadCounted(const void* record, int64_t available) {
     if (record == nullptr || available < 4) return -1;

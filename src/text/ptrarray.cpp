@@ -7,7 +7,9 @@
 
 IMPLEMENT_DYNAMIC(SPtrArray, CObject)
 
-SPtrArray::~SPtrArray() { delete[] m_slots; }
+SPtrArray::~SPtrArray() {
+    delete[] m_slots;
+}
 
 int SPtrArray::Reserve(int n) {
     if (n <= 0) {
@@ -62,7 +64,8 @@ int SPtrArray::Add(void* p) {
 void SPtrArray::RemoveAt(int index, int count) {
     int moved = m_size - (index + count);
     if (moved > 0)
-        std::memmove(m_slots + index, m_slots + index + count, sizeof(void*) * static_cast<size_t>(moved));
+        std::memmove(m_slots + index, m_slots + index + count,
+                     sizeof(void*) * static_cast<size_t>(moved));
     m_size -= count;
     // Slots beyond the size hold null.
     for (int i = m_size; i < m_size + count && i < m_allocated; ++i) m_slots[i] = nullptr;
@@ -74,7 +77,9 @@ int SPtrArray::Find(const void* p) const {
     return -1;
 }
 
-CTxtList::~CTxtList() { RemoveAll(); }
+CTxtList::~CTxtList() {
+    RemoveAll();
+}
 
 CTxt* CTxtList::GetAt(int index) const {
     if (index < 0 || index >= m_list.GetSize()) return nullptr;

@@ -13,30 +13,30 @@ static int g_failures;
 static const char* g_scratch;
 static const char* g_self;
 
-#define CHECK(cond)                                                                           \
-    do {                                                                                      \
-        if (!(cond)) {                                                                        \
-            fprintf(stderr, "%s:%d: CHECK failed: %s\n", __FILE__, __LINE__, #cond);          \
-            ++g_failures;                                                                     \
-        }                                                                                     \
+#define CHECK(cond)                                                                  \
+    do {                                                                             \
+        if (!(cond)) {                                                               \
+            fprintf(stderr, "%s:%d: CHECK failed: %s\n", __FILE__, __LINE__, #cond); \
+            ++g_failures;                                                            \
+        }                                                                            \
     } while (0)
-#define CHECK_EQ(got, want)                                                                   \
-    do {                                                                                      \
-        long long got_ = (long long)(got), want_ = (long long)(want);                         \
-        if (got_ != want_) {                                                                  \
-            fprintf(stderr, "%s:%d: %s is %lld, expected %lld\n", __FILE__, __LINE__, #got,   \
-                    got_, want_);                                                             \
-            ++g_failures;                                                                     \
-        }                                                                                     \
+#define CHECK_EQ(got, want)                                                                       \
+    do {                                                                                          \
+        long long got_ = (long long)(got), want_ = (long long)(want);                             \
+        if (got_ != want_) {                                                                      \
+            fprintf(stderr, "%s:%d: %s is %lld, expected %lld\n", __FILE__, __LINE__, #got, got_, \
+                    want_);                                                                       \
+            ++g_failures;                                                                         \
+        }                                                                                         \
     } while (0)
-#define CHECK_STR(got, want)                                                                  \
-    do {                                                                                      \
-        const char *got_ = (got), *want_ = (want);                                            \
-        if (got_ == NULL || strcmp(got_, want_) != 0) {                                       \
-            fprintf(stderr, "%s:%d: %s is \"%s\", expected \"%s\"\n", __FILE__, __LINE__,     \
-                    #got, got_ ? got_ : "(null)", want_);                                     \
-            ++g_failures;                                                                     \
-        }                                                                                     \
+#define CHECK_STR(got, want)                                                                    \
+    do {                                                                                        \
+        const char *got_ = (got), *want_ = (want);                                              \
+        if (got_ == NULL || strcmp(got_, want_) != 0) {                                         \
+            fprintf(stderr, "%s:%d: %s is \"%s\", expected \"%s\"\n", __FILE__, __LINE__, #got, \
+                    got_ ? got_ : "(null)", want_);                                             \
+            ++g_failures;                                                                       \
+        }                                                                                       \
     } while (0)
 
 /* A path inside the scratch folder. */
@@ -141,8 +141,8 @@ static void fields(void) {
     for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
         char out[32];
         int32_t needed = 0;
-        int32_t r = nsvc_field_get(cases[i].record, cases[i].separator, cases[i].from,
-                                   cases[i].to, out, sizeof out, &needed);
+        int32_t r = nsvc_field_get(cases[i].record, cases[i].separator, cases[i].from, cases[i].to,
+                                   out, sizeof out, &needed);
         if (r != cases[i].result || strcmp(out, cases[i].text) != 0 ||
             needed != (int32_t)strlen(cases[i].text) + 1) {
             fprintf(stderr, "field case %u: %d \"%s\" (needed %d)\n", (unsigned)i, r, out, needed);
@@ -355,8 +355,8 @@ static void datetime_value(void) {
     nsvc_systemtime st;
     nsvc_datetime_set(&d, 20240105, 93005);
     CHECK_EQ(nsvc_datetime_to_system_time(&d, &st), 0);
-    CHECK(st.year == 2024 && st.month == 1 && st.day == 5 && st.day_of_week == 5 &&
-          st.hour == 9 && st.minute == 30 && st.second == 5 && st.milliseconds == 0);
+    CHECK(st.year == 2024 && st.month == 1 && st.day == 5 && st.day_of_week == 5 && st.hour == 9 &&
+          st.minute == 30 && st.second == 5 && st.milliseconds == 0);
     st.year = 2030;
     CHECK_EQ(nsvc_datetime_from_system_time(&d, &st), 0);
     CHECK_EQ(nsvc_datetime_date_as_int(&d, 0), 20300105);
@@ -383,8 +383,7 @@ static void datetime_texts(void) {
         CHECK(length > 0 && length < NSVC_DATETIME_TEXT_MAX && needed == length + 1);
         char small[NSVC_DATETIME_TEXT_MAX];
         memset(small, 'X', sizeof small);
-        CHECK_EQ(nsvc_datetime_to_text(&d, style, small, length, &needed),
-                 NSVC_E_BUFFER_TOO_SMALL);
+        CHECK_EQ(nsvc_datetime_to_text(&d, style, small, length, &needed), NSVC_E_BUFFER_TOO_SMALL);
         CHECK(left_empty(small, sizeof small, text, 'X'));
         CHECK_EQ(nsvc_datetime_to_text(&d, style, small, length + 1, NULL), length);
         CHECK_STR(small, text);
@@ -393,15 +392,16 @@ static void datetime_texts(void) {
     nsvc_datetime most = {255, 255, 255, 255, 255, 255};
     char text[NSVC_DATETIME_TEXT_MAX];
     for (int32_t style = 0; style < NSVC_DATETIME_STYLE_COUNT; ++style)
-        CHECK(nsvc_datetime_to_text(&most, style, text, sizeof text, NULL) < NSVC_DATETIME_TEXT_MAX);
+        CHECK(nsvc_datetime_to_text(&most, style, text, sizeof text, NULL) <
+              NSVC_DATETIME_TEXT_MAX);
     CHECK_EQ(nsvc_datetime_to_text(&d, NSVC_DATETIME_STYLE_COUNT, text, sizeof text, NULL),
              NSVC_E_ARGUMENT);
     CHECK_EQ(nsvc_datetime_to_text(&d, -1, text, sizeof text, NULL), NSVC_E_ARGUMENT);
 
     static const struct {
         int year, month, days;
-    } months[] = {{2024, 2, 29}, {2023, 2, 28}, {1900, 2, 28}, {2000, 2, 29}, {2024, 4, 30},
-                  {2024, 12, 31}, {2024, 13, 0}, {2024, 0, 0}};
+    } months[] = {{2024, 2, 29}, {2023, 2, 28},  {1900, 2, 28}, {2000, 2, 29},
+                  {2024, 4, 30}, {2024, 12, 31}, {2024, 13, 0}, {2024, 0, 0}};
     for (size_t i = 0; i < sizeof months / sizeof months[0]; ++i)
         CHECK_EQ(nsvc_datetime_days_in_month(months[i].year, months[i].month), months[i].days);
     char name[16];
@@ -424,17 +424,20 @@ static void parsers(void) {
         const char* text;
         int result;
     } cases[] = {
-        {0, "24-02-29", 20240229}, {0, "1/5/24", 20240105},  {0, "2024-13-01", -2},
-        {0, "2024-02-30", -3},     {0, "words", -1},        {1, "2:30:15 PM", 143015},
-        {1, "930", 93000},         {1, "25:00", -1},        {1, "10:61", -2},
-        {2, "January/5/2024", 20240105}, {2, "13/5/2024", 2}, {2, "January/32/2024", 3}, {3, "9.5", 93000},
-        {3, "14.25", 141500},
+        {0, "24-02-29", 20240229}, {0, "1/5/24", 20240105},
+        {0, "2024-13-01", -2},     {0, "2024-02-30", -3},
+        {0, "words", -1},          {1, "2:30:15 PM", 143015},
+        {1, "930", 93000},         {1, "25:00", -1},
+        {1, "10:61", -2},          {2, "January/5/2024", 20240105},
+        {2, "13/5/2024", 2},       {2, "January/32/2024", 3},
+        {3, "9.5", 93000},         {3, "14.25", 141500},
     };
     for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
         int32_t r = cases[i].kind == 0   ? nsvc_datetime_parse_date(cases[i].text)
                     : cases[i].kind == 1 ? nsvc_datetime_parse_time(cases[i].text)
-                    : cases[i].kind == 2 ? nsvc_datetime_parse_date_fields(cases[i].text, 3, 1, 2, '/')
-                                         : nsvc_datetime_parse_time_decimal(cases[i].text);
+                    : cases[i].kind == 2
+                        ? nsvc_datetime_parse_date_fields(cases[i].text, 3, 1, 2, '/')
+                        : nsvc_datetime_parse_time_decimal(cases[i].text);
         if (r != cases[i].result) {
             fprintf(stderr, "parser case %u \"%s\": %d, expected %d\n", (unsigned)i, cases[i].text,
                     r, cases[i].result);
@@ -486,9 +489,9 @@ static void http_without_a_server(void) {
     CHECK_EQ(nsvc_http_get(NULL, body), NSVC_E_ARGUMENT);
     CHECK_EQ(nsvc_http_get("http://127.0.0.1/", NULL), NSVC_E_ARGUMENT);
     nsvc_text* where = nsvc_text_new();
-    CHECK_EQ(nsvc_http_find_redirect_location("HTTP/1.1 302 Found\r\nLocation: /next\r\n\r\n",
-                                              where),
-             1);
+    CHECK_EQ(
+        nsvc_http_find_redirect_location("HTTP/1.1 302 Found\r\nLocation: /next\r\n\r\n", where),
+        1);
     CHECK_STR(nsvc_text_data(where), "/next");
     CHECK_EQ(nsvc_http_find_redirect_location("HTTP/1.1 200 OK\r\n\r\n", where), 0);
     nsvc_text_free(where);

@@ -67,7 +67,9 @@ TEST_F(CapiHttpTest, ResultsAndMarkerLinesAreTheClients) {
 
 TEST_F(CapiHttpTest, SyncTimeReadsTheTimePage) {
     server.Answer("/New_York",
-                  HttpAnswer{200, "", {},
+                  HttpAnswer{200,
+                             "",
+                             {},
                              "<html>\r\n" + ClockPageLine("10:42:07", "Monday, January 5, 2024") +
                                  "\r\n</html>\r\n"});
     WriteSetting("INTERNET", "TimeHost", server.Host().c_str());
@@ -94,7 +96,8 @@ TEST(CapiLaunchTest, ViewInBrowserStartsTheRegisteredBrowser) {
     // The launch child as the http handler, written the way a handler is (backslashes).
     std::string handler = Concat({Quoted(Backslashed(LaunchChildPath())), " --marker ",
                                   Quoted(Backslashed(marker)), " \"%1\""});
-    ASSERT_EQ(SetTextValue(HKEY_LOCAL_MACHINE, handlerKey, "", handler.c_str(), KEY_WOW64_32KEY), 0);
+    ASSERT_EQ(SetTextValue(HKEY_LOCAL_MACHINE, handlerKey, "", handler.c_str(), KEY_WOW64_32KEY),
+              0);
     EXPECT_EQ(nsvc_launch_view_in_browser("http://127.0.0.1/page", 1), 0);
     ChildMarker seen;
     EXPECT_TRUE(ReadChildMarker(marker, seen, 20000));

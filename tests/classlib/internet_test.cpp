@@ -37,7 +37,8 @@ class InternetClassesTest : public ::testing::Test {
     }
 
     // Runs `call` and returns the error number of the CInternetException it throws (0: none).
-    template <class Call> DWORD ErrorOf(Call call) {
+    template <class Call>
+    DWORD ErrorOf(Call call) {
         try {
             call();
         } catch (CInternetException* e) {
@@ -104,8 +105,7 @@ TEST_F(InternetClassesTest, HandsOutALargeBodyInFullReads) {
     for (size_t i = 0; i < body.size(); i += 9973)
         ASSERT_EQ(body[i], big.body[i % big.body.size()]) << "at " << i;
     ASSERT_EQ(sizes.size(), 13u);
-    for (size_t i = 0; i + 1 < sizes.size(); ++i)
-        EXPECT_EQ(sizes[i], 20000u);
+    for (size_t i = 0; i + 1 < sizes.size(); ++i) EXPECT_EQ(sizes[i], 20000u);
     EXPECT_EQ(sizes.back(), 10000u);
 }
 

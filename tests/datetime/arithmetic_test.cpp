@@ -36,7 +36,8 @@ struct StepCase {
 };
 
 // Applies step (AddDays or AddSeconds) with each row's n and checks the value it leads to.
-template <size_t N> void ExpectSteps(const StepCase (&cases)[N], void (DateTime::*step)(int)) {
+template <size_t N>
+void ExpectSteps(const StepCase (&cases)[N], void (DateTime::*step)(int)) {
     for (const StepCase& c : cases) {
         SCOPED_TRACE(Describe(c.from) + " + " + std::to_string(c.n));
         DateTime t = c.from;
@@ -161,10 +162,8 @@ TEST(AddDays, SameAsTheDayByDayWalkForValidAndInvalidDates) {
     const int steps[] = {1, 2, 3, 27, 28, 29, 30, 31, 59, 60, 61, 365, 366, 1000, 36500};
     for (const Walked& start : starts) {
         std::vector<int> ns;
-        for (int n : steps)
-            ns.insert(ns.end(), {n, -n});
-        for (int n : {start.day - 1, start.day, start.day + 1})
-            ns.insert(ns.end(), {n, -n});
+        for (int n : steps) ns.insert(ns.end(), {n, -n});
+        for (int n : {start.day - 1, start.day, start.day + 1}) ns.insert(ns.end(), {n, -n});
         for (int n : ns) {
             Walked w = start;
             if (!WalkDays(w, n)) continue;

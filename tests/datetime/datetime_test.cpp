@@ -174,8 +174,9 @@ TEST_F(SetLogTest, BadTimesAndDatesAreLoggedWithTheirIntegers) {
     EXPECT_EQ(t.Set(18991231, 100000), -1);
     EXPECT_EQ(t.SetDate(21560101), -1);
     EXPECT_EQ(t.Set(20240105, -7), -2);
-    EXPECT_EQ(DateTimeLines(), "Invalid Time: 240001\nInvalid Date: 18991231\n"
-                               "Invalid Date: 21560101\nInvalid Time: -7\n");
+    EXPECT_EQ(DateTimeLines(),
+              "Invalid Time: 240001\nInvalid Date: 18991231\n"
+              "Invalid Date: 21560101\nInvalid Time: -7\n");
 }
 
 TEST(DateTime, SetDateKeepsTheTimeOfDay) {
@@ -254,7 +255,9 @@ TEST(DateTime, ToSystemTimeGivesTheWeekdayAndNoMilliseconds) {
     EXPECT_EQ(st.wDayOfWeek, 0); // a Sunday
 }
 
-DateTime LocalNow() { return nsvc::test::PlatformNow(); }
+DateTime LocalNow() {
+    return nsvc::test::PlatformNow();
+}
 
 TEST(DateTime, SetNowIsTheLocalWallClock) {
     // Read the clock around SetNow until both readings fall in the same second (a few tries).

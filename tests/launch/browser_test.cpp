@@ -58,7 +58,8 @@ class ViewInBrowserTest : public TempDirTest {
     }
     std::string Marker() const { return File("marker"); }
     // What the log writer wrote while \p run ran, into a log file of the test's own.
-    template <class Run> std::string LoggedWhile(Run run) {
+    template <class Run>
+    std::string LoggedWhile(Run run) {
         std::string log = File("view.log");
         LogWrite("*CLOSE", nullptr, 0);
         EXPECT_EQ(LogWrite("*OPENLOG", log.data(), 1), 1);

@@ -184,8 +184,7 @@ TEST_F(FileLaunchTest, LongCommandLineIsPassedWhole) {
 
 // The path of "^" as the platform's programs write it, without trailing separators.
 std::string NativeDocumentPath(std::string path) {
-    while (!path.empty() && path.back() == '/')
-        path.pop_back();
+    while (!path.empty() && path.back() == '/') path.pop_back();
     for (char& c : path)
         if (c == '/') c = nsvc::platform::NativePathSeparator();
     return path;
@@ -255,8 +254,8 @@ TEST_F(FileLaunchTest, DocumentOpensWithTheDesktopOpener) {
 #else
     // A stand-in xdg-open first on PATH, recording its arguments.
     std::string opener = File("xdg-open");
-    ASSERT_TRUE(WriteFileBytes(opener, "#!/bin/sh\nprintf 'arg=%s\\n' \"$@\" > \"" + Marker() +
-                                           "\"\nexit 5\n"));
+    ASSERT_TRUE(WriteFileBytes(
+        opener, "#!/bin/sh\nprintf 'arg=%s\\n' \"$@\" > \"" + Marker() + "\"\nexit 5\n"));
     std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
     ScopedEnv searched({Concat({"PATH=", PathWithFolderFirst(Dir())})});
     std::string document = File("it's a letter.txt");

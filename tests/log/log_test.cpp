@@ -36,8 +36,7 @@ std::vector<std::string> LinesOf(const std::string& path) {
     for (size_t end; (end = content.find("\r\n", start)) != std::string::npos; start = end + 2)
         lines.push_back(content.substr(start, end - start));
     EXPECT_EQ(start, content.size()) << "the file must end with CR LF";
-    for (const std::string& line : lines)
-        EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+    for (const std::string& line : lines) EXPECT_EQ(line.find('\n'), std::string::npos) << line;
     return lines;
 }
 
@@ -49,8 +48,7 @@ std::string Unstamped(const std::string& line) {
 
 std::vector<std::string> Unstamped(const std::vector<std::string>& lines) {
     std::vector<std::string> out;
-    for (const std::string& line : lines)
-        out.push_back(Unstamped(line));
+    for (const std::string& line : lines) out.push_back(Unstamped(line));
     return out;
 }
 
@@ -169,8 +167,7 @@ TEST_F(LogTest, LineFormats) {
     EXPECT_EQ(reports.back(), "empty rc=0");
     std::vector<std::string> lines = Unstamped(LinesOf(DayFile()));
     ASSERT_EQ(lines.size(), expected.size());
-    for (size_t i = 0; i < lines.size(); ++i)
-        EXPECT_EQ(lines[i], expected[i]) << "line " << i;
+    for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i], expected[i]) << "line " << i;
 }
 
 TEST_F(LogTest, TimeColumnSwitchedOff) {
@@ -347,8 +344,9 @@ TEST_F(LogTest, MoreThanTenSecondsByTheClockFlush) {
 TEST_F(LogTest, EveryRealCallMayFailAndTheFileHoldsOnlyWholeLines) {
     // The switches hold their defaults, so that a failed reading of one (which gives and stores
     // the default) changes nothing but the flushes.
-    const std::string settings = "[RELEASE]\r\nWriteLog=YES\r\n[SYS]\r\nLogFileAppend=YES\r\n"
-                                 "LogShowTime=YES\r\nLogFileFlushOnEach=YES\r\n";
+    const std::string settings =
+        "[RELEASE]\r\nWriteLog=YES\r\n[SYS]\r\nLogFileAppend=YES\r\n"
+        "LogShowTime=YES\r\nLogFileFlushOnEach=YES\r\n";
     std::vector<std::string> lines = {"trace", "Test", "0",     "one",  "trace", "Test",
                                       "0",     "two",  "trace", "Test", "0",     "three"};
     auto run = [&](int k, const std::string& root) {
@@ -378,8 +376,7 @@ TEST_F(LogTest, EveryRealCallMayFailAndTheFileHoldsOnlyWholeLines) {
         // Each line is whole; at most the one whose write failed is missing.
         size_t at = 0;
         for (const std::string& line : got) {
-            while (at < expected.size() && expected[at] != line)
-                ++at;
+            while (at < expected.size() && expected[at] != line) ++at;
             EXPECT_LT(at, expected.size()) << "not a line written whole: " << line;
         }
         EXPECT_GE(got.size() + 1, expected.size());
@@ -388,8 +385,7 @@ TEST_F(LogTest, EveryRealCallMayFailAndTheFileHoldsOnlyWholeLines) {
 
 TEST_F(LogTest, OverlongMessageIsCutAndAnnounced) {
     std::string digits;
-    for (int i = 0; i < 9999; ++i)
-        digits += static_cast<char>('0' + i % 10);
+    for (int i = 0; i < 9999; ++i) digits += static_cast<char>('0' + i % 10);
     struct {
         int length;
         bool box;
@@ -451,7 +447,7 @@ TEST_F(LogTest, DefaultLogRoot) {
         },
       windows[] = {{"fixed root", {"NATIVESVC_LOG_ROOT"}, "C:/Database/Korbal"}};
     for (const auto& c : OnWindows() ? std::vector(std::begin(windows), std::end(windows))
-                                       : std::vector(std::begin(posix), std::end(posix))) {
+                                     : std::vector(std::begin(posix), std::end(posix))) {
         SCOPED_TRACE(c.name);
         ProgramCopy program("log_child");
         RunChild(program.Path(), {"trace", "Test", "0", "default root"}, c.env);

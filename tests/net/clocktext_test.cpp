@@ -18,7 +18,9 @@ std::string Fields(const DateTime& v) {
     return t.Text();
 }
 
-DateTime UtcNow() { return nsvc::test::PlatformNow(true); }
+DateTime UtcNow() {
+    return nsvc::test::PlatformNow(true);
+}
 
 TEST(DateTimeFromTextTest, ReadsWrittenDatesAndTimes) {
     struct {

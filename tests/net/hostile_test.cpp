@@ -148,8 +148,7 @@ TEST(SlowBodyTest, AboveTheLowestRateArrivesWhole) {
     WriteTightBounds();
     HttpAnswer answer;
     answer.hostile = Hostile::DripBody;
-    for (int i = 0; answer.body.size() < 12000; ++i)
-        answer.body += static_cast<char>('a' + i % 26);
+    for (int i = 0; answer.body.size() < 12000; ++i) answer.body += static_cast<char>('a' + i % 26);
     answer.dripBytes = 300;
     answer.dripIntervalMs = 100;
     server.Answer("/slow", answer);

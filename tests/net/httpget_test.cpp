@@ -104,8 +104,7 @@ TEST_F(HttpGetTest, FirstAnswers) {
          busy.HeaderBlock() + "\r\n",
          {"Error503: Service unavailable: " + busyUrl}},
     };
-    for (const Case& c : cases)
-        Check(c, *log);
+    for (const Case& c : cases) Check(c, *log);
 }
 
 TEST_F(HttpGetTest, SendsTheClientsHeadersAndTheWholeObject) {
@@ -136,10 +135,8 @@ TEST_F(HttpGetTest, LoopbackNeverGoesThroughAProxy) {
     CTxt text;
     EXPECT_EQ(HttpGet(server.Url("/ok").c_str(), text), 0) << text.Text();
     EXPECT_STREQ(text.Text(), "direct\n");
-    for (const char* name : names)
-        nsvc::platform::SetEnvVar(name, nullptr);
-    for (const auto& [name, value] : saved)
-        nsvc::platform::SetEnvVar(name.c_str(), value.c_str());
+    for (const char* name : names) nsvc::platform::SetEnvVar(name, nullptr);
+    for (const auto& [name, value] : saved) nsvc::platform::SetEnvVar(name.c_str(), value.c_str());
 }
 
 TEST_F(HttpGetTest, LargeBodyArrivesWholeAndANulByteCutsItsChunk) {
@@ -147,13 +144,11 @@ TEST_F(HttpGetTest, LargeBodyArrivesWholeAndANulByteCutsItsChunk) {
     big.bodySize = 70001;
     server.Answer("/big", big);
     std::string body;
-    while (body.size() < big.bodySize)
-        body += big.body;
+    while (body.size() < big.bodySize) body += big.body;
     body.resize(big.bodySize);
 
     std::string withNul(45000, 'x');
-    for (size_t i = 0; i < withNul.size(); ++i)
-        withNul[i] = static_cast<char>('a' + i % 26);
+    for (size_t i = 0; i < withNul.size(); ++i) withNul[i] = static_cast<char>('a' + i % 26);
     withNul[100] = '\0'; // in the first 20000-byte chunk: the rest of that chunk is dropped
     server.Answer("/nul", Page(200, withNul));
 
@@ -165,8 +160,7 @@ TEST_F(HttpGetTest, LargeBodyArrivesWholeAndANulByteCutsItsChunk) {
          "prefix|" + withNul.substr(0, 100) + withNul.substr(20000),
          {}},
     };
-    for (const Case& c : cases)
-        Check(c, *log);
+    for (const Case& c : cases) Check(c, *log);
 }
 
 TEST_F(HttpGetTest, RefusesUrlsThatAreNotPlainHttp) {
@@ -178,8 +172,7 @@ TEST_F(HttpGetTest, RefusesUrlsThatAreNotPlainHttp) {
         {"no scheme", "127.0.0.1/page", 1, "prefix|", refused},
         {"empty", "", 1, "prefix|", refused},
     };
-    for (const Case& c : cases)
-        Check(c, *log);
+    for (const Case& c : cases) Check(c, *log);
 }
 
 TEST_F(HttpGetTest, FollowsOneRedirect) {
@@ -219,8 +212,7 @@ TEST_F(HttpGetTest, FollowsOneRedirect) {
          Marker(inet::kErrorCannotConnect),
          {"Error: (12029) " + Message(inet::kErrorCannotConnect)}},
     };
-    for (const Case& c : cases)
-        Check(c, *log);
+    for (const Case& c : cases) Check(c, *log);
     EXPECT_EQ(server.Requests("/ok").size(), 2u) << "the second redirect was not followed";
     EXPECT_EQ(server.Requests("/ok")[1].target, "/ok?from=303");
 }

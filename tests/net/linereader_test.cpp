@@ -67,8 +67,9 @@ TEST_F(LineReaderTest, SplitsTextIntoLines) {
 }
 
 TEST_F(LineReaderTest, EndOfFileCharacterIsConsumedSoReadingGoesOnAfterIt) {
-    const std::string text = "\x1A"
-                             "after\n";
+    const std::string text =
+        "\x1A"
+        "after\n";
     ASSERT_EQ(LineReaderOpen(text.data(), static_cast<int>(text.size())), 0);
     char out[16];
     EXPECT_EQ(LineReaderGet(out, sizeof out), -1);

@@ -261,8 +261,7 @@ TEST_F(SyncTimeTest, InvalidDateLeavesItsMessageAndTheDateTimeLogLine) {
 
 TEST_F(SyncTimeTest, LooksOnlyAtTheFirst100000Bytes) {
     std::string filler;
-    while (filler.size() < 100000)
-        filler += "<p>filler line of the page</p>\r\n";
+    while (filler.size() < 100000) filler += "<p>filler line of the page</p>\r\n";
     server.Answer(
         "/New_York",
         HttpAnswer{

@@ -90,8 +90,9 @@ TEST_F(ProfileTest, ReadsAnswerAsTheWindowsServiceDoes) {
 }
 
 TEST_F(ProfileTest, WritesAnswerAsTheWindowsServiceDoes) {
-    const char* base = "; top comment\r\n[A]\r\nkey=old\r\nother=2\r\n; note\r\n\r\n"
-                       "[B]\r\nkey=3\r\n";
+    const char* base =
+        "; top comment\r\n[A]\r\nkey=old\r\nother=2\r\n; note\r\n\r\n"
+        "[B]\r\nkey=3\r\n";
     struct Probe {
         const char* section;
         const char* key;
@@ -167,8 +168,7 @@ TEST_F(ProfileTest, WritesAnswerAsTheWindowsServiceDoes) {
             EXPECT_EQ(Read(p.section, p.key, path), p.expected);
         }
         std::string after = ReadFileBytes(path);
-        for (const char* text : c.kept)
-            EXPECT_NE(after.find(text), std::string::npos) << text;
+        for (const char* text : c.kept) EXPECT_NE(after.find(text), std::string::npos) << text;
         std::filesystem::remove(path);
     }
 }

@@ -58,14 +58,15 @@ TEST(RegistryFileForm, AwkwardNamesAndDataComeBackUnchanged) {
 }
 
 TEST(RegistryFileForm, HandWrittenFormReads) {
-    const char* text = "; comment\r\n"
-                       "[HKEY_LOCAL_MACHINE\\Software\\QMT\\RDB]\r\n"
-                       "\"RDBUse\"=sz:\"1\"\r\n"
-                       "@=sz:\"xdg-open \\\"%1\\\"\"\n"
-                       "\"Bias\"=dword:0000012c\n"
-                       "\"Blob\"=hex(3):01,02,ff\n"
-                       "[hkey_local_machine\\software\\qmt\\rdb]\n"
-                       "\"rdbuse\"=sz:\"0\"\n";
+    const char* text =
+        "; comment\r\n"
+        "[HKEY_LOCAL_MACHINE\\Software\\QMT\\RDB]\r\n"
+        "\"RDBUse\"=sz:\"1\"\r\n"
+        "@=sz:\"xdg-open \\\"%1\\\"\"\n"
+        "\"Bias\"=dword:0000012c\n"
+        "\"Blob\"=hex(3):01,02,ff\n"
+        "[hkey_local_machine\\software\\qmt\\rdb]\n"
+        "\"rdbuse\"=sz:\"0\"\n";
     regfile::Hive hive;
     regfile::Parse(text, hive);
     ASSERT_EQ(hive.size(), 1u);
@@ -92,16 +93,17 @@ TEST(RegistryFileForm, HandWrittenFormReads) {
 }
 
 TEST(RegistryFileForm, DamagedLinesAreSkippedAlone) {
-    const char* text = "\"orphan\"=sz:\"before any key\"\n"
-                       "[HKEY_CURRENT_USER\\k]\n"
-                       "\"good1\"=sz:\"x\"\n"
-                       "\"open quote=sz:\"x\"\n"
-                       "\"bad dword\"=dword:12\n"
-                       "\"bad hex\"=hex(3):0g,01\n"
-                       "\"bad type\"=hex(x):01\n"
-                       "\"trailing\"=sz:\"x\"junk\n"
-                       "[unclosed\n"
-                       "\"good2\"=hex(4):01,00,00,00\n";
+    const char* text =
+        "\"orphan\"=sz:\"before any key\"\n"
+        "[HKEY_CURRENT_USER\\k]\n"
+        "\"good1\"=sz:\"x\"\n"
+        "\"open quote=sz:\"x\"\n"
+        "\"bad dword\"=dword:12\n"
+        "\"bad hex\"=hex(3):0g,01\n"
+        "\"bad type\"=hex(x):01\n"
+        "\"trailing\"=sz:\"x\"junk\n"
+        "[unclosed\n"
+        "\"good2\"=hex(4):01,00,00,00\n";
     regfile::Hive hive;
     regfile::Parse(text, hive);
     ASSERT_EQ(hive.size(), 1u);

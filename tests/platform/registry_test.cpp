@@ -173,45 +173,47 @@ class RegistryTable : public ::testing::Test {
     void RunStep(const Step& s) {
         std::string path;
         switch (s.op) {
-        case Op::Create: {
-            HKEY base = Base(s.on, path, s.arg);
-            DWORD disposition = 0;
-            LONG rc = platform::RegCreateKey(base, path.c_str(), 0, nullptr, 0, s.access, nullptr,
-                                             &m_slots[s.slot], &disposition);
-            EXPECT_EQ(rc, s.expect);
-            if (rc == 0) {
-                EXPECT_EQ(disposition, s.out);
+            case Op::Create: {
+                HKEY base = Base(s.on, path, s.arg);
+                DWORD disposition = 0;
+                LONG rc = platform::RegCreateKey(base, path.c_str(), 0, nullptr, 0, s.access,
+                                                 nullptr, &m_slots[s.slot], &disposition);
+                EXPECT_EQ(rc, s.expect);
+                if (rc == 0) {
+                    EXPECT_EQ(disposition, s.out);
+                }
+                if (s.on == kSandbox) m_made.push_back(path);
+                break;
             }
-            if (s.on == kSandbox) m_made.push_back(path);
-            break;
-        }
-        case Op::Open: {
-            HKEY base = Base(s.on, path, s.arg);
-            HKEY key = nullptr;
-            EXPECT_EQ(platform::RegOpenKey(base, s.arg || s.on == kSandbox ? path.c_str() : nullptr,
-                                           0, s.access, &key),
-                      s.expect);
-            if (key != nullptr) m_slots[s.slot] = key;
-            break;
-        }
-        case Op::Query:
-            QueryStep(s);
-            break;
-        case Op::Set: {
-            DWORD length = static_cast<DWORD>(s.data.size());
-            EXPECT_EQ(platform::RegSetValue(m_slots[s.slot], s.arg, 0, s.type,
-                                            reinterpret_cast<const BYTE*>(s.data.data()), length),
-                      s.expect);
-            break;
-        }
-        case Op::Delete: {
-            HKEY base = Base(s.on, path, s.arg);
-            EXPECT_EQ(platform::RegDeleteKey(base, path.c_str()), s.expect);
-            break;
-        }
-        case Op::Close:
-            EXPECT_EQ(platform::RegCloseKey(m_slots[s.slot]), s.expect);
-            break;
+            case Op::Open: {
+                HKEY base = Base(s.on, path, s.arg);
+                HKEY key = nullptr;
+                EXPECT_EQ(
+                    platform::RegOpenKey(base, s.arg || s.on == kSandbox ? path.c_str() : nullptr,
+                                         0, s.access, &key),
+                    s.expect);
+                if (key != nullptr) m_slots[s.slot] = key;
+                break;
+            }
+            case Op::Query:
+                QueryStep(s);
+                break;
+            case Op::Set: {
+                DWORD length = static_cast<DWORD>(s.data.size());
+                EXPECT_EQ(
+                    platform::RegSetValue(m_slots[s.slot], s.arg, 0, s.type,
+                                          reinterpret_cast<const BYTE*>(s.data.data()), length),
+                    s.expect);
+                break;
+            }
+            case Op::Delete: {
+                HKEY base = Base(s.on, path, s.arg);
+                EXPECT_EQ(platform::RegDeleteKey(base, path.c_str()), s.expect);
+                break;
+            }
+            case Op::Close:
+                EXPECT_EQ(platform::RegCloseKey(m_slots[s.slot]), s.expect);
+                break;
         }
     }
 
@@ -437,8 +439,8 @@ TEST(RegistryProcesses, TwoWritersAtOnceLoseNothing) {
     constexpr int kEach = 40;
     nsvc::test::Child first, second;
     std::string writer = nsvc::test::HelperProgram("registry_writer");
-    ASSERT_TRUE(first.Start(writer, {key, "a", std::to_string(kEach)}, {},
-                            nsvc::test::ErrStream::WithOut));
+    ASSERT_TRUE(
+        first.Start(writer, {key, "a", std::to_string(kEach)}, {}, nsvc::test::ErrStream::WithOut));
     ASSERT_TRUE(second.Start(writer, {key, "b", std::to_string(kEach)}, {},
                              nsvc::test::ErrStream::WithOut));
     EXPECT_EQ(first.Wait(120000), 0) << first.Output();

@@ -169,15 +169,13 @@ TEST_F(Facade, FindingWhatIsThereSavesNothing) {
 }
 
 TEST_F(Facade, DeleteRemovesExactlyThePathAndKeepsTheOrder) {
-    for (const char* path : {"S\\A", "S\\A\\Below", "S\\B", "S\\C"})
-        Create(path);
+    for (const char* path : {"S\\A", "S\\A\\Below", "S\\B", "S\\C"}) Create(path);
     EXPECT_EQ(m_store->DeleteKey(HKEY_LOCAL_MACHINE, "s\\a"), 0);
     auto other = Reopen();
     other->Load();
     ASSERT_EQ(other->GetRecordCount(), 3);
     const char* left[] = {"S\\A\\Below", "S\\B", "S\\C"};
-    for (int i = 0; i < 3; ++i)
-        EXPECT_STREQ(other->GetRecord(i)->m_keyPath.Text(), left[i]);
+    for (int i = 0; i < 3; ++i) EXPECT_STREQ(other->GetRecord(i)->m_keyPath.Text(), left[i]);
 }
 
 TEST_F(Facade, QueryNeverWritesPastTheBuffer) {
@@ -188,8 +186,7 @@ TEST_F(Facade, QueryNeverWritesPastTheBuffer) {
     DWORD type = 0, length = 6;
     EXPECT_EQ(m_store->QueryValue(key, "", nullptr, &type, buffer, &length), ERROR_MORE_DATA);
     EXPECT_EQ(length, 7u);
-    for (BYTE b : buffer)
-        EXPECT_EQ(b, 0xAB);
+    for (BYTE b : buffer) EXPECT_EQ(b, 0xAB);
     length = 0;
     EXPECT_EQ(m_store->QueryValue(key, "", nullptr, &type, nullptr, &length), 0);
     EXPECT_EQ(length, 7u);
@@ -217,8 +214,7 @@ TEST_F(Facade, PathsWithMicrosoftOpenInTheRegistry) {
     std::string path = nsvc::test::UniqueTestKey("MICROSOFT-like");
     ASSERT_EQ(nsvc::test::SetTextValue(HKEY_CURRENT_USER, path, "v", "from the registry"), 0);
     std::string lower = path;
-    for (char& c : lower)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     HKEY key = nullptr;
     ASSERT_EQ(Open(lower.c_str(), key, HKEY_CURRENT_USER), 0);
     Answer answer = Query(*m_store, key, "v");

@@ -25,8 +25,8 @@ using nsvc::test::EnvChanges;
 /// not end in time or could not start).
 int RunJoined(const char* name, const std::vector<std::string>& args, const EnvChanges& env,
               std::string* output) {
-    nsvc::test::ChildResult child = nsvc::test::RunChild(
-        nsvc::test::HelperProgram(name), args, env, 60000, nsvc::test::ErrStream::WithOut);
+    nsvc::test::ChildResult child = nsvc::test::RunChild(nsvc::test::HelperProgram(name), args, env,
+                                                         60000, nsvc::test::ErrStream::WithOut);
     *output = child.out;
     return child.exitCode;
 }
@@ -243,22 +243,19 @@ TEST_F(StartUp, NsvcRegWorksThroughTheStoreAndDumpsIt) {
     Prepare(true, {{"RDBUse", "1"}});
     EnvChanges env = {"NATIVESVC_STORE_FILE=" + m_store};
     std::string out;
-    ASSERT_EQ(RunJoined("nsvc",
-                                   {"reg", "set", "HKLM", "Software\\Tool\\Leaf", "Name", "hello"},
-                                   env, &out),
+    ASSERT_EQ(RunJoined("nsvc", {"reg", "set", "HKLM", "Software\\Tool\\Leaf", "Name", "hello"},
+                        env, &out),
               0)
         << out;
     EXPECT_NE(out.find("(store record)"), std::string::npos) << out;
-    ASSERT_EQ(RunJoined(
-                  "nsvc", {"reg", "set", "HKCU", "Software\\Bin", "B", "--hex", "01ff"}, env, &out),
-              0)
-        << out;
     ASSERT_EQ(
-        RunJoined("nsvc", {"reg", "get", "HKLM", "software\\tool\\leaf"}, env, &out), 0)
+        RunJoined("nsvc", {"reg", "set", "HKCU", "Software\\Bin", "B", "--hex", "01ff"}, env, &out),
+        0)
+        << out;
+    ASSERT_EQ(RunJoined("nsvc", {"reg", "get", "HKLM", "software\\tool\\leaf"}, env, &out), 0)
         << out;
     EXPECT_NE(out.find("type 1, 6 bytes: 'hello'"), std::string::npos) << out;
-    EXPECT_NE(RunJoined("nsvc", {"reg", "open", "HKLM", "Software\\None"}, env, &out),
-              0);
+    EXPECT_NE(RunJoined("nsvc", {"reg", "open", "HKLM", "Software\\None"}, env, &out), 0);
 
     ASSERT_EQ(RunJoined("nsvc", {"reg", "dump", m_store}, env, &out), 0) << out;
     EXPECT_NE(out.find("header intact, 2 records announced"), std::string::npos) << out;
@@ -270,9 +267,9 @@ TEST_F(StartUp, NsvcRegWorksThroughTheStoreAndDumpsIt) {
     // A store whose folder cannot be made: the save's failure and its reason, exit code 1.
     ASSERT_TRUE(nsvc::test::WriteFileBytes(m_dir.File("plain"), "x"));
     EnvChanges impossible = {"NATIVESVC_STORE_FILE=" + m_dir.File("plain") + "/RDB.dat"};
-    EXPECT_EQ(RunJoined("nsvc", {"reg", "set", "HKLM", "Software\\Lost", "Name", "v"}, impossible,
-                        &out),
-              1);
+    EXPECT_EQ(
+        RunJoined("nsvc", {"reg", "set", "HKLM", "Software\\Lost", "Name", "v"}, impossible, &out),
+        1);
     EXPECT_EQ(out.find("(store record)"), std::string::npos) << out;
     EXPECT_NE(out.find("set Software\\Lost: error "), std::string::npos) << out;
     EXPECT_NE(out.find(": DBReg: Cannot open '"), std::string::npos) << out;

@@ -128,14 +128,14 @@ TEST_F(SaveFailure, EveryFileCallOfASaveMayFailAndNothingIsLost) {
 std::string StepOf(nsvc::test::Call call) {
     using nsvc::test::Call;
     switch (call) {
-    case Call::Open:
-        return "open";
-    case Call::Sync:
-        return "flush";
-    case Call::Rename:
-        return "replace";
-    default:
-        return "write";
+        case Call::Open:
+            return "open";
+        case Call::Sync:
+            return "flush";
+        case Call::Rename:
+            return "replace";
+        default:
+            return "write";
     }
 }
 
@@ -171,9 +171,9 @@ TEST_F(SaveFailure, EveryRealCallOfASaveFailsAsWhatItIs) {
             EXPECT_EQ(rc, 0) << "the change is made";
             previous = changed;
         } else {
-            EXPECT_EQ(std::string(m_store->Message()),
-                      "DBReg: Cannot " + StepOf(failing.FailedCall()) + " '" + m_path + "' (" +
-                          reason + ")");
+            EXPECT_EQ(std::string(m_store->Message()), "DBReg: Cannot " +
+                                                           StepOf(failing.FailedCall()) + " '" +
+                                                           m_path + "' (" + reason + ")");
             EXPECT_EQ(rc, nsvc::test::FaultCode(failing.FailedCall()));
             EXPECT_STREQ(m_store->FindHandle(key)->m_textData.Text(), previous.c_str())
                 << "the list holds what the file holds";
@@ -269,8 +269,8 @@ TEST_F(SaveFailure, AFolderThatCannotHoldFilesIsReportedAsCannotOpen) {
     CQMTRegDB store(path.c_str(), 1, 0);
     HKEY key = reinterpret_cast<HKEY>(1);
     DWORD disposition = 0;
-    LONG rc = store.CreateKey(HKEY_LOCAL_MACHINE, "Software\\Memory", 0, nullptr, 0,
-                              KEY_ALL_ACCESS, nullptr, &key, &disposition);
+    LONG rc = store.CreateKey(HKEY_LOCAL_MACHINE, "Software\\Memory", 0, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, &key, &disposition);
     // The folder is a file: the code of the file call for a path that leads nowhere.
     EXPECT_TRUE(rc == ERROR_PATH_NOT_FOUND || rc == ERROR_FILE_NOT_FOUND) << rc;
     EXPECT_EQ(key, nullptr);

@@ -299,8 +299,7 @@ void ExpectSameRecords(const CQMTRegDB& a, const CQMTRegDB& b) {
 /// records (with new handles) and must give what a reading of the whole file gives.
 TEST_F(StoreFile, AReloadAfterAnotherProcessChangedTheFileGivesWhatAFullReadGives) {
     const char* paths[] = {"S\\R0", "S\\R1", "S\\R2", "S\\R3", "S\\R4", "S\\R5"};
-    for (const char* path : paths)
-        Put(*m_store, path, "n", "value");
+    for (const char* path : paths) Put(*m_store, path, "n", "value");
     struct Step {
         const char* what;
         std::string op, path, value;
@@ -330,7 +329,8 @@ TEST_F(StoreFile, AReloadAfterAnotherProcessChangedTheFileGivesWhatAFullReadGive
         other->Load();
         if (step.op == "set" || step.op == "bin") {
             HKEY key = nullptr;
-            ASSERT_EQ(other->OpenKey(HKEY_LOCAL_MACHINE, step.path.c_str(), 0, KEY_ALL_ACCESS, &key), 0);
+            ASSERT_EQ(
+                other->OpenKey(HKEY_LOCAL_MACHINE, step.path.c_str(), 0, KEY_ALL_ACCESS, &key), 0);
             DWORD type = step.op == "set" ? REG_SZ : REG_BINARY;
             ASSERT_EQ(other->SetValue(key, "m", 0, type,
                                       reinterpret_cast<const BYTE*>(step.value.c_str()),
@@ -377,8 +377,8 @@ TEST_F(StoreFile, ADamagedFileIsNeverDestroyed) {
     EXPECT_NE(std::string(m_store->Message()).find("left in place"), std::string::npos);
     HKEY key = reinterpret_cast<HKEY>(1);
     DWORD disposition = 0;
-    EXPECT_EQ(m_store->CreateKey(HKEY_LOCAL_MACHINE, "Software\\New", 0, nullptr, 0,
-                                 KEY_ALL_ACCESS, nullptr, &key, &disposition),
+    EXPECT_EQ(m_store->CreateKey(HKEY_LOCAL_MACHINE, "Software\\New", 0, nullptr, 0, KEY_ALL_ACCESS,
+                                 nullptr, &key, &disposition),
               ERROR_FILE_CORRUPT);
     EXPECT_EQ(key, nullptr);
     EXPECT_EQ(m_store->Save(0), -1);
@@ -389,9 +389,8 @@ TEST_F(StoreFile, TemporaryFilesOfEndedSavesAreRemovedAndOthersKept) {
     const std::string self = std::to_string(nsvc::platform::CurrentProcessId());
     const std::string ended = m_path + ".~4000000001-7.tmp";   // no such process
     const std::string ours = m_path + ".~" + self + "-99.tmp"; // this process may be saving
-    const std::string other = m_path + ".backup";             // not a save's file
-    for (const std::string& file : {ended, ours, other})
-        ASSERT_TRUE(WriteFileBytes(file, "left"));
+    const std::string other = m_path + ".backup";              // not a save's file
+    for (const std::string& file : {ended, ours, other}) ASSERT_TRUE(WriteFileBytes(file, "left"));
     Put(*m_store, "Software\\One", "n", "1");
     EXPECT_FALSE(nsvc::test::Exists(ended));
     EXPECT_TRUE(nsvc::test::Exists(ours));
@@ -411,10 +410,10 @@ constexpr uint64_t kMachine = 0xFFFFFFFF80000002ull, kUser = 0xFFFFFFFF80000001u
 std::string StoreFileOf(const std::vector<Stored>& records) {
     uint32_t header[storeformat::kHeaderWords];
     CQMTRegDB::MakeFreshHeader(header);
-    header[storeformat::kCountWord] = storeformat::kCountOffset + static_cast<uint32_t>(records.size());
+    header[storeformat::kCountWord] =
+        storeformat::kCountOffset + static_cast<uint32_t>(records.size());
     std::string file;
-    for (uint32_t word : header)
-        file += LittleEndian(word, 4);
+    for (uint32_t word : header) file += LittleEndian(word, 4);
     for (const Stored& stored : records) {
         CQMTRegDBVal record(stored.root, stored.path);
         record.SetText(stored.value);
@@ -440,20 +439,31 @@ TEST_F(StoreFile, AfterEveryReloadEachRecordIsFoundByItsPathAndItsHandle) {
         std::vector<Query> queries;
     } steps[] = {
         {"two paths equal but for case",
-         {{kMachine, "S\\Dup", "first"}, {kMachine, "s\\DUP", "second"}, {kUser, "S\\Dup", "user"},
+         {{kMachine, "S\\Dup", "first"},
+          {kMachine, "s\\DUP", "second"},
+          {kUser, "S\\Dup", "user"},
           {kMachine, "S\\Other", "o"}},
          {{kMachine, "S\\DUP", "first"}, {kUser, "s\\dup", "user"}, {kMachine, "S\\Dip", nullptr}}},
         {"a path replaced in place",
-         {{kMachine, "S\\Dip", "first"}, {kMachine, "s\\DUP", "second"}, {kUser, "S\\Dup", "user"},
+         {{kMachine, "S\\Dip", "first"},
+          {kMachine, "s\\DUP", "second"},
+          {kUser, "S\\Dup", "user"},
           {kMachine, "S\\Other", "o"}},
-         {{kMachine, "S\\DUP", "second"}, {kMachine, "s\\dip", "first"}, {kMachine, "S\\Other", "o"}}},
+         {{kMachine, "S\\DUP", "second"},
+          {kMachine, "s\\dip", "first"},
+          {kMachine, "S\\Other", "o"}}},
         {"one put in before the end",
-         {{kMachine, "S\\Dip", "first"}, {kMachine, "s\\DUP", "second"}, {kMachine, "S\\New", "n"},
-          {kUser, "S\\Dup", "user"}, {kMachine, "S\\Other", "o"}},
+         {{kMachine, "S\\Dip", "first"},
+          {kMachine, "s\\DUP", "second"},
+          {kMachine, "S\\New", "n"},
+          {kUser, "S\\Dup", "user"},
+          {kMachine, "S\\Other", "o"}},
          {{kMachine, "S\\new", "n"}, {kUser, "S\\Dup", "user"}, {kMachine, "S\\Other", "o"}}},
         {"two taken out",
          {{kMachine, "S\\Dup", "again"}, {kUser, "S\\Dup", "user"}, {kMachine, "S\\Other", "o"}},
-         {{kMachine, "S\\Dup", "again"}, {kMachine, "S\\Dip", nullptr}, {kMachine, "S\\New", nullptr}}},
+         {{kMachine, "S\\Dup", "again"},
+          {kMachine, "S\\Dip", nullptr},
+          {kMachine, "S\\New", nullptr}}},
     };
     std::vector<uint64_t> before;
     for (const auto& step : steps) {
@@ -463,7 +473,8 @@ TEST_F(StoreFile, AfterEveryReloadEachRecordIsFoundByItsPathAndItsHandle) {
         ASSERT_EQ(m_store->Load(), static_cast<int>(file.size()));
         for (const Query& query : step.queries) {
             SCOPED_TRACE(query.path);
-            const CQMTRegDBVal* found = m_store->FindKey(reinterpret_cast<HKEY>(query.root), query.path);
+            const CQMTRegDBVal* found =
+                m_store->FindKey(reinterpret_cast<HKEY>(query.root), query.path);
             if (query.value == nullptr) {
                 EXPECT_EQ(found, nullptr);
             } else {
@@ -509,7 +520,9 @@ TEST_F(StoreFile, KeysCreatedAndDeletedAreFoundOrGoneAtOnce) {
         ASSERT_EQ(rc, 0);
         char data[16] = {};
         DWORD type = 0, length = sizeof data;
-        ASSERT_EQ(m_store->QueryValue(key, "n", nullptr, &type, reinterpret_cast<BYTE*>(data), &length), 0);
+        ASSERT_EQ(
+            m_store->QueryValue(key, "n", nullptr, &type, reinterpret_cast<BYTE*>(data), &length),
+            0);
         EXPECT_EQ(std::string(data), std::to_string(i));
     }
     auto other = Reopen();

@@ -51,8 +51,8 @@ TEST(StoreKill, AKilledSaveNeverCostsAFinishedOne) {
     int kills = 0;
     for (int round = 0; kills < 200 && round < 400; ++round) {
         nsvc::test::Child child;
-        ASSERT_TRUE(child.Start(nsvc::test::HelperProgram("regstore_child"), {"saveloop", path, "100000"},
-                                {}, nsvc::test::ErrStream::WithOut));
+        ASSERT_TRUE(child.Start(nsvc::test::HelperProgram("regstore_child"),
+                                {"saveloop", path, "100000"}, {}, nsvc::test::ErrStream::WithOut));
         ASSERT_TRUE(WaitUntilReady(child)) << child.Output();
         std::this_thread::sleep_for(std::chrono::microseconds(delayMicros(random)));
         child.Kill();

@@ -50,12 +50,10 @@ std::vector<std::string> CurrentEnvironment() {
     std::vector<std::string> entries;
 #if defined(_WIN32)
     char* block = GetEnvironmentStringsA();
-    for (const char* p = block; p && *p; p += std::strlen(p) + 1)
-        entries.emplace_back(p);
+    for (const char* p = block; p && *p; p += std::strlen(p) + 1) entries.emplace_back(p);
     if (block) FreeEnvironmentStringsA(block);
 #else
-    for (char** p = environ; p && *p; ++p)
-        entries.emplace_back(*p);
+    for (char** p = environ; p && *p; ++p) entries.emplace_back(*p);
 #endif
     return entries;
 }
@@ -183,11 +181,9 @@ bool Child::Start(const std::string& program, const std::vector<std::string>& ar
                   const EnvChanges& env, ErrStream err) {
     if (m_impl->running) return false;
     std::string commandLine = QuotedArgument(program);
-    for (const std::string& arg : args)
-        commandLine.append(" ").append(QuotedArgument(arg));
+    for (const std::string& arg : args) commandLine.append(" ").append(QuotedArgument(arg));
     std::string block;
-    for (const std::string& entry : ChildEnvironment(env))
-        block.append(entry).push_back('\0');
+    for (const std::string& entry : ChildEnvironment(env)) block.append(entry).push_back('\0');
     block.push_back('\0');
     STARTUPINFOA si{};
     si.cb = sizeof si;
@@ -237,13 +233,11 @@ bool Child::Start(const std::string& program, const std::vector<std::string>& ar
                   const EnvChanges& env, ErrStream err) {
     if (m_impl->running) return false;
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& arg : args)
-        argv.push_back(const_cast<char*>(arg.c_str()));
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
     std::vector<std::string> environment = ChildEnvironment(env);
     std::vector<char*> envp;
-    for (std::string& entry : environment)
-        envp.push_back(entry.data());
+    for (std::string& entry : environment) envp.push_back(entry.data());
     envp.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -255,7 +249,8 @@ bool Child::Start(const std::string& program, const std::vector<std::string>& ar
                                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
     else
         posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    int rc = posix_spawn(&m_impl->pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    int rc =
+        posix_spawn(&m_impl->pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     m_impl->running = rc == 0;
     m_impl->timedOut = false;

@@ -1,6 +1,7 @@
 // Child processes for the tests: start a program with arguments and environment changes, capture
 // its standard output and error (apart or as one stream), wait for it with a time limit or kill it
-// hard; the paths of the helper programs, and fresh copies of them with settings files of their own.
+// hard; the paths of the helper programs, and fresh copies of them with settings files of their
+// own.
 #pragma once
 #include <string>
 #include <vector>

@@ -20,48 +20,48 @@ const platform::SystemCalls& Real() {
 
 const char* CallName(Call call) {
     switch (call) {
-    case Call::Open:
-        return "open";
-    case Call::Read:
-        return "read";
-    case Call::Write:
-        return "write";
-    case Call::Size:
-        return "size";
-    case Call::Sync:
-        return "sync";
-    case Call::Close:
-        return "close";
-    case Call::Rename:
-        return "rename";
-    case Call::Remove:
-        return "remove";
-    case Call::OpenFolder:
-        return "open folder";
+        case Call::Open:
+            return "open";
+        case Call::Read:
+            return "read";
+        case Call::Write:
+            return "write";
+        case Call::Size:
+            return "size";
+        case Call::Sync:
+            return "sync";
+        case Call::Close:
+            return "close";
+        case Call::Rename:
+            return "rename";
+        case Call::Remove:
+            return "remove";
+        case Call::OpenFolder:
+            return "open folder";
     }
     return "?";
 }
 
 int FaultCode(Call call) {
     switch (call) {
-    case Call::Open:
-        return ERROR_ACCESS_DENIED;
-    case Call::Read:
-        return ERROR_READ_FAULT;
-    case Call::Write:
-        return ERROR_DISK_FULL;
-    case Call::Size:
-        return ERROR_INVALID_HANDLE;
-    case Call::Sync:
-        return ERROR_WRITE_FAULT;
-    case Call::Close:
-        return ERROR_DISK_FULL;
-    case Call::Rename:
-        return ERROR_SHARING_VIOLATION;
-    case Call::Remove:
-        return ERROR_ACCESS_DENIED;
-    case Call::OpenFolder:
-        return ERROR_TOO_MANY_OPEN_FILES;
+        case Call::Open:
+            return ERROR_ACCESS_DENIED;
+        case Call::Read:
+            return ERROR_READ_FAULT;
+        case Call::Write:
+            return ERROR_DISK_FULL;
+        case Call::Size:
+            return ERROR_INVALID_HANDLE;
+        case Call::Sync:
+            return ERROR_WRITE_FAULT;
+        case Call::Close:
+            return ERROR_DISK_FULL;
+        case Call::Rename:
+            return ERROR_SHARING_VIOLATION;
+        case Call::Remove:
+            return ERROR_ACCESS_DENIED;
+        case Call::OpenFolder:
+            return ERROR_TOO_MANY_OPEN_FILES;
     }
     return ERROR_INVALID_FUNCTION;
 }

@@ -64,7 +64,8 @@ std::string RecordedName(Call call, bool afterRename);
 int TempFilesOf(const std::string& folder, const std::string& targetName);
 
 /// How many calls of the table \p action makes when none fails.
-template <class Action> int CountCalls(Action action) {
+template <class Action>
+int CountCalls(Action action) {
     FaultyCalls counting(0);
     action();
     return FaultyCalls::Calls();

@@ -27,7 +27,8 @@ inline std::vector<std::string_view> Pieces(std::string_view body, char separato
     std::vector<std::string_view> pieces;
     size_t begin = 0;
     for (size_t i = 0; i < body.size(); ++i) {
-        bool opens = body[i] == separator && !(separator == ' ' && i + 1 < body.size() && body[i + 1] == ' ');
+        bool opens = body[i] == separator &&
+                     !(separator == ' ' && i + 1 < body.size() && body[i + 1] == ' ');
         if (!opens) continue;
         pieces.push_back(body.substr(begin, i + 1 - begin));
         begin = i + 1;
@@ -41,7 +42,8 @@ inline std::vector<std::string_view> Pieces(std::string_view body, char separato
 /// blanks are not a field). A record with no text but blanks has no field.
 inline int CountOf(const std::vector<std::string_view>& pieces, char separator) {
     std::string_view last = pieces.back();
-    bool lastIsField = !last.empty() && !(separator != ' ' && last.find_first_not_of(' ') == std::string_view::npos);
+    bool lastIsField = !last.empty() &&
+                       !(separator != ' ' && last.find_first_not_of(' ') == std::string_view::npos);
     return static_cast<int>(pieces.size()) - (lastIsField ? 0 : 1);
 }
 
@@ -71,7 +73,8 @@ inline int OracleGetField(const char* record, char separator, int from, int to, 
     if (first <= last && last >= 1) {
         size_t begin = static_cast<size_t>(std::max(first, 1LL) - 1);
         const char* start = pieces[begin].data();
-        const char* end = pieces[static_cast<size_t>(last - 1)].data() + pieces[static_cast<size_t>(last - 1)].size();
+        const char* end = pieces[static_cast<size_t>(last - 1)].data() +
+                          pieces[static_cast<size_t>(last - 1)].size();
         text = std::string_view(start, static_cast<size_t>(end - start));
     }
     if (!canStore) return 0;

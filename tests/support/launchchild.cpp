@@ -24,8 +24,7 @@ static const char kPathListSeparator[] = {OnWindows() ? ';' : ':', '\0'};
 
 std::string Concat(std::initializer_list<std::string_view> parts) {
     std::string text;
-    for (std::string_view part : parts)
-        text.append(part);
+    for (std::string_view part : parts) text.append(part);
     return text;
 }
 

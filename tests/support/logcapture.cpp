@@ -27,8 +27,7 @@ bool StartsWithTimeColumn(const std::string& s) {
 }
 
 std::string TrimRight(std::string s) {
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
+    while (!s.empty() && s.back() == ' ') s.pop_back();
     return s;
 }
 

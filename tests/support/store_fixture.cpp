@@ -15,8 +15,7 @@ namespace platform = nsvc::platform;
 uint32_t HeaderWord(const std::string& file, int index) {
     if (file.size() < static_cast<size_t>(4 * index + 4)) return 0;
     uint32_t word = 0;
-    for (int b = 3; b >= 0; --b)
-        word = word << 8 | static_cast<unsigned char>(file[4 * index + b]);
+    for (int b = 3; b >= 0; --b) word = word << 8 | static_cast<unsigned char>(file[4 * index + b]);
     return word;
 }
 
@@ -27,8 +26,7 @@ std::string WithWord(std::string bytes, int index, uint32_t value) {
 
 std::string LittleEndian(uint64_t value, int bytes) {
     std::string out;
-    for (int i = 0; i < bytes; ++i)
-        out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
     return out;
 }
 

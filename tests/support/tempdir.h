@@ -8,7 +8,7 @@ namespace nsvc::test {
 
 /// A unique empty folder, removed with everything in it when the object goes.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -19,19 +19,19 @@ public:
     /// Path() + "/" + name.
     std::string File(const std::string& name) const { return m_path + "/" + name; }
 
-private:
+  private:
     std::string m_path;
 };
 
 /// A gtest fixture that gives each test its own TempDir, made in SetUp, removed in TearDown.
 class TempDirTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { m_dir = std::make_unique<TempDir>(); }
     void TearDown() override { m_dir.reset(); }
     const std::string& Dir() const { return m_dir->Path(); }
     std::string File(const std::string& name) const { return m_dir->File(name); }
 
-private:
+  private:
     std::unique_ptr<TempDir> m_dir;
 };
 

@@ -16,12 +16,10 @@ inline void RunTogether(int count, const std::function<void(int)>& work) {
     for (int i = 0; i < count; ++i)
         threads.emplace_back([&, i] {
             waiting.fetch_sub(1);
-            while (waiting.load() > 0)
-                std::this_thread::yield();
+            while (waiting.load() > 0) std::this_thread::yield();
             work(i);
         });
-    for (std::thread& t : threads)
-        t.join();
+    for (std::thread& t : threads) t.join();
 }
 
 } // namespace nsvc::test

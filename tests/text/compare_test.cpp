@@ -12,12 +12,11 @@ TEST(CompareText, ModesAndResults) {
         int mode;
         int result;
     } cases[] = {
-        {"abc", "ABC", 1, 0},  {"abc", "abcd", 1, 2}, {"abc", "abcd", 2, 0},
-        {"abcd", "abc", 2, 2}, {"abd", "abc", 0, 1},  {"abcd", "abc", 0, 0},
-        {"", "", 1, 0},        {"", "x", 1, 2},       {"", "x", 0, 0},
-        {"", "x", 2, 0},       {"x", "", 2, 2},       {"x", "", 0, 0},
+        {"abc", "ABC", 1, 0},   {"abc", "abcd", 1, 2}, {"abc", "abcd", 2, 0}, {"abcd", "abc", 2, 2},
+        {"abd", "abc", 0, 1},   {"abcd", "abc", 0, 0}, {"", "", 1, 0},        {"", "x", 1, 2},
+        {"", "x", 0, 0},        {"", "x", 2, 0},       {"x", "", 2, 2},       {"x", "", 0, 0},
         {"\xe4", "\xc4", 1, 1}, // only ASCII letters are folded
-        {"[", "{", 1, 1},      {"ab", "AB", 7, 0},
+        {"[", "{", 1, 1},       {"ab", "AB", 7, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.a) + " vs " + c.b + " mode " + std::to_string(c.mode));

@@ -188,8 +188,8 @@ TEST(CTxtScramble, KnownValuesAndRoundTrips) {
         int direction, key;
         const char* out;
     } known[] = {
-        {"ab", 1, 1, "b`"}, {"~", 1, 1, " "}, {" ", 0, 1, "~"}, {"ab", 1, 0, "b`"},
-        {"ab", 1, -7, "b`"}, {"a\tb", 1, 1, "b\te"},
+        {"ab", 1, 1, "b`"}, {"~", 1, 1, " "},    {" ", 0, 1, "~"},
+        {"ab", 1, 0, "b`"}, {"ab", 1, -7, "b`"}, {"a\tb", 1, 1, "b\te"},
     };
     for (const auto& k : known) {
         SCOPED_TRACE(k.in);

@@ -121,7 +121,8 @@ std::string Disagreement(const std::string& record, char separator, int from, in
     char ours[16], oracle[16];
     int expected = OracleGetField(record.c_str(), separator, from, to, oracle, size);
     int got = GetField(record.c_str(), separator, from, to, ours, size);
-    int count = FieldCount(record.c_str(), separator), oracleCount = OracleFieldCount(record.c_str(), separator);
+    int count = FieldCount(record.c_str(), separator),
+        oracleCount = OracleFieldCount(record.c_str(), separator);
     if (got == expected && std::strcmp(ours, oracle) == 0 && count == oracleCount) return "";
     return "record '" + record + "' sep '" + separator + "' (" + std::to_string(from) + "," +
            std::to_string(to) + ") size " + std::to_string(size) + ": got " + std::to_string(got) +
@@ -162,7 +163,8 @@ TEST(GetField, AgreesWithTheOracleOnRandomRecords) {
         for (char& c : record) c = alphabet[random() % sizeof alphabet];
         char separator = separators[random() % 4];
         auto pick = [&] {
-            return random() % 3 == 0 ? specials[random() % 13] : static_cast<int>(random() % 15) - 7;
+            return random() % 3 == 0 ? specials[random() % 13]
+                                     : static_cast<int>(random() % 15) - 7;
         };
         int from = pick(), to = pick();
         int size = 1 + static_cast<int>(random() % 12);
@@ -180,9 +182,9 @@ TEST(FieldCount, CountsSeparatorsBlankRunsAndTheEnd) {
         char separator;
         int count;
     } cases[] = {
-        {"", ',', 0},       {"   ", ',', 0},      {"   ", ' ', 0},    {"a,b", ',', 2},
-        {"a,b,", ',', 2},   {"a,,b", ',', 3},     {",", ',', 1},      {"a,b,   ", ',', 2},
-        {"a  b", ' ', 2},   {"  a b  ", ' ', 2},  {"a", ' ', 1},      {" ,a", ',', 2},
+        {"", ',', 0},     {"   ", ',', 0},     {"   ", ' ', 0}, {"a,b", ',', 2},
+        {"a,b,", ',', 2}, {"a,,b", ',', 3},    {",", ',', 1},   {"a,b,   ", ',', 2},
+        {"a  b", ' ', 2}, {"  a b  ", ' ', 2}, {"a", ' ', 1},   {" ,a", ',', 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("'") + c.record + "'");
@@ -206,9 +208,10 @@ TEST(GetFieldInt, ReadsDecimalIntegersAndZeroForMissing) {
         int field;
         int value;
     } cases[] = {
-        {"01/05/2024", 1, 1}, {"01/05/2024", 3, 2024}, {"1/ -42x/3", 2, -42},
-        {"1//3", 2, 0},       {"1/2/3", 4, 0},         {"0/+7", 2, 7},
-        {"a/b", 1, 0},        {"99999999999/1", 1, 2147483647},
+        {"01/05/2024", 1, 1},  {"01/05/2024", 3, 2024},
+        {"1/ -42x/3", 2, -42}, {"1//3", 2, 0},
+        {"1/2/3", 4, 0},       {"0/+7", 2, 7},
+        {"a/b", 1, 0},         {"99999999999/1", 1, 2147483647},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.record);

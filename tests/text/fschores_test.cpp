@@ -80,8 +80,12 @@ TEST(NormalizeFolder, SlashesAndTrailingSeparators) {
         const char* in;
         const char* out;
     } cases[] = {
-        {"C:\\Database\\Korbal\\", "C:/Database/Korbal"}, {"a//", "a"}, {"", ""},
-        {"/", ""}, {"\\\\srv\\x", "//srv/x"}, {"plain", "plain"},
+        {"C:\\Database\\Korbal\\", "C:/Database/Korbal"},
+        {"a//", "a"},
+        {"", ""},
+        {"/", ""},
+        {"\\\\srv\\x", "//srv/x"},
+        {"plain", "plain"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.in);
@@ -98,7 +102,7 @@ TEST(NormalizeFolder, SlashesAndTrailingSeparators) {
 }
 
 class OsFamily : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         const char* os = platform::GetEnvVar("OS");
         m_had = os != nullptr;
@@ -106,7 +110,7 @@ protected:
     }
     void TearDown() override { platform::SetEnvVar("OS", m_had ? m_saved.c_str() : nullptr); }
 
-private:
+  private:
     bool m_had = false;
     std::string m_saved;
 };
@@ -116,8 +120,8 @@ TEST_F(OsFamily, ReadsTheOsVariable) {
         const char* value;
         int family;
     } cases[] = {
-        {"Windows_NT", 701}, {"WINDOWS_NT", 701}, {"windows_nt_x", 701},
-        {"Windows_9x", 9501}, {"Windows", 9501}, {"Linux", 9501},
+        {"Windows_NT", 701},  {"WINDOWS_NT", 701}, {"windows_nt_x", 701},
+        {"Windows_9x", 9501}, {"Windows", 9501},   {"Linux", 9501},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);

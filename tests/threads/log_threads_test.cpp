@@ -37,7 +37,8 @@ TEST_F(LogThreadsTest, EveryLineArrivesWholeAndInItsThreadsOrder) {
             std::string text = Expected(t, i);
             if (i % 3 == 0) {
                 // The way through LogWrite, with a line break that becomes "+".
-                std::string broken = text.substr(0, text.size() - 5) + "\n" + text.substr(text.size() - 5);
+                std::string broken =
+                    text.substr(0, text.size() - 5) + "\n" + text.substr(text.size() - 5);
                 LogWrite("Threads", broken.data(), 0);
             } else {
                 LOGTRACE("Threads", 1 + i % 3, "%s", text.c_str());
@@ -87,8 +88,7 @@ TEST_F(SettingsThreadsTest, NoWriteIsLostAndEachDefaultIsWrittenOnce) {
         GetSettingsPath(settings);
     });
     for (const auto& list : faults)
-        for (const std::string& f : list)
-            ADD_FAILURE() << f;
+        for (const std::string& f : list) ADD_FAILURE() << f;
     char out[100];
     for (int t = 0; t < kThreads; ++t) {
         std::string own = "Key" + std::to_string(t);

@@ -108,8 +108,7 @@ TEST_F(NetThreadsTest, ClockAndDownloadsRunBesideLoggingAndTheStore) {
                 if (rc != 0 || std::string(text.Text()) != std::string(20000, 'b'))
                     faults[t].push_back("HttpGet " + std::to_string(rc));
             } else if (t == 4) {
-                for (int n = 0; n < 20; ++n)
-                    LOGTRACE("NetThreads", 0, "line %d.%d", i, n);
+                for (int n = 0; n < 20; ++n) LOGTRACE("NetThreads", 0, "line %d.%d", i, n);
             } else {
                 std::string path = "Software\\Net\\K" + std::to_string(i);
                 if (StoreRound(*store, path) != path) faults[t].push_back("store " + path);
@@ -117,8 +116,7 @@ TEST_F(NetThreadsTest, ClockAndDownloadsRunBesideLoggingAndTheStore) {
         }
     });
     for (const auto& list : faults)
-        for (const std::string& f : list)
-            ADD_FAILURE() << f;
+        for (const std::string& f : list) ADD_FAILURE() << f;
     EXPECT_EQ(log->Take("NetThreads").size(), static_cast<size_t>(kRounds * 20));
     EXPECT_EQ(server->Requests("/New_York").size(), static_cast<size_t>(2 * kRounds));
 }
@@ -167,8 +165,8 @@ TEST_F(NetThreadsTest, ALongTransferHoldsUpNoOtherThreadsCall) {
     transfer.join();
 
     EXPECT_TRUE(overtaken);
-    std::vector<std::string> want = {"log line written", "setting read", "store call done",
-                                     "clock read", "server stopped", "transfer returned"};
+    std::vector<std::string> want = {"log line written", "setting read",   "store call done",
+                                     "clock read",       "server stopped", "transfer returned"};
     EXPECT_EQ(events, want);
     EXPECT_EQ(log->Take("NetThreads"), std::vector<std::string>{"while the transfer waits"});
 }
@@ -182,8 +180,8 @@ TEST(LineReaderThreadsTest, TheClocksScanIsOneStepForOtherReaders) {
             if (t < 4) {
                 DateTime value, first;
                 CTxt message;
-                if (ScanClockPage(page.data(), static_cast<int>(page.size()), value, first,
-                                  message, 0) != 0 ||
+                if (ScanClockPage(page.data(), static_cast<int>(page.size()), value, first, message,
+                                  0) != 0 ||
                     Fields(value) != kReading)
                     ++wrong;
             } else {

@@ -32,8 +32,7 @@ std::string ValueText(int thread, int round) {
 std::string Read(CQMTRegDB& store, HKEY key) {
     char data[200] = "";
     DWORD type = 0, length = sizeof data;
-    LONG rc = store.QueryValue(key, "name", nullptr, &type,
-                               reinterpret_cast<BYTE*>(data), &length);
+    LONG rc = store.QueryValue(key, "name", nullptr, &type, reinterpret_cast<BYTE*>(data), &length);
     return rc == ERROR_SUCCESS ? std::string(data) : "error " + std::to_string(rc);
 }
 
@@ -76,12 +75,10 @@ TEST_F(StoreThreadsTest, EveryThreadsKeysAndValuesAreKept) {
     std::unique_ptr<CQMTRegDB> store = Reopen(2); // verbosity 2: each call logs under the lock
     std::vector<std::string> faults[kThreads];
     RunTogether(kThreads, [&](int t) {
-        for (int i = 0; i < kRounds; ++i)
-            Round(*store, t, i, faults[t]);
+        for (int i = 0; i < kRounds; ++i) Round(*store, t, i, faults[t]);
     });
     for (const auto& list : faults)
-        for (const std::string& f : list)
-            ADD_FAILURE() << f;
+        for (const std::string& f : list) ADD_FAILURE() << f;
     // What the file holds, as another process would load it.
     std::unique_ptr<CQMTRegDB> later = Reopen();
     HKEY key = nullptr;
@@ -125,8 +122,7 @@ TEST(RegistryThreadsTest, PassedThroughCallsStayConsistent) {
         }
     });
     for (const auto& list : faults)
-        for (const std::string& f : list)
-            ADD_FAILURE() << f;
+        for (const std::string& f : list) ADD_FAILURE() << f;
     nsvc::test::DeleteKeys(HKEY_CURRENT_USER, made, "Software\\nsvc-test");
 }
 

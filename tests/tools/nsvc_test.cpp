@@ -71,11 +71,14 @@ TEST(Nsvc, FailuresGiveOneLineAndANonZeroCode) {
         {{"date", "20240101", "1", "99"}, 2, "nsvc: STYLE is 0 to 30"},
         {{"date", "add", "20240101", "1", "days", "x"}, 2, "nsvc: N is an integer"},
         {{"date", "info", "20240101", "250000"}, 1, "nsvc: bad time 250000"},
-        {{"clock", "parse", "abc"}, 1,
+        {{"clock", "parse", "abc"},
+         1,
          "nsvc: DateTimeFromText result -3 (failed: neither a keyword nor a number)"},
-        {{"clock", "parse", "2024-01-05 25:00"}, 1,
+        {{"clock", "parse", "2024-01-05 25:00"},
+         1,
          "nsvc: DateTimeFromText result -2 (failed: bad time)"},
-        {{"http", "get", "https://127.0.0.1/"}, 1,
+        {{"http", "get", "https://127.0.0.1/"},
+         1,
          "nsvc: HttpGet result 1 (failed: not a plain http:// URL)"},
         {{"http", "fetch", "http://127.0.0.1/"}, 2, "usage: nsvc http"},
         {{"launch"}, 2, "usage: nsvc launch"},
@@ -113,8 +116,8 @@ TEST(Nsvc, HelpListsEveryServiceAndEachCommandHasUsageAndExitCodes) {
     ChildResult help = Nsvc({"--help"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_NE(help.out.find("--version"), std::string::npos);
-    for (const char* name : {"field", "settings", "log", "date", "http", "clock", "launch",
-                             "browse", "reg", "tour"}) {
+    for (const char* name :
+         {"field", "settings", "log", "date", "http", "clock", "launch", "browse", "reg", "tour"}) {
         SCOPED_TRACE(name);
         EXPECT_NE(help.out.find(std::string("  ") + name + " "), std::string::npos);
         ChildResult usage = Nsvc({name, "--help"});
@@ -133,11 +136,17 @@ TEST(Nsvc, CommandHelpNamesWhatTheCommandReads) {
         std::vector<std::string> mentions;
     } cases[] = {
         {"launch",
-         {"^  the rest is a document", "<  wait", "#  full screen", "~  start the program's window "
-          "minimised", "@  show the window", "!  the rest is a command line", "\"EDITOR\" in "
-          "section [SYS]", "environment variable OS"}},
-        {"browse", {"Software\\Classes\\http\\shell\\open\\command", "\"Browser\" in section "
-                    "[INTERNET]"}},
+         {"^  the rest is a document", "<  wait", "#  full screen",
+          "~  start the program's window "
+          "minimised",
+          "@  show the window", "!  the rest is a command line",
+          "\"EDITOR\" in "
+          "section [SYS]",
+          "environment variable OS"}},
+        {"browse",
+         {"Software\\Classes\\http\\shell\\open\\command",
+          "\"Browser\" in section "
+          "[INTERNET]"}},
         {"clock", {"\"TimeHost\" in section [INTERNET]", "SyncTimeLimitMs", "-5  no reading"}},
         {"osfamily", {"environment variable OS", "WINDOWS_NT"}},
         {"http", {"ConnectTimeoutMs", "401", "-1  the first answer was 404"}},
@@ -183,10 +192,12 @@ TEST(Nsvc, HttpResultsReadInWordsAndOnlyABodyIsSuccess) {
         {"/private", 1, "",
          "nsvc: HttpGet result 0 (failed: the server answered 401 Unauthorized; nothing "
          "appended, as HttpGet sends no credentials)"},
-        {"/nothing", 1, "", "nsvc: HttpGet result -1 (failed: the server answered 404 Not Found; "
-                            "nothing appended)"},
-        {"/busy", 1, "", "nsvc: HttpGet result -2 (failed: the server answered 503 Service "
-                         "Unavailable; its header block above)"},
+        {"/nothing", 1, "",
+         "nsvc: HttpGet result -1 (failed: the server answered 404 Not Found; "
+         "nothing appended)"},
+        {"/busy", 1, "",
+         "nsvc: HttpGet result -2 (failed: the server answered 503 Service "
+         "Unavailable; its header block above)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
@@ -239,7 +250,8 @@ TEST(Nsvc, ClockSyncReadsTheTimeHostSettingAndExplainsItsResult) {
     EXPECT_EQ(none.exitCode, 1);
     EXPECT_EQ(FirstLine(none.err),
               "nsvc: SyncTime result -5 (failed: no reading was accepted within the time limit) "
-              "from http://" + blank.Host() + "/New_York (\"TimeHost\" in [INTERNET])");
+              "from http://" +
+                  blank.Host() + "/New_York (\"TimeHost\" in [INTERNET])");
 }
 
 } // namespace

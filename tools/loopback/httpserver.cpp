@@ -108,24 +108,24 @@ intptr_t BindLoopback(int port, int& boundPort) {
 
 const char* Reason(int status) {
     switch (status) {
-    case 200:
-        return "OK";
-    case 301:
-        return "Moved Permanently";
-    case 302:
-        return "Found";
-    case 303:
-        return "See Other";
-    case 401:
-        return "Unauthorized";
-    case 404:
-        return "Not Found";
-    case 500:
-        return "Internal Server Error";
-    case 503:
-        return "Service Unavailable";
-    default:
-        return "Status";
+        case 200:
+            return "OK";
+        case 301:
+            return "Moved Permanently";
+        case 302:
+            return "Found";
+        case 303:
+            return "See Other";
+        case 401:
+            return "Unauthorized";
+        case 404:
+            return "Not Found";
+        case 500:
+            return "Internal Server Error";
+        case 503:
+            return "Service Unavailable";
+        default:
+            return "Status";
     }
 }
 
@@ -181,8 +181,7 @@ std::string HttpRequestSeen::Header(const std::string& name) const {
 std::string HttpAnswer::HeaderBlock() const {
     std::string block = "HTTP/1.1 " + std::to_string(status) + " " +
                         (reason.empty() ? Reason(status) : reason) + "\r\n";
-    for (const std::string& h : headers)
-        block += h + "\r\n";
+    for (const std::string& h : headers) block += h + "\r\n";
     if (contentLength) block += "Content-Length: " + std::to_string(BodySize(*this)) + "\r\n";
     block += "Connection: close\r\n";
     return block;
@@ -207,8 +206,7 @@ LoopbackHttpServer::~LoopbackHttpServer() {
     m_stopped.notify_all();
     if (m_acceptor.joinable()) m_acceptor.join();
     // No new connection threads start once the acceptor is gone.
-    for (Connection& c : m_connections)
-        c.thread.join();
+    for (Connection& c : m_connections) c.thread.join();
     if (m_listener >= 0) CloseSocket(m_listener);
 }
 
@@ -342,25 +340,25 @@ bool LoopbackHttpServer::SendHostile(intptr_t s, const HttpAnswer& answer) {
     auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStallLimitMs);
     std::string head = answer.HeaderBlock() + "\r\n";
     switch (answer.hostile) {
-    case Hostile::DripHeaders:
-        return Drip(s, head, answer, until) && SendBody(s, answer, 0, BodySize(answer));
-    case Hostile::DripBody: {
-        std::string body = answer.body;
-        body.resize(BodySize(answer), 'b');
-        size_t fast = std::min(answer.stallAfterBytes, body.size());
-        return SendAll(s, head.data(), head.size()) && SendAll(s, body.data(), fast) &&
-               Drip(s, body.substr(fast), answer, until);
-    }
-    case Hostile::EndlessHeader:
-        SendEndlessHeader(s, until);
-        return false;
-    case Hostile::Garbage: {
-        static const std::string garbage = "GARBAGE 12 nonsense\r\nno status line here\r\n\r\n";
-        return SendAll(s, garbage.data(), garbage.size());
-    }
-    case Hostile::CloseAtOnce:
-    case Hostile::None:
-        break;
+        case Hostile::DripHeaders:
+            return Drip(s, head, answer, until) && SendBody(s, answer, 0, BodySize(answer));
+        case Hostile::DripBody: {
+            std::string body = answer.body;
+            body.resize(BodySize(answer), 'b');
+            size_t fast = std::min(answer.stallAfterBytes, body.size());
+            return SendAll(s, head.data(), head.size()) && SendAll(s, body.data(), fast) &&
+                   Drip(s, body.substr(fast), answer, until);
+        }
+        case Hostile::EndlessHeader:
+            SendEndlessHeader(s, until);
+            return false;
+        case Hostile::Garbage: {
+            static const std::string garbage = "GARBAGE 12 nonsense\r\nno status line here\r\n\r\n";
+            return SendAll(s, garbage.data(), garbage.size());
+        }
+        case Hostile::CloseAtOnce:
+        case Hostile::None:
+            break;
     }
     return false;
 }
@@ -391,8 +389,7 @@ bool LoopbackHttpServer::SendBody(intptr_t s, const HttpAnswer& answer, size_t f
     size_t patterns = std::min(kSendBlock, to - from) / answer.body.size() + 2;
     std::string block;
     block.reserve(patterns * answer.body.size());
-    for (size_t i = 0; i < patterns; ++i)
-        block += answer.body;
+    for (size_t i = 0; i < patterns; ++i) block += answer.body;
     for (size_t at = from; at < to;) {
         size_t offset = at % answer.body.size();
         size_t n = std::min(to - at, block.size() - offset);
@@ -423,8 +420,7 @@ FullAcceptQueue::FullAcceptQueue() {
 }
 
 FullAcceptQueue::~FullAcceptQueue() {
-    for (intptr_t c : m_fillers)
-        CloseSocket(c);
+    for (intptr_t c : m_fillers) CloseSocket(c);
     if (m_listener >= 0) CloseSocket(m_listener);
 }
 

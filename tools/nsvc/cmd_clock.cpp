@@ -48,18 +48,18 @@ std::string TextOf(const DateTime& t) {
 
 const char* SyncMeaning(int result) {
     switch (result) {
-    case 0:
-        return "success: a reading was accepted";
-    case -1:
-        return "failed: no internet session could be opened";
-    case -2:
-        return "failed: the time page could not be opened";
-    case -3:
-        return "failed: the time page could not be read";
-    case -5:
-        return "failed: no reading was accepted within the time limit";
-    default:
-        return "failed";
+        case 0:
+            return "success: a reading was accepted";
+        case -1:
+            return "failed: no internet session could be opened";
+        case -2:
+            return "failed: the time page could not be opened";
+        case -3:
+            return "failed: the time page could not be read";
+        case -5:
+            return "failed: no reading was accepted within the time limit";
+        default:
+            return "failed";
     }
 }
 
@@ -93,8 +93,10 @@ int Eastern() {
 int Parse(const char* text) {
     DateTime value;
     int result = DateTimeFromText(value, text);
-    static const char* const kMeaning[] = {"", "bad date", "bad time", "neither a keyword nor a number"};
-    if (result < 0) return Fail("DateTimeFromText result %d (failed: %s)", result, kMeaning[-result]);
+    static const char* const kMeaning[] = {"", "bad date", "bad time",
+                                           "neither a keyword nor a number"};
+    if (result < 0)
+        return Fail("DateTimeFromText result %d (failed: %s)", result, kMeaning[-result]);
     std::printf("%s\n", value.IsEmpty() ? "(empty)" : TextOf(value).c_str());
     return kExitOk;
 }

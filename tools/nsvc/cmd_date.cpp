@@ -81,9 +81,10 @@ int PrintParses(const char* text) {
         const char* shape;
     } shapes[] = {{3, 1, 2, "Month/day/year"}, {1, 2, 3, "day-Mon-year"}, {-1, 2, 3, "Mon day"}};
     for (const auto& s : shapes)
-        std::printf("ParseDateFields   %s   (fields %d,%d,%d '/': %s)\n",
-                    Explained(ParseDateFields(text, s.year, s.month, s.day, '/'), true, true).c_str(),
-                    s.year, s.month, s.day, s.shape);
+        std::printf(
+            "ParseDateFields   %s   (fields %d,%d,%d '/': %s)\n",
+            Explained(ParseDateFields(text, s.year, s.month, s.day, '/'), true, true).c_str(),
+            s.year, s.month, s.day, s.shape);
     return kExitOk;
 }
 

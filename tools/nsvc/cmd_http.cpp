@@ -59,19 +59,19 @@ int Fetch(const char* url, CTxt& text) {
 
 const char* Meaning(int result) {
     switch (result) {
-    case 0:
-        return "success: the body was appended";
-    case -1:
-        return "failed: the server answered 404 Not Found; nothing appended";
-    case -2:
-        return "failed: the server answered 503 Service Unavailable; its header block above";
-    case 1:
-        return "failed: not a plain http:// URL";
-    case 2:
-        return "failed: the server could not be reached, did not answer in time, or redirected "
-               "more than once or to a page that did not answer 200";
-    default:
-        return "failed: no internet session could be opened";
+        case 0:
+            return "success: the body was appended";
+        case -1:
+            return "failed: the server answered 404 Not Found; nothing appended";
+        case -2:
+            return "failed: the server answered 503 Service Unavailable; its header block above";
+        case 1:
+            return "failed: not a plain http:// URL";
+        case 2:
+            return "failed: the server could not be reached, did not answer in time, or redirected "
+                   "more than once or to a page that did not answer 200";
+        default:
+            return "failed: no internet session could be opened";
     }
 }
 
@@ -100,8 +100,9 @@ int RunHttp(int argc, char** argv) {
     CTxt text;
     int result = Fetch(argv[1], text);
     if (result == 0 && text.IsEmpty() && FirstStatus(argv[1]) == 401) {
-        std::fprintf(stderr, "nsvc: HttpGet result 0 (failed: the server answered 401 "
-                             "Unauthorized; nothing appended, as HttpGet sends no credentials)\n");
+        std::fprintf(stderr,
+                     "nsvc: HttpGet result 0 (failed: the server answered 401 "
+                     "Unauthorized; nothing appended, as HttpGet sends no credentials)\n");
         return kExitFailed;
     }
     if (result == 0) {

@@ -51,21 +51,21 @@ bool ParseRoot(const char* text, HKEY& root) {
 /// The words for a registry call's error code (the Windows codes, on every platform).
 const char* RegErrorWords(LONG rc) {
     switch (rc) {
-    case 2:
-        return "no such key or value";
-    case 5:
-        return "access denied";
-    case 6:
-        return "not an open key";
-    case 87:
-        return "a bad argument";
-    case 234:
-        return "the value is longer than the room given";
-    case 1009:
-    case 1015:
-        return "the registry or store file is damaged";
-    default:
-        return "failed";
+        case 2:
+            return "no such key or value";
+        case 5:
+            return "access denied";
+        case 6:
+            return "not an open key";
+        case 87:
+            return "a bad argument";
+        case 234:
+            return "the value is longer than the room given";
+        case 1009:
+        case 1015:
+            return "the registry or store file is damaged";
+        default:
+            return "failed";
     }
 }
 
@@ -99,8 +99,7 @@ void PrintValue(DWORD type, const std::vector<BYTE>& data, DWORD length) {
                     reinterpret_cast<const char*>(data.data()));
         return;
     }
-    for (DWORD i = 0; i < length; ++i)
-        std::printf("%02x", data[i]);
+    for (DWORD i = 0; i < length; ++i) std::printf("%02x", data[i]);
     std::printf("\n");
 }
 
@@ -117,7 +116,8 @@ int CallFailed(const char* what, const char* path, LONG rc) {
 int Open(HKEY root, const char* path) {
     HKEY key = nullptr;
     LONG rc = RegDB().OpenKey(root, path, 0, KEY_READ, &key);
-    if (rc != 0) return Fail("open %s: error %ld (%s)", path, static_cast<long>(rc), RegErrorWords(rc));
+    if (rc != 0)
+        return Fail("open %s: error %ld (%s)", path, static_cast<long>(rc), RegErrorWords(rc));
     std::printf("opened %s (%s)\n", path, Release(key));
     return 0;
 }
@@ -136,13 +136,15 @@ int Create(HKEY root, const char* path) {
 int Get(HKEY root, const char* path, const char* name) {
     HKEY key = nullptr;
     LONG rc = RegDB().OpenKey(root, path, 0, KEY_READ, &key);
-    if (rc != 0) return Fail("open %s: error %ld (%s)", path, static_cast<long>(rc), RegErrorWords(rc));
+    if (rc != 0)
+        return Fail("open %s: error %ld (%s)", path, static_cast<long>(rc), RegErrorWords(rc));
     DWORD type = 0, length = 0;
     rc = RegDB().QueryValue(key, name, nullptr, &type, nullptr, &length);
     std::vector<BYTE> data(length + 1, 0);
     if (rc == 0) rc = RegDB().QueryValue(key, name, nullptr, &type, data.data(), &length);
     Release(key);
-    if (rc != 0) return Fail("get %s: error %ld (%s)", path, static_cast<long>(rc), RegErrorWords(rc));
+    if (rc != 0)
+        return Fail("get %s: error %ld (%s)", path, static_cast<long>(rc), RegErrorWords(rc));
     PrintValue(type, data, length);
     return 0;
 }
@@ -249,7 +251,8 @@ int RunAgain(std::initializer_list<const char*> args) {
     platform::StartOptions options;
     options.willWait = true;
     platform::ProcessHandles child;
-    if (platform::StartProcess(command.c_str(), platform::CommandForm::Program, options, child) != 0)
+    if (platform::StartProcess(command.c_str(), platform::CommandForm::Program, options, child) !=
+        0)
         return -1;
     int exitCode = -1;
     if (platform::WaitForExit(child, &exitCode) != 0) exitCode = -1;

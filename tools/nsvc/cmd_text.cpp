@@ -12,10 +12,14 @@ namespace {
 
 // A separator argument is one character; "space", "tab" and "\\" spell the awkward ones.
 bool ParseSeparator(const char* text, char& separator) {
-    if (std::strcmp(text, "space") == 0) separator = ' ';
-    else if (std::strcmp(text, "tab") == 0) separator = '\t';
-    else if (std::strlen(text) == 1) separator = text[0];
-    else return false;
+    if (std::strcmp(text, "space") == 0)
+        separator = ' ';
+    else if (std::strcmp(text, "tab") == 0)
+        separator = '\t';
+    else if (std::strlen(text) == 1)
+        separator = text[0];
+    else
+        return false;
     return true;
 }
 
@@ -37,8 +41,8 @@ int RunField(int argc, char** argv) {
     int result = GetFieldTxt(argv[0], separator, from, to, field);
     if (result == -1) return Fail("reversed field range (%d, %d): GetField result -1", from, to);
     if (result == -2)
-        return Fail("field %d does not exist (the record has %d fields): GetField result -2",
-                    from, FieldCount(argv[0], separator));
+        return Fail("field %d does not exist (the record has %d fields): GetField result -2", from,
+                    FieldCount(argv[0], separator));
     std::printf("%s\n", field.Text());
     return 0;
 }
@@ -60,7 +64,8 @@ const Command kCompare{
     "results of CompareText: 0 equal (as MODE asks), 1 a character differs, 2 the lengths\n"
     "differ, 3 a text is missing. Every result is an answer: nsvc exits 0.\n"};
 const Command kFind{"find", "index of SOUGHT in TEXT ignoring case, or -1",
-                    "nsvc find TEXT SOUGHT   (prints the index from 0, or -1 (not found))", RunFind};
+                    "nsvc find TEXT SOUGHT   (prints the index from 0, or -1 (not found))",
+                    RunFind};
 const Command kScramble{"scramble", "scramble (DIR 1) or restore (DIR 0) TEXT with KEY",
                         "nsvc scramble DIR KEY TEXT   (DIR 1 scrambles, 0 restores)", RunScramble};
 const Command kOsFamily{

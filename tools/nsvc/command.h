@@ -49,9 +49,9 @@ bool ParseInt(const char* text, int& value);
 
 #define NSVC_CONCAT2(a, b) a##b
 #define NSVC_CONCAT(a, b) NSVC_CONCAT2(a, b)
-#define NSVC_COMMAND(...)                                                                          \
-    static const bool NSVC_CONCAT(nsvcCommand, __LINE__) =                                         \
+#define NSVC_COMMAND(...)                                  \
+    static const bool NSVC_CONCAT(nsvcCommand, __LINE__) = \
         ::nsvc::tool::RegisterCommand(::nsvc::tool::Command{__VA_ARGS__})
-#define NSVC_TOUR_STEP(...)                                                                        \
-    static const bool NSVC_CONCAT(nsvcTourStep, __LINE__) =                                        \
+#define NSVC_TOUR_STEP(...)                                 \
+    static const bool NSVC_CONCAT(nsvcTourStep, __LINE__) = \
         ::nsvc::tool::RegisterTourStep(::nsvc::tool::TourStep{__VA_ARGS__})

@@ -34,8 +34,9 @@ constexpr const char kExitCodes[] =
     "  2  bad usage: the command line was not understood and nothing was tried\n";
 
 void PrintHelp() {
-    std::printf("usage: nsvc COMMAND [ARGS...]   (nsvc COMMAND --help for one command)\n"
-                "       nsvc --version           nsvc's and the library's version\n\n");
+    std::printf(
+        "usage: nsvc COMMAND [ARGS...]   (nsvc COMMAND --help for one command)\n"
+        "       nsvc --version           nsvc's and the library's version\n\n");
     std::vector<Command> sorted = Commands();
     std::sort(sorted.begin(), sorted.end(),
               [](const Command& a, const Command& b) { return std::strcmp(a.name, b.name) < 0; });

@@ -5,7 +5,9 @@
 
 namespace nsvc::platform {
 
-const char* GetEnvVar(const char* name) { return std::getenv(name); }
+const char* GetEnvVar(const char* name) {
+    return std::getenv(name);
+}
 
 int SetEnvVar(const char* name, const char* value) {
     return value ? setenv(name, value, 1) : unsetenv(name);

@@ -12,7 +12,8 @@ namespace {
 
 thread_local DWORD t_lastError = 0;
 
-template <class T> T* As(InternetHandle handle, NetKind kind) {
+template <class T>
+T* As(InternetHandle handle, NetKind kind) {
     if (handle == nullptr) {
         NetFail(ERROR_INVALID_HANDLE);
         return nullptr;
@@ -137,8 +138,7 @@ bool NetAddRequestHeaders(InternetHandle request, const char* headers, int lengt
         size_t end = all.find('\n');
         std::string_view line = all.substr(0, end);
         all = end == std::string_view::npos ? std::string_view() : all.substr(end + 1);
-        while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
-            line.remove_suffix(1);
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.remove_suffix(1);
         if (!line.empty() && !AddHeaderLine(*r, line, modifiers)) ok = false;
     }
     return ok;
@@ -214,17 +214,17 @@ bool NetSetOption(InternetHandle handle, DWORD option, DWORD value) {
     if (handle == nullptr) return NetFail(ERROR_INVALID_HANDLE);
     NetTimeouts& t = handle->timeouts;
     switch (option) {
-    case inet::kOptionConnectTimeout:
-        t.connectMs = value;
-        return true;
-    case inet::kOptionSendTimeout:
-        t.sendMs = value;
-        return true;
-    case inet::kOptionReceiveTimeout:
-        t.receiveMs = value;
-        return true;
-    default:
-        return t.bounds.Set(option, value) || NetFail(inet::kErrorInvalidOption);
+        case inet::kOptionConnectTimeout:
+            t.connectMs = value;
+            return true;
+        case inet::kOptionSendTimeout:
+            t.sendMs = value;
+            return true;
+        case inet::kOptionReceiveTimeout:
+            t.receiveMs = value;
+            return true;
+        default:
+            return t.bounds.Set(option, value) || NetFail(inet::kErrorInvalidOption);
     }
 }
 

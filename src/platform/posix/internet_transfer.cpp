@@ -89,8 +89,7 @@ size_t OnHeaderLine(char* data, size_t, size_t n, void* user) {
         return 0;
     }
     if (!end) {
-        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
-            line.remove_suffix(1);
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
         r.rawHeaders.append(line).append("\r\n");
         return n;
     }
@@ -224,7 +223,8 @@ bool WithinBounds(NetRequest& r, int& waitMs) {
 
 // Runs the transfer until `done` holds, the transfer ends, or a bound passes once connected
 // (curl's connect time-out covers the time before).
-template <class Done> bool Drive(NetRequest& r, Done done) {
+template <class Done>
+bool Drive(NetRequest& r, Done done) {
     for (;;) {
         if (done() || r.finished) return true;
         int running = 0;

@@ -9,9 +9,15 @@
 
 namespace nsvc::platform {
 
-void* TaskMemAlloc(std::size_t size) { return std::malloc(size == 0 ? 1 : size); }
-void* TaskMemRealloc(void* block, std::size_t size) { return std::realloc(block, size == 0 ? 1 : size); }
-void TaskMemFree(void* block) { std::free(block); }
+void* TaskMemAlloc(std::size_t size) {
+    return std::malloc(size == 0 ? 1 : size);
+}
+void* TaskMemRealloc(void* block, std::size_t size) {
+    return std::realloc(block, size == 0 ? 1 : size);
+}
+void TaskMemFree(void* block) {
+    std::free(block);
+}
 
 void AdviseLargeFill(void* block, std::size_t size) {
 #ifdef MADV_HUGEPAGE

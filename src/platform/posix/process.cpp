@@ -66,8 +66,7 @@ static int ResolveProgram(std::string name, std::string& path) {
 // The shell's first word when it is written plainly (quotes and escapes only, no expansion,
 // assignment or operator); false otherwise.
 static bool PlainFirstWord(const char* p, std::string& word) {
-    while (*p == ' ' || *p == '\t' || *p == '\n')
-        ++p;
+    while (*p == ' ' || *p == '\t' || *p == '\n') ++p;
     for (; *p != '\0' && std::strchr(" \t\n;&|<>()", *p) == nullptr; ++p) {
         if (std::strchr("$`*?[=~#{}!", *p) != nullptr) return false;
         if (*p == '\\') {
@@ -118,20 +117,19 @@ static int DocumentArguments(const char* path, std::vector<std::string>& argv) {
 
 static int ArgumentsOf(const char* command, CommandForm form, std::vector<std::string>& argv) {
     switch (form) {
-    case CommandForm::Shell:
-        return ShellArguments(command ? command : "", argv);
-    case CommandForm::Program:
-        return ProgramArguments(command, argv);
-    case CommandForm::Document:
-        return DocumentArguments(command, argv);
+        case CommandForm::Shell:
+            return ShellArguments(command ? command : "", argv);
+        case CommandForm::Program:
+            return ProgramArguments(command, argv);
+        case CommandForm::Document:
+            return DocumentArguments(command, argv);
     }
     return EINVAL;
 }
 
 static int Spawn(const std::vector<std::string>& argv, bool ownSession, pid_t& pid) {
     std::vector<char*> pointers;
-    for (const std::string& word : argv)
-        pointers.push_back(const_cast<char*>(word.c_str()));
+    for (const std::string& word : argv) pointers.push_back(const_cast<char*>(word.c_str()));
     pointers.push_back(nullptr);
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
@@ -200,8 +198,7 @@ void CloseProcess(ProcessHandles& process) {
 
 static std::string ShellQuoted(const char* text) {
     std::string quoted = "'";
-    for (const char* p = text; *p != '\0'; ++p)
-        quoted += *p == '\'' ? "'\\''" : std::string(1, *p);
+    for (const char* p = text; *p != '\0'; ++p) quoted += *p == '\'' ? "'\\''" : std::string(1, *p);
     return quoted + "'";
 }
 

@@ -196,8 +196,9 @@ std::string DwordBytes(long value) {
 /// The keys the system itself provides: the time zone of the C library, read afresh at each
 /// call as Windows keeps its own up to date, and the program that opens web addresses.
 Hive SystemKeys() {
-    static const char kZone[] = "HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\"
-                                "TimeZoneInformation";
+    static const char kZone[] =
+        "HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\"
+        "TimeZoneInformation";
     tzset();
     time_t now = time(nullptr);
     struct tm local {};

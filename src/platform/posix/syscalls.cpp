@@ -15,14 +15,14 @@ namespace {
 
 int FlagsFor(OpenFor how) {
     switch (how) {
-    case OpenFor::Read:
-        return O_RDONLY;
-    case OpenFor::CreateNew:
-        return O_WRONLY | O_CREAT | O_EXCL;
-    case OpenFor::Append:
-        return O_WRONLY | O_CREAT | O_APPEND;
-    case OpenFor::AppendFresh:
-        return O_WRONLY | O_CREAT | O_APPEND | O_TRUNC;
+        case OpenFor::Read:
+            return O_RDONLY;
+        case OpenFor::CreateNew:
+            return O_WRONLY | O_CREAT | O_EXCL;
+        case OpenFor::Append:
+            return O_WRONLY | O_CREAT | O_APPEND;
+        case OpenFor::AppendFresh:
+            return O_WRONLY | O_CREAT | O_APPEND | O_TRUNC;
     }
     return O_RDONLY;
 }
@@ -40,8 +40,7 @@ int Open(const char* path, OpenFor how, FileHandle& file) {
 
 int Read(FileHandle file, void* buffer, size_t size, size_t& got) {
     ssize_t n = 0;
-    do
-        n = read(static_cast<int>(file), buffer, size);
+    do n = read(static_cast<int>(file), buffer, size);
     while (n < 0 && errno == EINTR);
     got = n > 0 ? static_cast<size_t>(n) : 0;
     return n < 0 ? FailCall("read", nullptr) : 0;
@@ -49,8 +48,7 @@ int Read(FileHandle file, void* buffer, size_t size, size_t& got) {
 
 int Write(FileHandle file, const void* data, size_t size, size_t& written) {
     ssize_t n = 0;
-    do
-        n = write(static_cast<int>(file), data, size);
+    do n = write(static_cast<int>(file), data, size);
     while (n < 0 && errno == EINTR);
     written = n > 0 ? static_cast<size_t>(n) : 0;
     return n < 0 ? FailCall("write", nullptr) : 0;

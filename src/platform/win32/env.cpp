@@ -5,7 +5,9 @@
 
 namespace nsvc::platform {
 
-const char* GetEnvVar(const char* name) { return std::getenv(name); }
+const char* GetEnvVar(const char* name) {
+    return std::getenv(name);
+}
 
 int SetEnvVar(const char* name, const char* value) {
     return _putenv_s(name, value ? value : "") == 0 ? 0 : -1;

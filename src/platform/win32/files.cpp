@@ -70,10 +70,10 @@ bool FileWriteStamp(const char* path, FileStamp& stamp) {
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (path == nullptr || !GetFileAttributesExA(path, GetFileExInfoStandard, &data)) return false;
     const FILETIME& t = data.ftLastWriteTime;
-    stamp.writeTime = static_cast<int64_t>((static_cast<uint64_t>(t.dwHighDateTime) << 32) |
-                                           t.dwLowDateTime);
-    stamp.size = static_cast<int64_t>((static_cast<uint64_t>(data.nFileSizeHigh) << 32) |
-                                      data.nFileSizeLow);
+    stamp.writeTime =
+        static_cast<int64_t>((static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime);
+    stamp.size =
+        static_cast<int64_t>((static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
     return true;
 }
 

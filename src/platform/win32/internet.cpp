@@ -429,9 +429,9 @@ int SystemNetErrorMessage(DWORD error, char* out, int size) {
         }
     }
     HMODULE module = GetModuleHandleA("wininet.dll");
-    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_FROM_SYSTEM |
-                                 FORMAT_MESSAGE_IGNORE_INSERTS,
-                             module, error, 0, out, static_cast<DWORD>(size), nullptr);
+    DWORD n = FormatMessageA(
+        FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        module, error, 0, out, static_cast<DWORD>(size), nullptr);
     return static_cast<int>(n);
 }
 

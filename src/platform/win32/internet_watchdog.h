@@ -29,7 +29,8 @@ class Watchdog {
 
     /// Runs \p call with the watch armed from \p first on. \returns true when the bound passed
     /// during the call: the handles are closed then, whatever the call returned.
-    template <class Call> bool Run(Clock::time_point first, Decide decide, Call call) {
+    template <class Call>
+    bool Run(Clock::time_point first, Decide decide, Call call) {
         Arm(first, std::move(decide));
         call();
         DWORD error = GetLastError(); // the call's, whatever the lock does to it

@@ -14,19 +14,19 @@ HANDLE AsHandle(FileHandle file) {
 int Open(const char* path, OpenFor how, FileHandle& file) {
     DWORD access = GENERIC_WRITE, disposition = OPEN_ALWAYS;
     switch (how) {
-    case OpenFor::Read:
-        access = GENERIC_READ, disposition = OPEN_EXISTING;
-        break;
-    case OpenFor::CreateNew:
-        disposition = CREATE_NEW;
-        break;
-    // Append access only: every write lands at the end, also beside another process's.
-    case OpenFor::Append:
-        access = FILE_APPEND_DATA;
-        break;
-    case OpenFor::AppendFresh:
-        access = FILE_APPEND_DATA, disposition = CREATE_ALWAYS;
-        break;
+        case OpenFor::Read:
+            access = GENERIC_READ, disposition = OPEN_EXISTING;
+            break;
+        case OpenFor::CreateNew:
+            disposition = CREATE_NEW;
+            break;
+        // Append access only: every write lands at the end, also beside another process's.
+        case OpenFor::Append:
+            access = FILE_APPEND_DATA;
+            break;
+        case OpenFor::AppendFresh:
+            access = FILE_APPEND_DATA, disposition = CREATE_ALWAYS;
+            break;
     }
     // A reader lets another process rename a new file over the one it reads (it keeps the old).
     DWORD share =

@@ -74,8 +74,7 @@ void WriteMarker(const std::string& path, int argc, char** argv, bool released) 
     std::string part = path + ".part";
     {
         std::ofstream out(part, std::ios::binary | std::ios::trunc);
-        for (int i = 1; i < argc; ++i)
-            out << "arg=" << argv[i] << "\n";
+        for (int i = 1; i < argc; ++i) out << "arg=" << argv[i] << "\n";
         out << StartLine() << "\n" << inherited;
         if (!released) out << "released=no\n";
     }

@@ -58,8 +58,7 @@ const char* TagOf(const char* arg) {
 
 std::string Digits(int n) {
     std::string text;
-    for (int i = 0; i < n; ++i)
-        text += static_cast<char>('0' + i % 10);
+    for (int i = 0; i < n; ++i) text += static_cast<char>('0' + i % 10);
     return text;
 }
 

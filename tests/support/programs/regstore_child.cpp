@@ -72,7 +72,8 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
-    std::fprintf(stderr, "usage: regstore_child idle | options | facade PATH VALUE | write FILE N | "
-                         "saveloop FILE MAX\n");
+    std::fprintf(stderr,
+                 "usage: regstore_child idle | options | facade PATH VALUE | write FILE N | "
+                 "saveloop FILE MAX\n");
     return 2;
 }

@@ -17,7 +17,8 @@ namespace {
 
 volatile int64_t g_sink; // keeps each result alive, so no loop is optimised away
 
-template <class Body> jlong TimeLoop(jint iterations, Body body) {
+template <class Body>
+jlong TimeLoop(jint iterations, Body body) {
     int64_t sum = 0;
     auto start = std::chrono::steady_clock::now();
     for (jint i = 0; i < iterations; ++i) sum += body(i);

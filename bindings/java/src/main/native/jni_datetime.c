@@ -19,7 +19,8 @@ JNIEXPORT jboolean NATIVES(isValidTimeInt)(JNIEnv* env, jclass cls, jint time) {
     return nsvc_datetime_is_valid_time_int(time) != 0;
 }
 
-JNIEXPORT jint NATIVES(monthName)(JNIEnv* env, jclass cls, jint month, jint abbreviated, jbyteArray out) {
+JNIEXPORT jint NATIVES(monthName)(JNIEnv* env, jclass cls, jint month, jint abbreviated,
+                                  jbyteArray out) {
     (void)cls;
     OutText o;
     if (out_open(env, out, &o)) return 0;
@@ -27,7 +28,8 @@ JNIEXPORT jint NATIVES(monthName)(JNIEnv* env, jclass cls, jint month, jint abbr
                      nsvc_datetime_month_name(month, abbreviated, o.chars, o.size, &o.needed));
 }
 
-JNIEXPORT jlong NATIVES(dateTimeSet)(JNIEnv* env, jclass cls, jint date, jint time, jintArray code) {
+JNIEXPORT jlong NATIVES(dateTimeSet)(JNIEnv* env, jclass cls, jint date, jint time,
+                                     jintArray code) {
     (void)cls;
     nsvc_datetime v = {0, 0, 0, 0, 0, 0};
     set_int(env, code, 0, checked(env, nsvc_datetime_set(&v, date, time)));
@@ -79,7 +81,8 @@ JNIEXPORT jint NATIVES(dateTimeJulianDay)(JNIEnv* env, jclass cls, jlong value) 
     return checked(env, nsvc_datetime_julian_day(&v));
 }
 
-JNIEXPORT jint NATIVES(dateTimeCompare)(JNIEnv* env, jclass cls, jlong value, jlong other, jint fields) {
+JNIEXPORT jint NATIVES(dateTimeCompare)(JNIEnv* env, jclass cls, jlong value, jlong other,
+                                        jint fields) {
     (void)cls;
     nsvc_datetime a = unpack_datetime(value), b = unpack_datetime(other);
     return checked(env, nsvc_datetime_compare(&a, &b, fields));
@@ -101,7 +104,8 @@ JNIEXPORT jfloat NATIVES(dateTimeDaysTo)(JNIEnv* env, jclass cls, jlong value, j
     return days;
 }
 
-JNIEXPORT jint NATIVES(dateTimeToText)(JNIEnv* env, jclass cls, jlong value, jint style, jbyteArray out) {
+JNIEXPORT jint NATIVES(dateTimeToText)(JNIEnv* env, jclass cls, jlong value, jint style,
+                                       jbyteArray out) {
     (void)cls;
     /* Stored whole (see unpack_datetime_whole); out holds NSVC_DATETIME_TEXT_MAX bytes. */
     DateTimeWhole v = unpack_datetime_whole(value);
@@ -142,12 +146,14 @@ JNIEXPORT jint NATIVES(parseDateFields)(JNIEnv* env, jclass cls, jbyteArray text
     (void)cls;
     InText t;
     if (in_open(env, text, &t)) return 0;
-    int32_t r = nsvc_datetime_parse_date_fields(t.chars, yearField, monthField, dayField, (char)sep);
+    int32_t r =
+        nsvc_datetime_parse_date_fields(t.chars, yearField, monthField, dayField, (char)sep);
     in_close(&t);
     return checked(env, r);
 }
 
-JNIEXPORT jlong NATIVES(dateTimeFromText)(JNIEnv* env, jclass cls, jbyteArray text, jintArray code) {
+JNIEXPORT jlong NATIVES(dateTimeFromText)(JNIEnv* env, jclass cls, jbyteArray text,
+                                          jintArray code) {
     (void)cls;
     InText t;
     nsvc_datetime v = {0, 0, 0, 0, 0, 0};

@@ -49,7 +49,8 @@ JNIEXPORT void NATIVES(textFree)(JNIEnv* env, jclass cls, jlong text) {
     nsvc_text_free((nsvc_text*)(intptr_t)text);
 }
 
-JNIEXPORT jlong NATIVES(syncTime)(JNIEnv* env, jclass cls, jint mode, jintArray code, jobjectArray message) {
+JNIEXPORT jlong NATIVES(syncTime)(JNIEnv* env, jclass cls, jint mode, jintArray code,
+                                  jobjectArray message) {
     (void)cls;
     nsvc_datetime v = {0, 0, 0, 0, 0, 0};
     nsvc_text* m = nsvc_text_new();

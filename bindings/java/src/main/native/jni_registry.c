@@ -57,8 +57,8 @@ JNIEXPORT jint NATIVES(regSetValue)(JNIEnv* env, jclass cls, jlong key, jbyteArr
     InText n;
     if (in_open(env, name, &n)) return 0;
     jbyte* bytes = data == NULL ? NULL : (*env)->GetByteArrayElements(env, data, NULL);
-    int32_t r = nsvc_reg_set_value((nsvc_hkey)key, n.chars, 0, (uint32_t)type, (const uint8_t*)bytes,
-                                   (uint32_t)length);
+    int32_t r = nsvc_reg_set_value((nsvc_hkey)key, n.chars, 0, (uint32_t)type,
+                                   (const uint8_t*)bytes, (uint32_t)length);
     if (bytes != NULL) (*env)->ReleaseByteArrayElements(env, data, bytes, JNI_ABORT);
     in_close(&n);
     return checked(env, r);

@@ -48,8 +48,8 @@ typedef struct {
 static int open_setting(JNIEnv* env, jbyteArray s, jbyteArray k, jbyteArray v, jbyteArray f,
                         SettingTexts* t) {
     t->section.chars = t->key.chars = t->value.chars = t->file.chars = NULL;
-    return in_open(env, s, &t->section) || in_open(env, k, &t->key) ||
-           in_open(env, v, &t->value) || in_open(env, f, &t->file);
+    return in_open(env, s, &t->section) || in_open(env, k, &t->key) || in_open(env, v, &t->value) ||
+           in_open(env, f, &t->file);
 }
 
 static void close_setting(SettingTexts* t) {
@@ -80,7 +80,8 @@ JNIEXPORT jint NATIVES(writeSetting)(JNIEnv* env, jclass cls, jbyteArray section
     SettingTexts t;
     jint r = 0;
     if (!open_setting(env, section, key, value, file, &t))
-        r = checked(env, nsvc_settings_write(t.section.chars, t.key.chars, t.value.chars, t.file.chars));
+        r = checked(env,
+                    nsvc_settings_write(t.section.chars, t.key.chars, t.value.chars, t.file.chars));
     close_setting(&t);
     return r;
 }
@@ -104,19 +105,20 @@ JNIEXPORT jint NATIVES(readSettingInt)(JNIEnv* env, jclass cls, jbyteArray secti
     return int_setting(env, section, key, defaultValue, file, nsvc_settings_read_int);
 }
 
-JNIEXPORT jint NATIVES(writeSettingInt)(JNIEnv* env, jclass cls, jbyteArray section,
-                                        jbyteArray key, jint value, jbyteArray file) {
+JNIEXPORT jint NATIVES(writeSettingInt)(JNIEnv* env, jclass cls, jbyteArray section, jbyteArray key,
+                                        jint value, jbyteArray file) {
     (void)cls;
     return int_setting(env, section, key, value, file, nsvc_settings_write_int);
 }
 
-JNIEXPORT jint NATIVES(readSettingBool)(JNIEnv* env, jclass cls, jbyteArray section,
-                                        jbyteArray key, jint defaultFlag, jbyteArray file) {
+JNIEXPORT jint NATIVES(readSettingBool)(JNIEnv* env, jclass cls, jbyteArray section, jbyteArray key,
+                                        jint defaultFlag, jbyteArray file) {
     (void)cls;
     return int_setting(env, section, key, defaultFlag, file, nsvc_settings_read_bool);
 }
 
-JNIEXPORT jint NATIVES(logWrite)(JNIEnv* env, jclass cls, jbyteArray tag, jbyteArray text, jint level) {
+JNIEXPORT jint NATIVES(logWrite)(JNIEnv* env, jclass cls, jbyteArray tag, jbyteArray text,
+                                 jint level) {
     (void)cls;
     InText t, m;
     m.chars = NULL;

@@ -89,8 +89,6 @@ void scratch_close(Scratch* s);
 /** The JNI name of a native method of org.nativesvc.Natives. */
 #define NATIVES(name) JNICALL Java_org_nativesvc_Natives_##name
 
-
-
 /** Calls \p call with the text of \p array; interface errors thrown. */
 jint call_text_int(JNIEnv* env, jbyteArray array, int32_t (*call)(const char*));
 /** Calls \p call with the text of \p array and \p arg. */

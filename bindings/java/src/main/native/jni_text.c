@@ -96,7 +96,8 @@ JNIEXPORT jint NATIVES(getFieldInt)(JNIEnv* env, jclass cls, jbyteArray record, 
     return checked(env, r);
 }
 
-JNIEXPORT jint NATIVES(compareText)(JNIEnv* env, jclass cls, jbyteArray a, jbyteArray b, jint mode) {
+JNIEXPORT jint NATIVES(compareText)(JNIEnv* env, jclass cls, jbyteArray a, jbyteArray b,
+                                    jint mode) {
     (void)cls;
     return call_text_text_int(env, a, b, mode, nsvc_str_compare);
 }
@@ -120,7 +121,8 @@ JNIEXPORT jint NATIVES(findChar)(JNIEnv* env, jclass cls, jbyte c, jbyteArray te
     return checked(env, r);
 }
 
-JNIEXPORT jint NATIVES(scramble)(JNIEnv* env, jclass cls, jbyteArray chars, jint direction, jint key) {
+JNIEXPORT jint NATIVES(scramble)(JNIEnv* env, jclass cls, jbyteArray chars, jint direction,
+                                 jint key) {
     (void)cls;
     jsize n = chars == NULL ? 0 : (*env)->GetArrayLength(env, chars);
     jbyte* p = chars == NULL ? NULL : (*env)->GetByteArrayElements(env, chars, NULL);
@@ -187,7 +189,8 @@ JNIEXPORT jint NATIVES(saveToFile)(JNIEnv* env, jclass cls, jbyteArray bytes, jb
     return checked(env, r);
 }
 
-JNIEXPORT jint NATIVES(loadFromFile)(JNIEnv* env, jclass cls, jbyteArray path, jobjectArray content) {
+JNIEXPORT jint NATIVES(loadFromFile)(JNIEnv* env, jclass cls, jbyteArray path,
+                                     jobjectArray content) {
     (void)cls;
     InText p;
     if (in_open(env, path, &p)) return 0;

@@ -25,7 +25,8 @@ final class Buffers {
     static String text(Fill call, int size) {
         byte[] out = new byte[size];
         int n = call.into(out);
-        if (n >= 0) return NativeText.s(out, n);
+        if (n >= 0)
+            return NativeText.s(out, n);
         return NativeText.s(bytes(call, -(n + 1)));
     }
 
@@ -34,9 +35,11 @@ final class Buffers {
         byte[] out = new byte[Math.max(size, 1)];
         for (;;) {
             int n = call.into(out);
-            if (n >= 0) return n == out.length ? out : Arrays.copyOf(out, n);
+            if (n >= 0)
+                return n == out.length ? out : Arrays.copyOf(out, n);
             int needed = -(n + 1);
-            if (needed <= out.length) throw new IllegalStateException("output size not reported");
+            if (needed <= out.length)
+                throw new IllegalStateException("output size not reported");
             out = new byte[needed];
         }
     }

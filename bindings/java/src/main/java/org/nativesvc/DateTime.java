@@ -22,7 +22,7 @@ import static org.nativesvc.NativeText.z;
  * @param second 0..255
  */
 public record DateTime(int year, int month, int day, int hour, int minute, int second)
-        implements Comparable<DateTime> {
+    implements Comparable<DateTime> {
     /** The longest text of any style, and more. */
     static final int TEXT_MAX = 32;
 
@@ -30,9 +30,11 @@ public record DateTime(int year, int month, int day, int hour, int minute, int s
     public static final DateTime EMPTY = new DateTime(1900, 0, 0, 0, 0, 0);
 
     public DateTime {
-        if (year < 1900 || year > 2155) throw new IllegalArgumentException("year " + year);
+        if (year < 1900 || year > 2155)
+            throw new IllegalArgumentException("year " + year);
         for (int f : new int[] {month, day, hour, minute, second}) {
-            if (f < 0 || f > 255) throw new IllegalArgumentException("field " + f);
+            if (f < 0 || f > 255)
+                throw new IllegalArgumentException("field " + f);
         }
     }
 
@@ -44,8 +46,10 @@ public record DateTime(int year, int month, int day, int hour, int minute, int s
     public static DateTime of(int date, int time) {
         int[] code = new int[1];
         long packed = Natives.dateTimeSet(date, time, code);
-        if (code[0] == -1) throw new IllegalArgumentException("Invalid Date: " + date);
-        if (code[0] == -2) throw new IllegalArgumentException("Invalid Time: " + time);
+        if (code[0] == -1)
+            throw new IllegalArgumentException("Invalid Date: " + date);
+        if (code[0] == -2)
+            throw new IllegalArgumentException("Invalid Time: " + time);
         return unpack(packed);
     }
 
@@ -136,7 +140,8 @@ public record DateTime(int year, int month, int day, int hour, int minute, int s
      * @throws IllegalArgumentException for a style above 30
      */
     public String toText(int style) {
-        if (style < 0 || style > 30) throw new IllegalArgumentException("style " + style);
+        if (style < 0 || style > 30)
+            throw new IllegalArgumentException("style " + style);
         // Every style fits the scratch, so one call always gives the whole text.
         Scratch scratch = Scratch.get();
         return scratch.text(Natives.dateTimeToTextAt(pack(), style, scratch.address));
@@ -173,8 +178,8 @@ public record DateTime(int year, int month, int day, int hour, int minute, int s
     }
 
     /** A date from fields of a record: the date integer, or 1 bad year, 2 bad month, 3 bad day. */
-    public static int parseDateFields(String text, int yearField, int monthField, int dayField,
-                                      char separator) {
+    public static int parseDateFields(
+        String text, int yearField, int monthField, int dayField, char separator) {
         return Natives.parseDateFields(z(text), yearField, monthField, dayField, b(separator));
     }
 
@@ -186,12 +191,12 @@ public record DateTime(int year, int month, int day, int hour, int minute, int s
     /** The six bytes in file order, the first in the highest used byte. */
     long pack() {
         return ((long) (year - 1900) << 40) | ((long) month << 32) | ((long) day << 24)
-                | ((long) hour << 16) | ((long) minute << 8) | second;
+            | ((long) hour << 16) | ((long) minute << 8) | second;
     }
 
     static DateTime unpack(long p) {
         return new DateTime((int) (p >>> 40 & 0xFF) + 1900, (int) (p >>> 32 & 0xFF),
-                (int) (p >>> 24 & 0xFF), (int) (p >>> 16 & 0xFF), (int) (p >>> 8 & 0xFF),
-                (int) (p & 0xFF));
+            (int) (p >>> 24 & 0xFF), (int) (p >>> 16 & 0xFF), (int) (p >>> 8 & 0xFF),
+            (int) (p & 0xFF));
     }
 }

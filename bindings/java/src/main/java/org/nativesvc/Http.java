@@ -70,7 +70,8 @@ public final class Http {
 
         /** A read-only view of the body; valid until {@link #close()}. */
         public ByteBuffer buffer() {
-            if (text == 0) throw new IllegalStateException("body closed");
+            if (text == 0)
+                throw new IllegalStateException("body closed");
             return buffer.duplicate();
         }
 

@@ -21,7 +21,8 @@ final class NativeLoader {
 
     /** Loads the library once per class loader; later calls return at once. */
     static synchronized void load() {
-        if (loaded) return;
+        if (loaded)
+            return;
         String override = System.getProperty(LIBRARY_PROPERTY);
         if (override != null && !override.isEmpty()) {
             System.load(Path.of(override).toAbsolutePath().toString());
@@ -39,12 +40,17 @@ final class NativeLoader {
     /** The os-arch folder of the running JVM: linux-x86_64, windows-x86_64, linux-aarch64... */
     static String platformFolder() {
         String os = System.getProperty("os.name", "").toLowerCase(Locale.ROOT);
-        if (os.startsWith("windows")) os = "windows";
-        else if (os.startsWith("mac")) os = "darwin";
-        else if (os.startsWith("linux")) os = "linux";
+        if (os.startsWith("windows"))
+            os = "windows";
+        else if (os.startsWith("mac"))
+            os = "darwin";
+        else if (os.startsWith("linux"))
+            os = "linux";
         String arch = System.getProperty("os.arch", "").toLowerCase(Locale.ROOT);
-        if (arch.equals("amd64") || arch.equals("x86_64")) arch = "x86_64";
-        else if (arch.equals("arm64")) arch = "aarch64";
+        if (arch.equals("amd64") || arch.equals("x86_64"))
+            arch = "x86_64";
+        else if (arch.equals("arm64"))
+            arch = "aarch64";
         return os + "-" + arch;
     }
 
@@ -56,7 +62,7 @@ final class NativeLoader {
         try (InputStream in = NativeLoader.class.getResourceAsStream(resource)) {
             if (in == null) {
                 throw new UnsatisfiedLinkError("nativesvc: no native library for "
-                        + platformFolder() + " in the jar (" + resource + ")");
+                    + platformFolder() + " in the jar (" + resource + ")");
             }
             Path dir = Files.createTempDirectory("nativesvc-");
             Path file = dir.resolve(resource.substring(resource.lastIndexOf('/') + 1));

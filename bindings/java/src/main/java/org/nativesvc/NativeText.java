@@ -63,7 +63,8 @@ final class NativeText {
      * that the code page cannot hold is refused: cutting at '?' instead would be a silent error.
      */
     static byte b(char c) {
-        if (c < 0x80 && ASCII_COMPATIBLE) return (byte) c;
+        if (c < 0x80 && ASCII_COMPATIBLE)
+            return (byte) c;
         byte[] bytes = String.valueOf(c).getBytes(CHARSET);
         if (bytes.length != 1 || !CHARSET.newEncoder().canEncode(c)) {
             throw new IllegalArgumentException("not a single byte in " + CHARSET + ": " + c);

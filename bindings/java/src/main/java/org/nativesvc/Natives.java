@@ -61,7 +61,8 @@ final class Natives {
     static native int settingsPath(byte[] out);
     static native int programFolderOf(byte[] exePath, int lowerCaseFolder, byte[] out);
     static native int settingsPathOf(byte[] exePath, int lowerCaseFolder, byte[] out);
-    static native int readSetting(byte[] section, byte[] key, byte[] defaultText, byte[] file, byte[] out);
+    static native int readSetting(
+        byte[] section, byte[] key, byte[] defaultText, byte[] file, byte[] out);
     static native int writeSetting(byte[] section, byte[] key, byte[] value, byte[] file);
     static native int readSettingInt(byte[] section, byte[] key, int defaultValue, byte[] file);
     static native int writeSettingInt(byte[] section, byte[] key, int value, byte[] file);
@@ -95,7 +96,8 @@ final class Natives {
     static native long bufferAddress(java.nio.ByteBuffer buffer);
     static native int parseDate(byte[] text);
     static native int parseTime(byte[] text);
-    static native int parseDateFields(byte[] text, int yearField, int monthField, int dayField, byte separator);
+    static native int parseDateFields(
+        byte[] text, int yearField, int monthField, int dayField, byte separator);
     static native int parseTimeDecimal(byte[] text);
     static native long dateTimeFromText(byte[] text, int[] code);
 
@@ -118,7 +120,9 @@ final class Natives {
     /** \returns the Windows code; the handle in handleOut[0], the disposition in handleOut[1]. */
     static native int regOpenKey(long root, byte[] subKey, int access, long[] handleOut);
     static native int regCreateKey(long root, byte[] subKey, int access, long[] handleOut);
-    /** \returns the Windows code; type and length in typeAndLength, data into data (may be null). */
+    /**
+     * \returns the Windows code; type and length in typeAndLength, data into data (may be null).
+     */
     static native int regQueryValue(long key, byte[] name, int[] typeAndLength, byte[] data);
     static native int regSetValue(long key, byte[] name, int type, byte[] data, int length);
     static native int regDeleteKey(long root, byte[] subKey);

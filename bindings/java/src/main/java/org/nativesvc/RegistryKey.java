@@ -135,11 +135,13 @@ public final class RegistryKey implements AutoCloseable {
     }
 
     private synchronized long live() {
-        if (handle == 0) throw new IllegalStateException("registry key closed");
+        if (handle == 0)
+            throw new IllegalStateException("registry key closed");
         return handle;
     }
 
     private static void check(int code, String what) {
-        if (code != ERROR_SUCCESS) throw new NativeServiceException(code, "registry " + what);
+        if (code != ERROR_SUCCESS)
+            throw new NativeServiceException(code, "registry " + what);
     }
 }

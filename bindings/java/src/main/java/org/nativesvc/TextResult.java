@@ -11,7 +11,8 @@ package org.nativesvc;
  */
 public record TextResult(int code, String text) {
     public TextResult {
-        if (text == null) text = "";
+        if (text == null)
+            text = "";
     }
 
     /** true when the code is not negative. */

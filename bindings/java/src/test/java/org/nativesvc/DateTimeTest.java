@@ -15,15 +15,16 @@ class DateTimeTest {
     private static final DateTime SAMPLE = DateTime.of(20240305, 140709);
 
     @ParameterizedTest(name = "style {0}")
-    @CsvSource(delimiter = '|', quoteCharacter = '"', value = {
-        "0|20240305 14:07:09", "1|20240305", "2|14:07:09", "3|3/5/24 14:07:09", "4|3/5/24",
-        "5|14:07", "6|3/5/2024", "7|02:07:09PM", "8|02:07PM", "9|3/5/2024 14:07:09",
-        "10|20240305_140709", "11|140709", "12|03/05/2024", "13|03/05/2024 14:07", "14|03/05",
-        "15|03/05/2024 02:07PM", "16|03/05/2024 02:07:09PM", "17|03/05/2024 14:07:09",
-        "18|3/5/2024,14:07:09", "19|\"03/05/2024|14:07:09\"", "20|3/2024", "21|2024-Q1",
-        "22|Mar/2024", "23|Mar/24", "24|03/05/2024,14:07:09", "25|03/05/2024,14:07", "26|3/5",
-        "27|3/5/2024 14:07", "28|Mar+5%2C+2024", "29|Mar/5/2024 14:07:09", "30|2024/3/5"})
-    void everyStyleAsTheTableGivesIt(int style, String expected) {
+    @CsvSource(delimiter = '|', quoteCharacter = '"',
+        value = {"0|20240305 14:07:09", "1|20240305", "2|14:07:09", "3|3/5/24 14:07:09", "4|3/5/24",
+            "5|14:07", "6|3/5/2024", "7|02:07:09PM", "8|02:07PM", "9|3/5/2024 14:07:09",
+            "10|20240305_140709", "11|140709", "12|03/05/2024", "13|03/05/2024 14:07", "14|03/05",
+            "15|03/05/2024 02:07PM", "16|03/05/2024 02:07:09PM", "17|03/05/2024 14:07:09",
+            "18|3/5/2024,14:07:09", "19|\"03/05/2024|14:07:09\"", "20|3/2024", "21|2024-Q1",
+            "22|Mar/2024", "23|Mar/24", "24|03/05/2024,14:07:09", "25|03/05/2024,14:07", "26|3/5",
+            "27|3/5/2024 14:07", "28|Mar+5%2C+2024", "29|Mar/5/2024 14:07:09", "30|2024/3/5"})
+    void
+    everyStyleAsTheTableGivesIt(int style, String expected) {
         assertEquals(expected, SAMPLE.toText(style));
     }
 
@@ -46,11 +47,11 @@ class DateTimeTest {
 
     @Test
     void badIntegersAreRefused() {
-        IllegalArgumentException date = assertThrows(IllegalArgumentException.class,
-                () -> DateTime.of(21560101, 0));
+        IllegalArgumentException date =
+            assertThrows(IllegalArgumentException.class, () -> DateTime.of(21560101, 0));
         assertTrue(date.getMessage().contains("Invalid Date"));
-        IllegalArgumentException time = assertThrows(IllegalArgumentException.class,
-                () -> DateTime.of(20240101, 240001));
+        IllegalArgumentException time =
+            assertThrows(IllegalArgumentException.class, () -> DateTime.of(20240101, 240001));
         assertTrue(time.getMessage().contains("Invalid Time"));
     }
 
@@ -60,7 +61,8 @@ class DateTimeTest {
         assertEquals("20231231 09:30:05", d.plusDays(-5).toText(0));
         assertEquals("20240105 09:30:05", d.toText(0), "the value itself is unchanged");
         assertEquals("20240106 00:00:04", d.plusSeconds(14 * 3600 + 29 * 60 + 59).toText(0));
-        assertEquals("19000101 09:30:05", d.plusDays(-1_000_000).toText(0), "stops at the first day");
+        assertEquals(
+            "19000101 09:30:05", d.plusDays(-1_000_000).toText(0), "stops at the first day");
         assertEquals(5, d.weekday(false)); // a Friday
         assertEquals(4, d.weekday(true));
         assertEquals(2451545, DateTime.of(20000101, 0).julianDay());
@@ -86,12 +88,12 @@ class DateTimeTest {
     }
 
     @ParameterizedTest(name = "{0}(\"{1}\") = {2}")
-    @CsvSource({
-        "date, 24-02-29, 20240229", "date, 1/5/24, 20240105", "date, 20240105, 20240105",
+    @CsvSource({"date, 24-02-29, 20240229", "date, 1/5/24, 20240105", "date, 20240105, 20240105",
         "date, 2024-13-01, -2", "date, 2024-02-32, -3", "date, nonsense, -1",
         "time, 2:30:15 PM, 143015", "time, 930, 93000", "time, 24:00, -1", "time, 10:60, -2",
         "decimal, 9.5, 93000", "decimal, 14.25, 141500", "decimal, 10:00:61, -3"})
-    void parsers(String parser, String text, int expected) {
+    void
+    parsers(String parser, String text, int expected) {
         int got = switch (parser) {
             case "date" -> DateTime.parseDate(text);
             case "time" -> DateTime.parseTime(text);

@@ -14,8 +14,8 @@ class ErrorsTest {
 
     @Test
     void interfaceRefusalsThrow() {
-        NativeServiceException e = assertThrows(NativeServiceException.class,
-                () -> Settings.read(null, "Key", "d", null));
+        NativeServiceException e =
+            assertThrows(NativeServiceException.class, () -> Settings.read(null, "Key", "d", null));
         assertEquals(-1900000001, e.code());
         assertTrue(e.getMessage().contains("NSVC_E_ARGUMENT"), e.getMessage());
         assertThrows(NativeServiceException.class, () -> Log.write(null, "x", 1));

@@ -13,11 +13,12 @@ import org.junit.jupiter.params.provider.CsvSource;
 
 class FieldsTest {
     @ParameterizedTest(name = "get(\"{0}\", {1}, {2}, {3})")
-    @CsvSource(delimiter = '|', value = {
-        "a,b,c|,|2|99|3|b,c", "a,b,c|,|-1|0|1|c", "a,b,c|,|5|0|-2|", "a,b,c|,|3|1|-1|",
-        "Software\\Vendor\\Tool|\\|-1|-1|4|Tool", "'  x   y  '|' '|2|0|2|'y '",
-        "café;€uro;ü|;|2|0|4|€uro"})
-    void getField(String record, char separator, int from, int to, int code, String text) {
+    @CsvSource(delimiter = '|',
+        value = {"a,b,c|,|2|99|3|b,c", "a,b,c|,|-1|0|1|c", "a,b,c|,|5|0|-2|", "a,b,c|,|3|1|-1|",
+            "Software\\Vendor\\Tool|\\|-1|-1|4|Tool", "'  x   y  '|' '|2|0|2|'y '",
+            "café;€uro;ü|;|2|0|4|€uro"})
+    void
+    getField(String record, char separator, int from, int to, int code, String text) {
         TextResult r = Fields.get(record, separator, from, to);
         assertEquals(code, r.code());
         assertEquals(text == null ? "" : text, r.text());

@@ -29,7 +29,9 @@ class NetworkTest {
     void bodiesArriveWholeOnAndOffTheHeap() {
         byte[] body = new byte[3 << 20];
         new Random(7).nextBytes(body);
-        for (int i = 0; i < body.length; ++i) if (body[i] == 0) body[i] = 1; // a NUL ends a chunk
+        for (int i = 0; i < body.length; ++i)
+            if (body[i] == 0)
+                body[i] = 1; // a NUL ends a chunk
         server.answer("/data", 200, () -> body);
         Http.Result r = Http.get(server.url("/data"));
         assertEquals(0, r.code());
@@ -79,10 +81,11 @@ class NetworkTest {
 
     @Test
     void clockReadsTheLoopbackTimePage() {
-        String line = "<td><div id=\"twd\">10:42:07</div> <a href=\"/cal\" title=\"Click for calendar\">"
-                + "Friday, January 5, 2024</a></td>";
-        String page = "<html><head><title>New York</title></head>\r\n<body>\r\n<table><tr>\r\n" + line
-                + "\r\n</tr></table>\r\n</body></html>\r\n";
+        String line =
+            "<td><div id=\"twd\">10:42:07</div> <a href=\"/cal\" title=\"Click for calendar\">"
+            + "Friday, January 5, 2024</a></td>";
+        String page = "<html><head><title>New York</title></head>\r\n<body>\r\n<table><tr>\r\n"
+            + line + "\r\n</tr></table>\r\n</body></html>\r\n";
         server.answer("/New_York", 200, () -> page.getBytes(CODE_PAGE));
         assertTrue(Settings.write("INTERNET", "TimeHost", server.host(), null));
         InternetClock.Reading r = InternetClock.sync(0);
@@ -111,9 +114,11 @@ class NetworkTest {
         DateTime est = InternetClock.nowEst();
         assertTrue(est.isValid());
         long fromUtc = java.time.LocalDateTime.now(java.time.ZoneOffset.ofTotalSeconds(offset))
+                           .toEpochSecond(java.time.ZoneOffset.UTC);
+        long got =
+            java.time.LocalDateTime
+                .of(est.year(), est.month(), est.day(), est.hour(), est.minute(), est.second())
                 .toEpochSecond(java.time.ZoneOffset.UTC);
-        long got = java.time.LocalDateTime.of(est.year(), est.month(), est.day(), est.hour(),
-                est.minute(), est.second()).toEpochSecond(java.time.ZoneOffset.UTC);
         assertTrue(Math.abs(got - fromUtc) <= 2, "UTC shifted by the offset");
     }
 }

@@ -23,7 +23,8 @@ class RegistryTest {
             assertEquals("Zoë €", key.queryString("Name"));
             RegistryKey.Value v = key.query("Name");
             assertEquals(RegistryKey.REG_SZ, v.type());
-            assertEquals("Zoë €".length() + 1, v.data().length, "one byte a character and the zero");
+            assertEquals(
+                "Zoë €".length() + 1, v.data().length, "one byte a character and the zero");
         }
         try (RegistryKey again = RegistryKey.create(HKCU, path)) {
             assertEquals(RegistryKey.REG_OPENED_EXISTING_KEY, again.disposition());
@@ -32,10 +33,12 @@ class RegistryTest {
             assertEquals("Zoë €", opened.queryString("Name"));
         }
         assertEquals(0, RegistryKey.delete(HKCU, path));
-        NativeServiceException gone = assertThrows(NativeServiceException.class,
-                () -> RegistryKey.open(HKCU, path, RegistryKey.KEY_READ));
-        assertEquals(RegistryKey.ERROR_FILE_NOT_FOUND == gone.code() ? RegistryKey.ERROR_FILE_NOT_FOUND
-                : RegistryKey.ERROR_PATH_NOT_FOUND, gone.code());
+        NativeServiceException gone = assertThrows(
+            NativeServiceException.class, () -> RegistryKey.open(HKCU, path, RegistryKey.KEY_READ));
+        assertEquals(RegistryKey.ERROR_FILE_NOT_FOUND == gone.code()
+                ? RegistryKey.ERROR_FILE_NOT_FOUND
+                : RegistryKey.ERROR_PATH_NOT_FOUND,
+            gone.code());
     }
 
     @Test

@@ -25,7 +25,7 @@ class SettingsLogTest {
         assertTrue(onDisk.contains("Owner=Zoë €5"), onDisk);
         byte[] bytes = Files.readAllBytes(file);
         assertTrue(indexOf(bytes, new byte[] {'Z', 'o', (byte) 0xEB, ' ', (byte) 0x80, '5'}) >= 0,
-                "ë and € as the CP1252 bytes EB and 80");
+            "ë and € as the CP1252 bytes EB and 80");
         assertEquals("none", Settings.read("SYS", "Missing", "none", file));
     }
 
@@ -44,9 +44,12 @@ class SettingsLogTest {
 
     @Test
     void locationsOfOtherExecutables() {
-        assertEquals("C:/tools/ledger", Settings.programFolderOf("C:\\Tools\\Ledger\\Release\\L.exe", true));
-        assertEquals("C:/tools/Ledger.ini", Settings.settingsPathOf("C:\\Tools\\LedgerDebug.exe", true));
-        assertEquals("/opt/Tools/Ledger.ini", Settings.settingsPathOf("/opt/Tools/debug/Ledger", false));
+        assertEquals(
+            "C:/tools/ledger", Settings.programFolderOf("C:\\Tools\\Ledger\\Release\\L.exe", true));
+        assertEquals(
+            "C:/tools/Ledger.ini", Settings.settingsPathOf("C:\\Tools\\LedgerDebug.exe", true));
+        assertEquals(
+            "/opt/Tools/Ledger.ini", Settings.settingsPathOf("/opt/Tools/debug/Ledger", false));
     }
 
     @Test
@@ -72,9 +75,11 @@ class SettingsLogTest {
     }
 
     static int indexOf(byte[] hay, byte[] needle) {
-        outer:
+    outer:
         for (int i = 0; i + needle.length <= hay.length; ++i) {
-            for (int j = 0; j < needle.length; ++j) if (hay[i + j] != needle[j]) continue outer;
+            for (int j = 0; j < needle.length; ++j)
+                if (hay[i + j] != needle[j])
+                    continue outer;
             return i;
         }
         return -1;

@@ -18,7 +18,8 @@ final class TestState {
             Path dir = base.resolve(test.getSimpleName());
             if (Files.exists(dir)) {
                 try (var walk = Files.walk(dir)) {
-                    walk.sorted(java.util.Comparator.reverseOrder()).forEach(p -> p.toFile().delete());
+                    walk.sorted(java.util.Comparator.reverseOrder())
+                        .forEach(p -> p.toFile().delete());
                 }
             }
             return Files.createDirectories(dir);

@@ -65,10 +65,12 @@ class ThreadsTest {
         Log.write("*CLOSE", null, 0);
         assertEquals(1, Log.write("*OPENLOG", log.toString(), 1));
         onAllThreads(t -> {
-            for (int i = 0; i < ROUNDS; ++i) Log.write("T" + t, "line " + i + " of thread " + t + " ü", 1);
+            for (int i = 0; i < ROUNDS; ++i)
+                Log.write("T" + t, "line " + i + " of thread " + t + " ü", 1);
         });
         Log.write("*CLOSE", null, 0);
-        List<String> lines = Files.readAllLines(log, Charset.forName(System.getProperty("native.encoding")));
+        List<String> lines =
+            Files.readAllLines(log, Charset.forName(System.getProperty("native.encoding")));
         for (int t = 0; t < THREADS; ++t) {
             String tag = String.format("%-16s|", "T" + t);
             long count = lines.stream().filter(l -> l.startsWith(tag) && l.endsWith(" ü")).count();
@@ -94,6 +96,7 @@ class ThreadsTest {
                 }
             }
         });
-        for (int t = 0; t < THREADS; ++t) assertEquals(ROUNDS / 4 - 1, Settings.readInt("T" + t, "Round", -1, file));
+        for (int t = 0; t < THREADS; ++t)
+            assertEquals(ROUNDS / 4 - 1, Settings.readInt("T" + t, "Round", -1, file));
     }
 }

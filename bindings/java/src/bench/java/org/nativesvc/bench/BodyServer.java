@@ -21,14 +21,16 @@ final class BodyServer implements AutoCloseable {
         this.size = size;
         chunk = ByteBuffer.allocateDirect(1 << 20);
         for (int i = 0; i < chunk.capacity(); ++i) chunk.put((byte) ('a' + i % 26));
-        listener = ServerSocketChannel.open().bind(new InetSocketAddress(InetAddress.getLoopbackAddress(), 0));
+        listener = ServerSocketChannel.open().bind(
+            new InetSocketAddress(InetAddress.getLoopbackAddress(), 0));
         Thread acceptor = new Thread(this::acceptLoop, "body-server");
         acceptor.setDaemon(true);
         acceptor.start();
     }
 
     String url() throws IOException {
-        return "http://127.0.0.1:" + ((InetSocketAddress) listener.getLocalAddress()).getPort() + "/body";
+        return "http://127.0.0.1:" + ((InetSocketAddress) listener.getLocalAddress()).getPort()
+            + "/body";
     }
 
     private void acceptLoop() {
@@ -47,9 +49,13 @@ final class BodyServer implements AutoCloseable {
     private void answer(SocketChannel c) {
         try (c) {
             ByteBuffer in = ByteBuffer.allocate(8192);
-            while (!headerEnded(in)) if (c.read(in) < 0) return;
-            c.write(ByteBuffer.wrap(("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " + size
-                    + "\r\nConnection: close\r\n\r\n").getBytes(StandardCharsets.US_ASCII)));
+            while (!headerEnded(in))
+                if (c.read(in) < 0)
+                    return;
+            c.write(
+                ByteBuffer.wrap(("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: "
+                    + size + "\r\nConnection: close\r\n\r\n")
+                                    .getBytes(StandardCharsets.US_ASCII)));
             for (long left = size; left > 0;) {
                 ByteBuffer piece = chunk.duplicate().clear();
                 piece.limit((int) Math.min(left, piece.capacity()));

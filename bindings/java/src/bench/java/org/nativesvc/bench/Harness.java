@@ -31,7 +31,8 @@ final class Harness {
         int n = 1;
         for (;;) { // warm-up: grow the loop until one pass takes the target time
             long t = loop(call, n);
-            if (t >= targetNanos || n >= (1 << 30)) break;
+            if (t >= targetNanos || n >= (1 << 30))
+                break;
             n = (int) Math.min(1L << 30, n * 2L);
         }
         double[] perCall = new double[repetitions];
@@ -64,9 +65,10 @@ final class Harness {
     }
 
     /** A row: what, ours, the anchor, ours / anchor, and the goal it is held against. */
-    void row(String what, String oursName, double ours, String anchorName, double anchor, String goal) {
+    void row(
+        String what, String oursName, double ours, String anchorName, double anchor, String goal) {
         rows.add(new String[] {what, oursName, fmt(ours), anchorName, fmt(anchor),
-                String.format("%.2fx", ours / anchor), goal});
+            String.format("%.2fx", ours / anchor), goal});
     }
 
     void print() {
@@ -75,7 +77,8 @@ final class Harness {
         List<String[]> all = new ArrayList<>();
         all.add(head);
         all.addAll(rows);
-        for (String[] r : all) for (int i = 0; i < w.length; ++i) w[i] = Math.max(w[i], r[i].length());
+        for (String[] r : all)
+            for (int i = 0; i < w.length; ++i) w[i] = Math.max(w[i], r[i].length());
         for (String[] r : all) {
             StringBuilder b = new StringBuilder();
             for (int i = 0; i < w.length; ++i) b.append(String.format("%-" + w[i] + "s  ", r[i]));

@@ -26,7 +26,7 @@ import org.nativesvc.Http;
 public final class JavaBench {
     /** 100 bytes, ten fields; the field read takes the seventh. */
     static final String RECORD =
-            "20240305,ACME Trading Ltd,INV-004711,EUR,1250.75,2024-03-31,Paid in full,Main St 150,Springfield,USA";
+        "20240305,ACME Trading Ltd,INV-004711,EUR,1250.75,2024-03-31,Paid in full,Main St 150,Springfield,USA";
     static final int FIELD = 7;
 
     private JavaBench() {}
@@ -37,8 +37,10 @@ public final class JavaBench {
             return;
         }
         boolean smoke = args.length > 0 && args[0].equals("--smoke");
-        if (RECORD.length() != 100) throw new AssertionError("record is " + RECORD.length() + " bytes");
-        System.load(Path.of(System.getProperty("nativesvc.bench.direct")).toAbsolutePath().toString());
+        if (RECORD.length() != 100)
+            throw new AssertionError("record is " + RECORD.length() + " bytes");
+        System.load(
+            Path.of(System.getProperty("nativesvc.bench.direct")).toAbsolutePath().toString());
         Harness h = smoke ? new Harness(3, 1_000_000) : new Harness(15, 100_000_000);
         callOverhead(h);
         fieldRead(h);
@@ -50,13 +52,16 @@ public final class JavaBench {
     static void callOverhead(Harness h) {
         for (int i = 0; i < 768; ++i) {
             int y = 2000 + (i & 63), m = 1 + i % 12;
-            agree("DaysInMonth", java.time.YearMonth.of(y, m).lengthOfMonth(), DateTime.daysInMonth(y, m));
+            agree("DaysInMonth", java.time.YearMonth.of(y, m).lengthOfMonth(),
+                DateTime.daysInMonth(y, m));
         }
         double ours = h.time(i -> DateTime.daysInMonth(2000 + (i & 63), 1 + i % 12));
         double direct = h.timeNative(DirectLoops::daysInMonth);
-        double yearMonth = h.time(i -> java.time.YearMonth.of(2000 + (i & 63), 1 + i % 12).lengthOfMonth());
+        double yearMonth =
+            h.time(i -> java.time.YearMonth.of(2000 + (i & 63), 1 + i % 12).lengthOfMonth());
         h.row("DaysInMonth ns/call", "Java binding", ours, "direct C++", direct, "<= 3x");
-        h.row("DaysInMonth ns/call", "Java binding", ours, "YearMonth", yearMonth, "(for reference)");
+        h.row(
+            "DaysInMonth ns/call", "Java binding", ours, "YearMonth", yearMonth, "(for reference)");
     }
 
     static void fieldRead(Harness h) {
@@ -101,17 +106,21 @@ public final class JavaBench {
         double cInterface = h.timeNative(DirectLoops::cToText);
         h.row("ToText style 0 ns/call", "C interface", cInterface, "direct C++", direct, "<= 1.1x");
         h.row("ToText style 0 ns/call", "Java binding", binding, "direct C++", direct, "<= 3x");
-        h.row("ToText style 0 ns/call", "Java binding", binding, "DateTimeFormatter", formatter, "<= 1x");
+        h.row("ToText style 0 ns/call", "Java binding", binding, "DateTimeFormatter", formatter,
+            "<= 1x");
     }
 
     static void download(Harness h, int size, int reps) throws Exception {
         try (BodyServer server = new BodyServer(size)) {
             String url = server.url();
-            HttpClient client = HttpClient.newBuilder().version(HttpClient.Version.HTTP_1_1).build();
+            HttpClient client =
+                HttpClient.newBuilder().version(HttpClient.Version.HTTP_1_1).build();
             HttpRequest request = HttpRequest.newBuilder(URI.create(url)).GET().build();
-            long expected = crc(ByteBuffer.wrap(client.send(request, HttpResponse.BodyHandlers.ofByteArray()).body()));
+            long expected = crc(ByteBuffer.wrap(
+                client.send(request, HttpResponse.BodyHandlers.ofByteArray()).body()));
             try (Http.Body body = Http.getDirect(url)) {
-                agree("HttpGet direct", expected, body.code() == 0 && body.length() == size ? crc(body.buffer()) : -1);
+                agree("HttpGet direct", expected,
+                    body.code() == 0 && body.length() == size ? crc(body.buffer()) : -1);
             }
             Http.Result heap = Http.get(url);
             agree("HttpGet", expected, heap.code() == 0 ? crc(ByteBuffer.wrap(heap.body())) : -1);
@@ -122,11 +131,15 @@ public final class JavaBench {
                 }
             });
             double copied = medianSeconds(reps, () -> Harness.sink += Http.get(url).body().length);
-            double anchor = medianSeconds(reps, () -> Harness.sink +=
-                    client.send(request, HttpResponse.BodyHandlers.ofByteArray()).body().length);
+            double anchor = medianSeconds(reps,
+                ()
+                    -> Harness.sink +=
+                client.send(request, HttpResponse.BodyHandlers.ofByteArray()).body().length);
             double mib = size / (double) (1 << 20);
-            h.row("HttpGet MiB/s (higher wins)", "binding direct", mib / direct, "HttpClient", mib / anchor, ">= 1.5x");
-            h.row("HttpGet MiB/s (higher wins)", "binding byte[]", mib / copied, "HttpClient", mib / anchor, ">= 1.5x");
+            h.row("HttpGet MiB/s (higher wins)", "binding direct", mib / direct, "HttpClient",
+                mib / anchor, ">= 1.5x");
+            h.row("HttpGet MiB/s (higher wins)", "binding byte[]", mib / copied, "HttpClient",
+                mib / anchor, ">= 1.5x");
             for (String variant : new String[] {"direct", "heap", "httpclient"}) {
                 double peak = memoryInChild(variant, url) / (double) size;
                 h.row("download peak memory / body", variant, peak, "body", 1.0, "<= 1.2x");
@@ -152,11 +165,13 @@ public final class JavaBench {
     /** Runs one download in a fresh JVM and reads back its peak resident growth in bytes. */
     static long memoryInChild(String variant, String url) throws Exception {
         String java = ProcessHandle.current().info().command().orElse("java");
-        List<String> cmd = new ArrayList<>(List.of(java, "-cp", System.getProperty("java.class.path")));
+        List<String> cmd =
+            new ArrayList<>(List.of(java, "-cp", System.getProperty("java.class.path")));
         cmd.addAll(List.of(JavaBench.class.getName(), "--memory", variant, url));
         Process p = new ProcessBuilder(cmd).redirectErrorStream(true).start();
         String out = new String(p.getInputStream().readAllBytes()).trim();
-        if (p.waitFor() != 0) throw new IllegalStateException("memory child failed: " + out);
+        if (p.waitFor() != 0)
+            throw new IllegalStateException("memory child failed: " + out);
         return Long.parseLong(out.substring(out.lastIndexOf('\n') + 1).trim());
     }
 
@@ -184,26 +199,26 @@ public final class JavaBench {
 
     static long status(String field) throws IOException {
         for (String line : Files.readAllLines(Path.of("/proc/self/status"))) {
-            if (line.startsWith(field + ":")) {
-                return Long.parseLong(line.replaceAll("[^0-9]", "")) * 1024;
+                    if (line.startsWith(field + ":")) {
+                        return Long.parseLong(line.replaceAll("[^0-9]", "")) * 1024;
+                    }
+                }
+                throw new IllegalStateException(field);
+        }
+
+        static long crc(ByteBuffer b) {
+            CRC32 c = new CRC32();
+            c.update(b.duplicate());
+            return c.getValue();
+        }
+
+        static Charset charset() {
+            return Charset.forName(System.getProperty("native.encoding"));
+        }
+
+        static void agree(String what, Object expected, Object got) {
+            if (!expected.equals(got)) {
+                throw new AssertionError(what + ": anchors disagree: " + expected + " vs " + got);
             }
         }
-        throw new IllegalStateException(field);
     }
-
-    static long crc(ByteBuffer b) {
-        CRC32 c = new CRC32();
-        c.update(b.duplicate());
-        return c.getValue();
-    }
-
-    static Charset charset() {
-        return Charset.forName(System.getProperty("native.encoding"));
-    }
-
-    static void agree(String what, Object expected, Object got) {
-        if (!expected.equals(got)) {
-            throw new AssertionError(what + ": anchors disagree: " + expected + " vs " + got);
-        }
-    }
-}
