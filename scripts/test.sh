@@ -19,6 +19,9 @@ run_suite() {
   ctest --test-dir "build/$preset" -j"$jobs" --output-on-failure
 }
 
+stage "sources as .clang-format writes them"
+bash scripts/check-format.sh
+
 run_suite linux-debug
 stage "linux-debug: export list, and a consumer of the installed package and of the source tree"
 bash scripts/check-exports.sh build/linux-debug/bin/libnativesvc.so
