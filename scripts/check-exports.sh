@@ -14,7 +14,11 @@ case "$lib" in
   *)     kept=exports/nativesvc-linux-x86_64.txt
          names=$(nm -D --defined-only "$lib" | awk '{print $3}' | sed 's/@.*//') ;;
 esac
-names=$(printf '%s\n' "$names" | sed '/^$/d' | LC_ALL=C sort -u)
+# The run-time type records of template instances (typeinfo of CTypedPtrArray<...>) are left
+# out: the Windows linker exports one when the copy it keeps comes from an object that marked it
+# exported, which varies between an incremental and a fresh build of the same sources.
+template_rtti='^_ZT[ISV][0-9]+[A-Za-z_]+I[0-9]'
+names=$(printf '%s\n' "$names" | sed '/^$/d' | grep -Ev "$template_rtti" | LC_ALL=C sort -u)
 cd "$(dirname "$0")/.."
 if [ "$update" -eq 1 ]; then
   printf '%s\n' "$names" >"$kept"
