@@ -6,22 +6,7 @@
 #include <chrono>
 #include <cstring>
 
-#if defined(_WIN32)
-#include <winsock2.h>
-#include <ws2tcpip.h>
-using SocketLength = int;
-using NativeSocket = SOCKET;
-#else
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-using SocketLength = socklen_t;
-using NativeSocket = int;
-#endif
+#include "loopback/sockets.h"
 
 namespace nsvc::loopback {
 namespace {
@@ -30,80 +15,19 @@ constexpr size_t kMaxRequestBytes = 64 * 1024;
 constexpr int kRequestWaitMs = 10000;
 constexpr size_t kSendBlock = 256 * 1024;
 
-#if defined(_WIN32)
-struct WinsockStartup {
-    WinsockStartup() {
-        WSADATA data;
-        WSAStartup(MAKEWORD(2, 2), &data);
-    }
-};
-void StartSockets() {
-    static WinsockStartup startup;
-}
-void CloseSocket(intptr_t s) {
-    closesocket(static_cast<SOCKET>(s));
-}
-bool WaitReadable(intptr_t s, int ms) {
-    WSAPOLLFD p{static_cast<SOCKET>(s), POLLRDNORM, 0};
-    return WSAPoll(&p, 1, ms) > 0;
-}
-bool WaitWritable(intptr_t s, int ms) {
-    WSAPOLLFD p{static_cast<SOCKET>(s), POLLWRNORM, 0};
-    return WSAPoll(&p, 1, ms) > 0 && (p.revents & POLLWRNORM) != 0;
-}
-void SetNonBlocking(intptr_t s) {
-    u_long on = 1;
-    ioctlsocket(static_cast<SOCKET>(s), FIONBIO, &on);
-}
-constexpr int kSendFlags = 0;
-#else
-void StartSockets() {}
-void CloseSocket(intptr_t s) {
-    close(static_cast<int>(s));
-}
-bool WaitReadable(intptr_t s, int ms) {
-    pollfd p{static_cast<int>(s), POLLIN, 0};
-    return poll(&p, 1, ms) > 0;
-}
-bool WaitWritable(intptr_t s, int ms) {
-    pollfd p{static_cast<int>(s), POLLOUT, 0};
-    return poll(&p, 1, ms) > 0 && (p.revents & POLLOUT) != 0;
-}
-void SetNonBlocking(intptr_t s) {
-    fcntl(static_cast<int>(s), F_SETFL, fcntl(static_cast<int>(s), F_GETFL) | O_NONBLOCK);
-}
-// A client that has gone must end the send with an error, not the process with SIGPIPE.
-constexpr int kSendFlags = MSG_NOSIGNAL;
-#endif
+using sockets::BindLoopback;
+using sockets::WaitReadable;
+using sockets::WaitWritable;
 
 bool SendAll(intptr_t s, const char* data, size_t size) {
     while (size > 0) {
         int chunk = static_cast<int>(std::min<size_t>(size, 1 << 20));
-        auto sent = send(static_cast<NativeSocket>(s), data, chunk, kSendFlags);
+        long sent = sockets::Send(s, data, static_cast<size_t>(chunk));
         if (sent <= 0) return false;
         data += sent;
         size -= static_cast<size_t>(sent);
     }
     return true;
-}
-
-// Binds a TCP socket to 127.0.0.1 at `port` (0: any free one). \returns it, or -1.
-intptr_t BindLoopback(int port, int& boundPort) {
-    StartSockets();
-    NativeSocket s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    if (s == static_cast<NativeSocket>(-1)) return -1;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    SocketLength length = sizeof address;
-    if (bind(s, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-        getsockname(s, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        CloseSocket(static_cast<intptr_t>(s));
-        return -1;
-    }
-    boundPort = ntohs(address.sin_port);
-    return static_cast<intptr_t>(s);
 }
 
 const char* Reason(int status) {
@@ -144,7 +68,7 @@ bool ReadRequest(intptr_t s, HttpRequestSeen& out) {
             kRequestWaitMs -
             static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(waited).count());
         if (left <= 0 || data.size() > kMaxRequestBytes || !WaitReadable(s, left)) return false;
-        auto n = recv(static_cast<NativeSocket>(s), buffer, sizeof buffer, 0);
+        long n = sockets::Receive(s, buffer, sizeof buffer);
         if (n <= 0) return false;
         data.append(buffer, static_cast<size_t>(n));
     }
@@ -189,8 +113,8 @@ std::string HttpAnswer::HeaderBlock() const {
 
 LoopbackHttpServer::LoopbackHttpServer() {
     m_listener = BindLoopback(0, m_port);
-    if (m_listener < 0 || listen(static_cast<NativeSocket>(m_listener), 64) != 0) {
-        if (m_listener >= 0) CloseSocket(m_listener);
+    if (m_listener < 0 || !sockets::Listen(m_listener, 64)) {
+        if (m_listener >= 0) sockets::Close(m_listener);
         m_listener = -1;
         m_error = "cannot listen on 127.0.0.1";
         return;
@@ -207,7 +131,7 @@ LoopbackHttpServer::~LoopbackHttpServer() {
     if (m_acceptor.joinable()) m_acceptor.join();
     // No new connection threads start once the acceptor is gone.
     for (Connection& c : m_connections) c.thread.join();
-    if (m_listener >= 0) CloseSocket(m_listener);
+    if (m_listener >= 0) sockets::Close(m_listener);
 }
 
 std::string LoopbackHttpServer::Host() const {
@@ -239,7 +163,7 @@ int LoopbackHttpServer::UnusedPort() {
     int port = 0;
     intptr_t s = BindLoopback(0, port);
     if (s < 0) return 0;
-    CloseSocket(s);
+    sockets::Close(s);
     return port;
 }
 
@@ -247,15 +171,13 @@ void LoopbackHttpServer::AcceptLoop() {
     // Polled with a short wait so that the loop sees the stop flag.
     while (!WaitOrStop(0)) {
         if (!WaitReadable(m_listener, 20)) continue;
-        NativeSocket s = accept(static_cast<NativeSocket>(m_listener), nullptr, nullptr);
-        if (s == static_cast<NativeSocket>(-1)) continue;
-        int one = 1;
-        setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&one), sizeof one);
+        intptr_t s = sockets::Accept(m_listener);
+        if (s < 0) continue;
         std::lock_guard<std::mutex> lock(m_mutex);
         JoinFinished();
         auto done = std::make_shared<std::atomic<bool>>(false);
         std::thread t([this, s, done] {
-            Serve(static_cast<intptr_t>(s));
+            Serve(s);
             *done = true;
         });
         m_connections.push_back(Connection{std::move(t), done});
@@ -299,12 +221,8 @@ void LoopbackHttpServer::Serve(intptr_t s) {
         HttpAnswer answer = AnswerFor(request);
         if (answer.delayMs <= 0 || !WaitOrStop(answer.delayMs)) SendAnswer(s, answer);
     }
-#if defined(_WIN32)
-    shutdown(static_cast<SOCKET>(s), SD_SEND);
-#else
-    shutdown(static_cast<int>(s), SHUT_WR);
-#endif
-    CloseSocket(s);
+    sockets::ShutdownSend(s);
+    sockets::Close(s);
 }
 
 // Sends \p bytes a few at a time (the answer's dripBytes, dripIntervalMs apart) until \p until.
@@ -403,25 +321,19 @@ FullAcceptQueue::FullAcceptQueue() {
     m_listener = BindLoopback(0, m_port);
     // A backlog of 0: the system keeps at most a connection or two waiting; once they are
     // there, it ignores new connection requests until one is accepted, which never happens.
-    if (m_listener < 0 || listen(static_cast<NativeSocket>(m_listener), 0) != 0) return;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<uint16_t>(m_port));
+    if (m_listener < 0 || !sockets::Listen(m_listener, 0)) return;
     for (int i = 0; i < 64 && !m_full; ++i) {
-        NativeSocket c = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-        if (c == static_cast<NativeSocket>(-1)) return;
-        m_fillers.push_back(static_cast<intptr_t>(c));
-        SetNonBlocking(static_cast<intptr_t>(c));
-        connect(c, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        intptr_t c = sockets::StartConnect(m_port);
+        if (c < 0) return;
+        m_fillers.push_back(c);
         // A connection that does not complete soon found the queue full.
-        m_full = !WaitWritable(static_cast<intptr_t>(c), 300);
+        m_full = !WaitWritable(c, 300);
     }
 }
 
 FullAcceptQueue::~FullAcceptQueue() {
-    for (intptr_t c : m_fillers) CloseSocket(c);
-    if (m_listener >= 0) CloseSocket(m_listener);
+    for (intptr_t c : m_fillers) sockets::Close(c);
+    if (m_listener >= 0) sockets::Close(m_listener);
 }
 
 std::string FullAcceptQueue::Url(const std::string& path) const {
