@@ -4,13 +4,22 @@
 
 #include <stdint.h>
 
+/* Fetches \p url into a new library text (*body, null when none could be had) with the result
+ * in *result. Returns nonzero when the url could not be read (a Java exception is pending). */
+static int fetch(JNIEnv* env, jbyteArray url, nsvc_text** body, int32_t* result) {
+    InText u;
+    if (in_open(env, url, &u)) return 1;
+    *body = nsvc_text_new();
+    *result = *body == NULL ? NSVC_E_NO_MEMORY : nsvc_http_get(u.chars, *body);
+    in_close(&u);
+    return 0;
+}
+
 JNIEXPORT jint NATIVES(httpGet)(JNIEnv* env, jclass cls, jbyteArray url, jobjectArray out) {
     (void)cls;
-    InText u;
-    if (in_open(env, url, &u)) return 0;
-    nsvc_text* body = nsvc_text_new();
-    int32_t r = body == NULL ? NSVC_E_NO_MEMORY : nsvc_http_get(u.chars, body);
-    in_close(&u);
+    nsvc_text* body;
+    int32_t r;
+    if (fetch(env, url, &body, &r)) return 0;
     if (!NSVC_IS_INTERFACE_ERROR(r))
         set_first(env, out, new_bytes(env, nsvc_text_data(body), nsvc_text_length(body)));
     nsvc_text_free(body);
@@ -19,11 +28,9 @@ JNIEXPORT jint NATIVES(httpGet)(JNIEnv* env, jclass cls, jbyteArray url, jobject
 
 JNIEXPORT jlong NATIVES(httpGetDirect)(JNIEnv* env, jclass cls, jbyteArray url, jintArray code) {
     (void)cls;
-    InText u;
-    if (in_open(env, url, &u)) return 0;
-    nsvc_text* body = nsvc_text_new();
-    int32_t r = body == NULL ? NSVC_E_NO_MEMORY : nsvc_http_get(u.chars, body);
-    in_close(&u);
+    nsvc_text* body;
+    int32_t r;
+    if (fetch(env, url, &body, &r)) return 0;
     if (throw_if_interface_error(env, r)) {
         nsvc_text_free(body);
         return 0;
