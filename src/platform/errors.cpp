@@ -43,6 +43,7 @@ const struct {
     {ERROR_NOT_SUPPORTED, "Not supported"},    {ERROR_INVALID_NAME, "Invalid file name"},
     {ERROR_BAD_PATHNAME, "Invalid file name"}, {ERROR_DIRECTORY, "Not a directory"},
     {ERROR_CANTWRITE, "Input/output error"},
+    {ERROR_LOCK_VIOLATION, "The file is locked by another writer"},
 };
 
 thread_local CallFailure t_lastFailure;

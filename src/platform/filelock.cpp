@@ -1,0 +1,78 @@
+// The writers' lock between processes: the wait with its bound and the sweep of temporary files
+// left by writers that ended. OS-independent code only; the lock call itself is the target OS's
+// (lockfile::*).
+#include "platform/filelock.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "platform/atomicwrite.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+
+#include <nativesvc/wintypes.h>
+
+namespace nsvc::platform {
+namespace {
+
+/// Polls the lock with a growing pause: a holder keeps it for one save, so the first retries
+/// come soon, and a long holder costs few wake-ups.
+int WaitForLock(FileHandle file, const std::string& path, int waitMs) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(waitMs);
+    std::chrono::microseconds pause(50);
+    for (;;) {
+        int rc = lockfile::TryLock(file, path.c_str());
+        if (rc != ERROR_LOCK_VIOLATION) return rc;
+        if (Clock::now() >= deadline)
+            return RecordFailure("lock", path.c_str(), ERROR_LOCK_VIOLATION);
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::microseconds(20000));
+    }
+}
+
+void SplitPath(const std::string& path, std::string& folder, std::string& name) {
+    size_t slash = path.find_last_of("/\\");
+    folder = slash == std::string::npos ? "."
+             : slash == 0               ? path.substr(0, 1)
+                                        : path.substr(0, slash);
+    name = slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+} // namespace
+
+std::string LockFileOf(const std::string& target) {
+    return target + ".lock";
+}
+
+WriterLock::WriterLock(const std::string& target, int waitMs) {
+    std::string path = LockFileOf(target);
+    m_code = lockfile::Open(path.c_str(), m_file);
+    if (m_code == 0) m_code = WaitForLock(m_file, path, waitMs);
+    if (m_code != 0 && m_file != kNoFile) {
+        lockfile::Close(m_file);
+        m_file = kNoFile;
+    }
+}
+
+WriterLock::~WriterLock() {
+    if (m_file != kNoFile) lockfile::Close(m_file);
+}
+
+int RemoveLeftTemps(const std::string& target) {
+    std::string folder, name;
+    SplitPath(target, folder, name);
+    std::vector<std::string> entries;
+    if (ListFolder(folder.c_str(), entries) != 0) return 0;
+    int removed = 0;
+    for (const std::string& entry : entries) {
+        unsigned long owner = 0;
+        if (!IsTempFileOf(entry, name, owner)) continue;
+        if (Sys().remove((folder + "/" + entry).c_str()) == 0) ++removed;
+    }
+    return removed;
+}
+
+} // namespace nsvc::platform

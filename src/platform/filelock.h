@@ -1,0 +1,65 @@
+// The lock that the library's writers of a shared file (the store, the settings writer, the
+// POSIX registry) hold around load, check, change and save, so that writers in other processes,
+// and other objects of this one, never overwrite each other's changes or race a sweep of
+// temporary files. It lives on a file beside the data ("RDB.dat.lock").
+#pragma once
+#include <string>
+
+#include "platform/syscalls.h"
+
+namespace nsvc::platform {
+
+/// How long a writer waits for another writer's lock before it gives up with
+/// ERROR_LOCK_VIOLATION; a lock is held only for one load-change-save, and a writer that dies
+/// gives its lock back with its process.
+constexpr int kWriterLockWaitMs = 20000;
+
+/// An exclusive lock on `target + ".lock"`, held from construction to destruction. Two
+/// WriterLocks on one target exclude each other whether they are in one process or in two.
+///
+///     WriterLock lock(path);
+///     if (lock.Code() != 0) return lock.Code();    // not held: change nothing
+///     ... read the file again if it changed, change it, write it atomically ...
+class WriterLock {
+  public:
+    /// Takes the lock, waiting at most \p waitMs for another holder. The lock file and no
+    /// folder are created; a missing folder is a failure.
+    explicit WriterLock(const std::string& target, int waitMs = kWriterLockWaitMs);
+    ~WriterLock();
+    WriterLock(const WriterLock&) = delete;
+    WriterLock& operator=(const WriterLock&) = delete;
+
+    /// 0 while the lock is held, otherwise the recorded Windows code of the failure
+    /// (ERROR_LOCK_VIOLATION when another writer kept it past the wait).
+    int Code() const { return m_code; }
+
+  private:
+    FileHandle m_file = kNoFile;
+    int m_code = 0;
+};
+
+/// The name of the lock file of \p target.
+std::string LockFileOf(const std::string& target);
+
+/// Removes every temporary file that writes of \p target left beside it, and \returns how many
+/// it removed. Call it only while holding the target's WriterLock: every writer holds the lock
+/// while its temporary file exists, so what is found then was left by a writer that ended (a
+/// killed process), whatever its process id was.
+int RemoveLeftTemps(const std::string& target);
+
+namespace lockfile {
+
+// The target OS's part (posix/filelock.cpp, win32/filelock.cpp).
+
+/// Opens (creating when missing) the lock file \p path for locking. \returns 0 or a recorded
+/// Windows code.
+int Open(const char* path, FileHandle& file);
+/// Tries once to take the exclusive lock on the open lock file. \returns 0 when taken,
+/// ERROR_LOCK_VIOLATION when another holder has it, or another recorded Windows code.
+int TryLock(FileHandle file, const char* path);
+/// Gives the lock up and closes the file.
+void Close(FileHandle file);
+
+} // namespace lockfile
+
+} // namespace nsvc::platform
