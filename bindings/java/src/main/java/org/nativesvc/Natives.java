@@ -130,5 +130,7 @@ final class Natives {
     static native int regSetValue(long key, byte[] name, int type, byte[] data, int length);
     static native int regDeleteKey(long root, byte[] subKey);
     static native int regCloseKey(long key);
+    /** Keys given out by regOpenKey and regCreateKey and not yet closed (for the tests). */
+    static native long liveKeys();
     static native int storeMessage(byte[] out);
 }
