@@ -128,6 +128,8 @@ class BodyLifetimeTest {
         Http.Body[] shared = new Http.Body[1];
         // Each round the last thread to arrive fetches the body all of them then share.
         CyclicBarrier start = new CyclicBarrier(threads, () -> shared[0] = Http.getDirect(url));
+        // In odd rounds all buffers are taken, the body closed, and then all of them read.
+        CyclicBarrier taken = new CyclicBarrier(threads, () -> shared[0].close());
         CyclicBarrier end = new CyclicBarrier(threads);
         ConcurrentLinkedQueue<String> faults = new ConcurrentLinkedQueue<>();
         AtomicInteger refused = new AtomicInteger();
@@ -147,7 +149,9 @@ class BodyLifetimeTest {
                     Http.Body body = shared[0];
                     try {
                         ByteBuffer view = body.buffer();
-                        if (me == r % threads)
+                        if (r % 2 == 1)
+                            taken.await(60, TimeUnit.SECONDS);
+                        else if (me == r % threads)
                             body.close(); // while the others take and read their buffers
                         if (view.mismatch(want) != -1)
                             faults.add("shared body, thread " + me + " round " + r);
