@@ -75,17 +75,20 @@ public final class Http {
             ByteBuffer root;
             try {
                 root = Natives.textBuffer(text);
+                if (root == null) // a JVM without JNI access to direct buffers
+                    throw new UnsupportedOperationException("no direct buffers through JNI");
+                // Every buffer derived from the glue's buffer (duplicates, slices, read-only
+                // views, and views of those) holds a reference to it, as the JDK's own direct
+                // buffers keep their memory's owner, so it is unreachable only once no view of
+                // the body remains.
+                this.free = NativeCleaner.register(root, () -> Natives.textFree(text));
             } catch (RuntimeException | Error e) {
-                Natives.textFree(text);
+                Natives.textFree(text); // nothing was registered to free it
                 throw e;
             }
             this.code = code;
             this.length = root.capacity();
             this.view = root.asReadOnlyBuffer();
-            // Every buffer derived from the glue's buffer (duplicates, slices, read-only views,
-            // and views of those) holds a reference to it, as the JDK's own direct buffers keep
-            // their memory's owner, so it is unreachable only once no view of the body remains.
-            this.free = NativeCleaner.register(root, () -> Natives.textFree(text));
         }
 
         /** The library's result, as {@link Result#code()}. */
