@@ -2,7 +2,13 @@
  * through a direct buffer), the clock services and launching. */
 #include "jni_support.h"
 
+#include <stdatomic.h>
 #include <stdint.h>
+
+/* Bodies handed to Java and not yet freed, and their bytes: what the tests watch to see that
+ * closed or dropped bodies give their memory back. */
+static atomic_llong live_bodies;
+static atomic_llong live_body_bytes;
 
 /* Fetches \p url into a new library text (*body, null when none could be had) with the result
  * in *result. Returns nonzero when the url could not be read (a Java exception is pending). */
@@ -36,6 +42,8 @@ JNIEXPORT jlong NATIVES(httpGetDirect)(JNIEnv* env, jclass cls, jbyteArray url, 
         return 0;
     }
     set_int(env, code, 0, r);
+    atomic_fetch_add(&live_bodies, 1);
+    atomic_fetch_add(&live_body_bytes, nsvc_text_length(body));
     return (jlong)(intptr_t)body;
 }
 
@@ -53,7 +61,20 @@ JNIEXPORT jlong NATIVES(bufferAddress)(JNIEnv* env, jclass cls, jobject buffer) 
 
 JNIEXPORT void NATIVES(textFree)(JNIEnv* env, jclass cls, jlong text) {
     (void)env, (void)cls;
-    nsvc_text_free((nsvc_text*)(intptr_t)text);
+    nsvc_text* t = (nsvc_text*)(intptr_t)text;
+    atomic_fetch_sub(&live_body_bytes, nsvc_text_length(t));
+    atomic_fetch_sub(&live_bodies, 1);
+    nsvc_text_free(t);
+}
+
+JNIEXPORT jlong NATIVES(liveBodies)(JNIEnv* env, jclass cls) {
+    (void)env, (void)cls;
+    return atomic_load(&live_bodies);
+}
+
+JNIEXPORT jlong NATIVES(liveBodyBytes)(JNIEnv* env, jclass cls) {
+    (void)env, (void)cls;
+    return atomic_load(&live_body_bytes);
 }
 
 JNIEXPORT jlong NATIVES(syncTime)(JNIEnv* env, jclass cls, jint mode, jintArray code,

@@ -2,7 +2,17 @@
  * the store's last message. */
 #include "jni_support.h"
 
+#include <stdatomic.h>
 #include <stdlib.h>
+
+/* Keys handed to Java and not yet closed: what the tests watch to see that dropped keys are
+ * closed. */
+static atomic_llong live_keys;
+
+/* Counts a key that the call \p r gave out. */
+static void count_key(int32_t r, nsvc_hkey key) {
+    if (r == 0 && key != 0) atomic_fetch_add(&live_keys, 1);
+}
 
 JNIEXPORT jint NATIVES(regOpenKey)(JNIEnv* env, jclass cls, jlong root, jbyteArray subKey,
                                    jint access, jlongArray handleOut) {
@@ -12,6 +22,7 @@ JNIEXPORT jint NATIVES(regOpenKey)(JNIEnv* env, jclass cls, jlong root, jbyteArr
     nsvc_hkey key = 0;
     int32_t r = nsvc_reg_open_key((nsvc_hkey)root, k.chars, 0, (uint32_t)access, &key);
     in_close(&k);
+    count_key(r, key);
     set_long(env, handleOut, 0, (jlong)key);
     return checked(env, r);
 }
@@ -26,6 +37,7 @@ JNIEXPORT jint NATIVES(regCreateKey)(JNIEnv* env, jclass cls, jlong root, jbyteA
     int32_t r = nsvc_reg_create_key((nsvc_hkey)root, k.chars, 0, NULL, 0, (uint32_t)access, &key,
                                     &disposition);
     in_close(&k);
+    count_key(r, key);
     set_long(env, handleOut, 0, (jlong)key);
     set_long(env, handleOut, 1, (jlong)disposition);
     return checked(env, r);
@@ -75,7 +87,13 @@ JNIEXPORT jint NATIVES(regDeleteKey)(JNIEnv* env, jclass cls, jlong root, jbyteA
 
 JNIEXPORT jint NATIVES(regCloseKey)(JNIEnv* env, jclass cls, jlong key) {
     (void)cls;
+    atomic_fetch_sub(&live_keys, 1);
     return checked(env, nsvc_reg_close_key((nsvc_hkey)key));
+}
+
+JNIEXPORT jlong NATIVES(liveKeys)(JNIEnv* env, jclass cls) {
+    (void)env, (void)cls;
+    return atomic_load(&live_keys);
 }
 
 JNIEXPORT jint NATIVES(storeMessage)(JNIEnv* env, jclass cls, jbyteArray out) {

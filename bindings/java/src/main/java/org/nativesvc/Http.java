@@ -4,6 +4,7 @@ package org.nativesvc;
 
 import static org.nativesvc.NativeText.z;
 
+import java.lang.ref.Cleaner;
 import java.nio.ByteBuffer;
 
 /**
@@ -51,16 +52,43 @@ public final class Http {
         return new Body(code[0], text);
     }
 
-    /** A body held by the library; close it to free the memory (the buffer is then invalid). */
+    /**
+     * A body held in the library's memory.
+     *
+     * <p>The memory lives as long as anything can read it. {@link #close()} frees it at once
+     * when no buffer was taken from the body; once {@link #buffer()} has been called, close()
+     * only drops the body's own hold, and the memory is freed when the body and every buffer
+     * taken from it (with their duplicates and slices) have become unreachable. A body never
+     * closed is freed the same way. A buffer taken before close() therefore goes on reading the
+     * body's bytes; after close(), {@link #buffer()} throws.
+     */
     public static final class Body implements AutoCloseable {
         private final int code;
-        private long text;
-        private final ByteBuffer buffer;
+        private final int length;
+        private final Cleaner.Cleanable free;
+        /** The read-only view buffers are duplicated from; null once closed. */
+        private ByteBuffer view;
+        /** Whether a buffer has left the body, so that only the collector may free the memory. */
+        private boolean given;
 
         private Body(int code, long text) {
+            ByteBuffer root;
+            try {
+                root = Natives.textBuffer(text);
+                if (root == null) // a JVM without JNI access to direct buffers
+                    throw new UnsupportedOperationException("no direct buffers through JNI");
+                // Every buffer derived from the glue's buffer (duplicates, slices, read-only
+                // views, and views of those) holds a reference to it, as the JDK's own direct
+                // buffers keep their memory's owner, so it is unreachable only once no view of
+                // the body remains.
+                this.free = NativeCleaner.register(root, () -> Natives.textFree(text));
+            } catch (RuntimeException | Error e) {
+                Natives.textFree(text); // nothing was registered to free it
+                throw e;
+            }
             this.code = code;
-            this.text = text;
-            this.buffer = Natives.textBuffer(text).asReadOnlyBuffer();
+            this.length = root.capacity();
+            this.view = root.asReadOnlyBuffer();
         }
 
         /** The library's result, as {@link Result#code()}. */
@@ -68,24 +96,32 @@ public final class Http {
             return code;
         }
 
-        /** A read-only view of the body; valid until {@link #close()}. */
-        public ByteBuffer buffer() {
-            if (text == 0)
+        /**
+         * A read-only view of the body (its own position and limit), readable as long as it is
+         * reachable, also after {@link #close()}.
+         *
+         * @throws IllegalStateException once the body is closed
+         */
+        public synchronized ByteBuffer buffer() {
+            if (view == null)
                 throw new IllegalStateException("body closed");
-            return buffer.duplicate();
+            given = true;
+            return view.duplicate();
         }
 
-        /** The body's length in bytes. */
+        /** The body's length in bytes (also after close). */
         public int length() {
-            return buffer.capacity();
+            return length;
         }
 
+        /** Frees the body now if no buffer was taken from it, else leaves that to the buffers. */
         @Override
         public synchronized void close() {
-            if (text != 0) {
-                Natives.textFree(text);
-                text = 0;
-            }
+            if (view == null)
+                return;
+            view = null;
+            if (!given)
+                free.clean();
         }
     }
 }

@@ -108,6 +108,9 @@ final class Natives {
     static native long httpGetDirect(byte[] url, int[] code);
     static native java.nio.ByteBuffer textBuffer(long text);
     static native void textFree(long text);
+    /** Bodies of httpGetDirect not yet freed by textFree, and their bytes (for the tests). */
+    static native long liveBodies();
+    static native long liveBodyBytes();
     static native long syncTime(int mode, int[] code, byte[][] message);
     static native long nowEst();
     static native int estOffset();
@@ -127,5 +130,7 @@ final class Natives {
     static native int regSetValue(long key, byte[] name, int type, byte[] data, int length);
     static native int regDeleteKey(long root, byte[] subKey);
     static native int regCloseKey(long key);
+    /** Keys given out by regOpenKey and regCreateKey and not yet closed (for the tests). */
+    static native long liveKeys();
     static native int storeMessage(byte[] out);
 }

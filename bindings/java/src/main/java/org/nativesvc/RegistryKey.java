@@ -4,7 +4,10 @@ package org.nativesvc;
 
 import static org.nativesvc.NativeText.z;
 
+import java.lang.ref.Cleaner;
+import java.lang.ref.Reference;
 import java.util.Arrays;
+import java.util.function.LongToIntFunction;
 
 /**
  * An open registry key.
@@ -39,12 +42,16 @@ public final class RegistryKey implements AutoCloseable {
     public static final int REG_CREATED_NEW_KEY = 1;
     public static final int REG_OPENED_EXISTING_KEY = 2;
 
+    /** The library's handle; 0 once closed. */
     private long handle;
     private final int disposition;
+    private final Cleaner.Cleanable closer;
 
     private RegistryKey(long handle, int disposition) {
         this.handle = handle;
         this.disposition = disposition;
+        // A key dropped without close() is closed once unreachable.
+        this.closer = NativeCleaner.register(this, () -> Natives.regCloseKey(handle));
     }
 
     /** A value's type and bytes (a REG_SZ's bytes carry their terminating zero). */
@@ -98,7 +105,8 @@ public final class RegistryKey implements AutoCloseable {
         byte[] data = new byte[Buffers.START];
         for (;;) {
             typeAndLength[1] = data.length;
-            int code = Natives.regQueryValue(live(), n, typeAndLength, data);
+            byte[] room = data;
+            int code = call(key -> Natives.regQueryValue(key, n, typeAndLength, room));
             if (code == ERROR_MORE_DATA) {
                 data = new byte[typeAndLength[1]];
                 continue;
@@ -117,27 +125,39 @@ public final class RegistryKey implements AutoCloseable {
     public void setString(String name, String value) {
         byte[] text = value.getBytes(NativeText.CHARSET);
         byte[] data = Arrays.copyOf(text, text.length + 1); // a REG_SZ carries its zero
-        check(Natives.regSetValue(live(), z(name), REG_SZ, data, data.length), "set " + name);
+        byte[] n = z(name);
+        check(call(key -> Natives.regSetValue(key, n, REG_SZ, data, data.length)), "set " + name);
     }
 
     /** Writes a REG_BINARY value. @throws NativeServiceException */
     public void setBinary(String name, byte[] value) {
-        check(Natives.regSetValue(live(), z(name), REG_BINARY, value, value.length), "set " + name);
+        byte[] n = z(name);
+        check(call(key -> Natives.regSetValue(key, n, REG_BINARY, value, value.length)),
+            "set " + name);
     }
 
     /** Closes the key (store handles need it not, registry handles do; both are fine). */
     @Override
     public synchronized void close() {
         if (handle != 0) {
-            Natives.regCloseKey(handle);
             handle = 0;
+            closer.clean();
         }
     }
 
-    private synchronized long live() {
+    /**
+     * Runs a call on the open handle. The key's lock keeps close() on another thread from
+     * closing the handle during the call, and the fence keeps the key reachable until the call
+     * returns, so the Cleaner cannot close the handle under it either.
+     */
+    private synchronized int call(LongToIntFunction op) {
         if (handle == 0)
             throw new IllegalStateException("registry key closed");
-        return handle;
+        try {
+            return op.applyAsInt(handle);
+        } finally {
+            Reference.reachabilityFence(this);
+        }
     }
 
     private static void check(int code, String what) {

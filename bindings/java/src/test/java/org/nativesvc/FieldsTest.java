@@ -2,12 +2,16 @@
 // ASCII crossing in the system code page (the test JVM runs with CP1252 as its code page).
 package org.nativesvc;
 
+import static org.junit.jupiter.api.Assertions.assertAll;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 
 import java.nio.charset.Charset;
 import java.nio.file.Files;
 import java.nio.file.Path;
+import java.util.ArrayList;
+import java.util.List;
 import org.junit.jupiter.api.Test;
+import org.junit.jupiter.api.function.Executable;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.CsvSource;
 
@@ -22,6 +26,56 @@ class FieldsTest {
         TextResult r = Fields.get(record, separator, from, to);
         assertEquals(code, r.code());
         assertEquals(text == null ? "" : text, r.text());
+    }
+
+    @Test
+    void fieldNumbersAtTheEndsOfInt() {
+        // Fields count from 1 and negative numbers from the end, so a number whose magnitude
+        // passes the field count names no field, however large: for "a,b,c" (three fields) a
+        // first field of MIN or MAX gives -2, never the whole record.
+        final int min = Integer.MIN_VALUE;
+        final int max = Integer.MAX_VALUE;
+        record Case(int from, int to, int code, String text) {}
+        Case[] cases = {
+            new Case(min, max, -2, ""),
+            new Case(max, min, -1, ""), // reversed before any adjustment
+            new Case(min, min, -2, ""),
+            new Case(max, max, -2, ""),
+            new Case(min, 0, -2, ""),
+            new Case(max, 0, -2, ""),
+            new Case(min, -1, -2, ""),
+            new Case(min, 1, -2, ""),
+            new Case(min + 1, max, -2, ""),
+            new Case(-4, max, -2, ""),
+            new Case(-1, min, -1, ""),
+            new Case(1, min, -1, ""),
+            new Case(0, max, 5, "a,b,c"), // `to` clamps to the last field
+            new Case(1, max, 5, "a,b,c"),
+            new Case(-3, max, 5, "a,b,c"),
+            new Case(-1, max, 1, "c"),
+            new Case(99, max, 1, "c"),
+            new Case(-99, max, 5, "a,b,c"),
+            new Case(0, min, 1, "a"), // `to` clamps to the first field
+            new Case(-1, 0, 1, "c"),
+            new Case(0, -1, 5, "a,b,c"),
+            new Case(0, 0, 0, ""),
+        };
+        byte[] bytes = "a,b,c".getBytes(java.nio.charset.StandardCharsets.US_ASCII);
+        List<Executable> checks = new ArrayList<>();
+        for (Case c : cases) {
+            TextResult want = new TextResult(c.code(), c.text());
+            String where = "get(\"a,b,c\", " + c.from() + ", " + c.to() + ")";
+            checks.add(() -> assertEquals(want, Fields.get("a,b,c", ',', c.from(), c.to()), where));
+            checks.add(()
+                           -> assertEquals(want, Fields.get(bytes, (byte) ',', c.from(), c.to()),
+                               where + " bytes"));
+        }
+        // A single field (k, k): 0 for one that does not exist.
+        checks.add(() -> assertEquals(0, Fields.getInt("1,2,3", ',', min), "getInt MIN"));
+        checks.add(() -> assertEquals(0, Fields.getInt("1,2,3", ',', max), "getInt MAX"));
+        checks.add(() -> assertEquals(3, Fields.getInt("1,2,3", ',', -1), "getInt -1"));
+        checks.add(() -> assertEquals(0, Fields.getInt("1,2,3", ',', 0), "getInt 0"));
+        assertAll(checks); // every case reported, not only the first that fails
     }
 
     @Test

@@ -6,6 +6,7 @@ import static org.junit.jupiter.api.Assertions.assertArrayEquals;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertNotEquals;
 import static org.junit.jupiter.api.Assertions.assertThrows;
+import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import org.junit.jupiter.api.Test;
 
@@ -59,6 +60,21 @@ class RegistryTest {
         key.close();
         key.close(); // twice is fine
         assertThrows(IllegalStateException.class, () -> key.queryString("x"));
+    }
+
+    @Test
+    void keysDroppedWithoutCloseAreClosedOnceUnreachable() {
+        assertTrue(Gc.until(() -> Natives.liveKeys() == 0), "keys left open by earlier tests");
+        for (int i = 0; i < 40; ++i) {
+            RegistryKey key = RegistryKey.create(HKCU, "Software\\NativesvcJava\\Dropped");
+            key.setString("Round", Integer.toString(i)); // a call made on the key, not closed
+        }
+        try (RegistryKey kept =
+                 RegistryKey.open(HKCU, "Software\\NativesvcJava\\Dropped", RegistryKey.KEY_READ)) {
+            assertTrue(Gc.until(() -> Natives.liveKeys() == 1), "open: " + Natives.liveKeys());
+            assertEquals("39", kept.queryString("Round"), "the kept key still works");
+        }
+        assertEquals(0, Natives.liveKeys());
     }
 
     @Test
