@@ -39,9 +39,12 @@ const struct {
     int code;
     const char* text;
 } kWindowsOnly[] = {
-    {ERROR_FILE_EXISTS, "File exists"},        {ERROR_READ_FAULT, "Input/output error"},
-    {ERROR_NOT_SUPPORTED, "Not supported"},    {ERROR_INVALID_NAME, "Invalid file name"},
-    {ERROR_BAD_PATHNAME, "Invalid file name"}, {ERROR_DIRECTORY, "Not a directory"},
+    {ERROR_FILE_EXISTS, "File exists"},
+    {ERROR_READ_FAULT, "Input/output error"},
+    {ERROR_NOT_SUPPORTED, "Not supported"},
+    {ERROR_INVALID_NAME, "Invalid file name"},
+    {ERROR_BAD_PATHNAME, "Invalid file name"},
+    {ERROR_DIRECTORY, "Not a directory"},
     {ERROR_CANTWRITE, "Input/output error"},
     {ERROR_LOCK_VIOLATION, "The file is locked by another writer"},
 };
