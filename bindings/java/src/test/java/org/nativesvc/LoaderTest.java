@@ -52,6 +52,16 @@ class LoaderTest {
 
     /** Runs LoaderChild with java.io.tmpdir = tmp and the given -D options. */
     static Run child(Path tmp, Path listed, List<String> options) throws Exception {
+        Process process = start(tmp, listed, options);
+        String output;
+        try (var in = process.getInputStream()) {
+            output = new String(in.readAllBytes(), StandardCharsets.UTF_8);
+        }
+        assertTrue(process.waitFor(60, TimeUnit.SECONDS), "the child JVM hangs");
+        return new Run(process.exitValue(), output, entries(tmp));
+    }
+
+    static Process start(Path tmp, Path listed, List<String> options) throws Exception {
         List<String> command = new ArrayList<>();
         command.add(Path.of(System.getProperty("java.home"), "bin", "java").toString());
         command.add("-Djava.io.tmpdir=" + tmp);
@@ -61,13 +71,7 @@ class LoaderTest {
             + codeSource(LoaderChild.class));
         command.add(LoaderChild.class.getName());
         command.add(listed.toString());
-        Process process = new ProcessBuilder(command).redirectErrorStream(true).start();
-        String output;
-        try (var in = process.getInputStream()) {
-            output = new String(in.readAllBytes(), StandardCharsets.UTF_8);
-        }
-        assertTrue(process.waitFor(60, TimeUnit.SECONDS), "the child JVM hangs");
-        return new Run(process.exitValue(), output, entries(tmp));
+        return new ProcessBuilder(command).redirectErrorStream(true).start();
     }
 
     static String codeSource(Class<?> c) throws URISyntaxException {
@@ -176,5 +180,22 @@ class LoaderTest {
         String both = LIB + " " + NativeLoader.LOCK_FILE;
         assertEquals(both, entries(outside), "a link is not followed");
         assertEquals(both, entries(live));
+    }
+
+    @Test
+    void jvmsStartingTogetherNeitherSweepNorLeaveEachOthersFolders() throws Exception {
+        Path tmp = Files.createDirectories(TestState.folder(LoaderTest.class).resolve("together"));
+        List<Process> processes = new ArrayList<>();
+        for (int i = 0; i < 8; ++i) processes.add(start(tmp, tmp, List.of()));
+        for (Process process : processes) {
+            String output;
+            try (var in = process.getInputStream()) {
+                output = new String(in.readAllBytes(), StandardCharsets.UTF_8);
+            }
+            assertTrue(process.waitFor(60, TimeUnit.SECONDS), "a child JVM hangs");
+            assertEquals(0, process.exitValue(), output);
+            assertTrue(output.contains("version "), output);
+        }
+        assertEquals("", entries(tmp));
     }
 }
