@@ -90,11 +90,10 @@ final class NativeLoader {
         try {
             System.load(file.toString());
         } catch (UnsatisfiedLinkError e) {
-            UnsatisfiedLinkError error =
-                new UnsatisfiedLinkError(e.getMessage() + " (a folder where"
-                    + " code may not run? choose another with -D" + NATIVE_DIR_PROPERTY
-                    + "=FOLDER, or load"
-                    + " an installed library with -D" + LIBRARY_PATH_PROPERTY + "=FOLDER)");
+            String hint = " (if code may not run from that folder, choose another with -D"
+                + NATIVE_DIR_PROPERTY + "=FOLDER, or load an installed library with -D"
+                + LIBRARY_PATH_PROPERTY + "=FOLDER)";
+            UnsatisfiedLinkError error = new UnsatisfiedLinkError(e.getMessage() + hint);
             error.initCause(e);
             throw error;
         }
