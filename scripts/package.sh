@@ -2,7 +2,9 @@
 # Makes the release archives with CPack: build/windows-release/packages/nativesvc-VERSION-win64.zip
 # (nativesvc.dll, its import library, the headers, nsvc.exe, the CMake package and pkg-config
 # files) and build/linux-release/packages/nativesvc-VERSION-linux-x86_64.tar.gz (the same for
-# Linux). Each archive is unpacked again and its contents checked, so a missing piece fails here.
+# Linux). Both carry the release jar set in share/java (the jar with both JNI libraries, its
+# sources and javadoc jars and its pom), built in linux-release with windows-release's JNI DLL.
+# Each archive is unpacked again and its contents checked, so a missing piece fails here.
 #   scripts/package.sh [windows-release] [linux-release]     (both when none is named)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,6 +17,15 @@ expect() { # archive-root file...
     [ -e "$root/$f" ] || { echo "package: $f missing from the archive" >&2; exit 1; }
   done
 }
+
+# The release jar set first: both archives carry it, and it needs both release builds.
+jar_dir=$PWD/build/linux-release/java
+cmake --preset windows-release -DNSVC_JAVA_RELEASE_DIR="$jar_dir" >/dev/null
+cmake --build build/windows-release -j"$(nproc)" --target nativesvc_jni >/dev/null
+cmake --preset linux-release -DNSVC_JAVA_WINDOWS_DLL="$PWD/build/windows-release/bin/nativesvc_jni.dll" >/dev/null
+cmake --build build/linux-release -j"$(nproc)" --target nativesvc_java_dist >/dev/null
+bash scripts/check-jar.sh "$jar_dir"
+jar_set=$(cd "$jar_dir" && ls nativesvc-*)
 
 for preset in "${presets[@]}"; do
   cmake --preset "$preset" >/dev/null
@@ -38,6 +49,9 @@ for preset in "${presets[@]}"; do
       include/nativesvc/version.h lib/cmake/nativesvc/nativesvcConfig.cmake \
       lib/pkgconfig/nativesvc.pc
   fi
+  for f in $jar_set; do
+    cmp -s "$root/share/java/$f" "$jar_dir/$f" || { echo "package: share/java/$f missing or stale" >&2; exit 1; }
+  done
   rm -rf "$check"
   echo "package: $archive"
 done

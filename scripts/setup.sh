@@ -10,6 +10,8 @@ packages=(
   g++-mingw-w64-x86-64 wine wine64
   libabsl-dev libspdlog-dev libsqlite3-dev liblmdb-dev
   openjdk-17-jdk-headless junit5 locales
+  maven libmaven-compiler-plugin-java libmaven-resources-plugin-java libmaven-jar-plugin-java
+  libmaven-install-plugin-java libsurefire-java
 )
 
 missing=()

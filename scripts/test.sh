@@ -39,16 +39,6 @@ stage "windows-release: export list, and the consumers under Wine"
 bash scripts/check-exports.sh build/windows-release/bin/nativesvc.dll
 bash scripts/consumer-test.sh windows-release
 
-stage "java: one jar with the Linux and the Windows JNI libraries"
-cmake -S . -B build/linux-debug -DNSVC_JAVA_WINDOWS_DLL="$PWD/build/windows-release/bin/nativesvc_jni.dll" >/dev/null
-cmake --build build/linux-debug -j"$jobs" --target nativesvc_jar nativesvc_java_tests
-jar_list=$(jar --list --file build/linux-debug/lib/nativesvc.jar)
-for native in natives/linux-x86_64/libnativesvc_jni.so natives/windows-x86_64/nativesvc_jni.dll; do
-  grep -qx "$native" <<<"$jar_list" || { echo "nativesvc.jar lacks $native"; exit 1; }
-  echo "jar: $native"
-done
-ctest --test-dir build/linux-debug -R '^java_' --output-on-failure
-
 stage "nsvc tour on both targets"
 rm -rf build/tour-state build/windows-release/tour-state
 bash scripts/tour.sh
@@ -76,6 +66,9 @@ python3 scripts/bench_page.py "$smoke" "$smoke/benchmarks.md" "$smoke/benchmarks
 
 stage "release archives: a ZIP for Windows, a .tar.gz for Linux"
 bash scripts/package.sh windows-release linux-release
+
+stage "java: the release jar in a local Maven repository, a Maven consumer built offline and run"
+bash scripts/java-consumer-test.sh build/linux-release/java
 
 stage "linux-fuzz: each target for ${fuzz_seconds}s, from its seed corpus"
 cmake --preset linux-fuzz >/dev/null

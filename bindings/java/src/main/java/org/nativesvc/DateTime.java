@@ -152,12 +152,12 @@ public record DateTime(int year, int month, int day, int hour, int minute, int s
         return Natives.daysInMonth(year, month);
     }
 
-    /** true when 19000101 <= date <= 29991231 (a range test only). */
+    /** true when 19000101 &lt;= date &lt;= 29991231 (a range test only). */
     public static boolean isValidDateInt(int date) {
         return Natives.isValidDateInt(date);
     }
 
-    /** true when 0 <= time <= 240000 (a range test only). */
+    /** true when 0 &lt;= time &lt;= 240000 (a range test only). */
     public static boolean isValidTimeInt(int time) {
         return Natives.isValidTimeInt(time);
     }

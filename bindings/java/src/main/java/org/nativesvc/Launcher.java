@@ -15,9 +15,9 @@ public final class Launcher {
     private Launcher() {}
 
     /**
-     * Starts what the command names (prefixes "^", "<", "#", "~", "@", "!").
+     * Starts what the command names (prefixes "^", "&lt;", "#", "~", "@", "!").
      *
-     * @return 1 started; with "<" the exit code; -1 a path that does not exist; minus the
+     * @return 1 started; with "&lt;" the exit code; -1 a path that does not exist; minus the
      *     platform's error code when the start is refused
      */
     public static int fileLaunch(String command, boolean showErrors) {

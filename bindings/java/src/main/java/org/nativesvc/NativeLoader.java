@@ -1,21 +1,29 @@
-// Finds and loads the JNI library: from the file named by the system property
-// "nativesvc.library" when set, else from the jar's resource natives/<os>-<arch>/, copied to a
-// temporary file first (a JVM can only load a library from a file).
+// Finds and loads the JNI library: a given file ("nativesvc.library"), an installed library in a
+// given folder ("nativesvc.library.path"), or else the jar's resource natives/<os>-<arch>/, copied
+// into a folder of its own under "nativesvc.native.dir" or java.io.tmpdir (a JVM loads only files).
 package org.nativesvc;
 
 import java.io.IOException;
 import java.io.InputStream;
 import java.io.UncheckedIOException;
+import java.nio.channels.FileChannel;
 import java.nio.file.Files;
 import java.nio.file.Path;
-import java.nio.file.StandardCopyOption;
+import java.nio.file.StandardOpenOption;
 import java.util.Locale;
 
 final class NativeLoader {
     /** The system property that names a JNI library file to load instead of the jar's own. */
     static final String LIBRARY_PROPERTY = "nativesvc.library";
+    /** The system property that names a folder holding an installed JNI library to load. */
+    static final String LIBRARY_PATH_PROPERTY = "nativesvc.library.path";
+    /** The system property that names the folder to extract into instead of java.io.tmpdir. */
+    static final String NATIVE_DIR_PROPERTY = "nativesvc.native.dir";
+    /** The file each extraction folder holds, locked for as long as its JVM runs. */
+    static final String LOCK_FILE = "lock";
 
     private static boolean loaded;
+    private static Path loadedFrom;
 
     private NativeLoader() {}
 
@@ -23,18 +31,31 @@ final class NativeLoader {
     static synchronized void load() {
         if (loaded)
             return;
-        String override = System.getProperty(LIBRARY_PROPERTY);
-        if (override != null && !override.isEmpty()) {
-            System.load(Path.of(override).toAbsolutePath().toString());
+        String file = System.getProperty(LIBRARY_PROPERTY, "");
+        String folder = System.getProperty(LIBRARY_PATH_PROPERTY, "");
+        if (!file.isEmpty()) {
+            loadedFrom = loadFile(Path.of(file).toAbsolutePath());
+        } else if (!folder.isEmpty()) {
+            loadedFrom = loadFile(Path.of(folder, libraryName()).toAbsolutePath());
         } else {
-            System.load(extract(resourceName()).toString());
+            loadedFrom = extractAndLoad();
         }
         loaded = true;
     }
 
+    /** The file the library was loaded from (for an extracted one it may be gone already). */
+    static synchronized Path loadedFrom() {
+        return loadedFrom;
+    }
+
+    /** "libnativesvc_jni.so", "nativesvc_jni.dll" and the like. */
+    static String libraryName() {
+        return System.mapLibraryName("nativesvc_jni");
+    }
+
     /** "natives/linux-x86_64/libnativesvc_jni.so" and the like, for the running JVM. */
     static String resourceName() {
-        return "/natives/" + platformFolder() + "/" + System.mapLibraryName("nativesvc_jni");
+        return "/natives/" + platformFolder() + "/" + libraryName();
     }
 
     /** The os-arch folder of the running JVM: linux-x86_64, windows-x86_64, linux-aarch64... */
@@ -54,24 +75,81 @@ final class NativeLoader {
         return os + "-" + arch;
     }
 
+    /** A named file must be there: a missing one fails here rather than falling back. */
+    private static Path loadFile(Path file) {
+        if (!Files.isRegularFile(file))
+            throw new UnsatisfiedLinkError("nativesvc: no JNI library at " + file);
+        System.load(file.toString());
+        return file;
+    }
+
     /**
-     * Copies the resource into a fresh temporary folder. The file is deleted when the JVM ends
-     * (Windows keeps a loaded DLL locked, so there it stays until the temp folder is cleaned).
+     * Loads an extracted copy; a refusal says how to choose another folder or an installed file.
      */
-    private static Path extract(String resource) {
+    private static void loadExtracted(Path file) {
+        try {
+            System.load(file.toString());
+        } catch (UnsatisfiedLinkError e) {
+            String hint = " (if code may not run from that folder, choose another with -D"
+                + NATIVE_DIR_PROPERTY + "=FOLDER, or load an installed library with -D"
+                + LIBRARY_PATH_PROPERTY + "=FOLDER)";
+            UnsatisfiedLinkError error = new UnsatisfiedLinkError(e.getMessage() + hint);
+            error.initCause(e);
+            throw error;
+        }
+    }
+
+    /**
+     * The parent of extraction folders: "nativesvc.native.dir" (made if missing) or the temp
+     * folder.
+     */
+    private static Path extractionParent() {
+        String chosen = System.getProperty(NATIVE_DIR_PROPERTY, "");
+        Path parent = Path.of(chosen.isEmpty() ? System.getProperty("java.io.tmpdir") : chosen);
+        try {
+            return Files.createDirectories(parent.toAbsolutePath());
+        } catch (IOException e) {
+            UnsatisfiedLinkError error = new UnsatisfiedLinkError(
+                "nativesvc: cannot use " + parent + " to extract the JNI library into (" + e + ")");
+            error.initCause(e);
+            throw error;
+        }
+    }
+
+    /**
+     * Copies the resource into a fresh folder under the extraction parent, holding the folder's
+     * lock file locked while the file is written and loaded. Where a loaded library can be
+     * deleted (POSIX) the folder goes at once; where it cannot (Windows), the lock stays held until
+     * this JVM ends and a later JVM's sweep removes the folder.
+     */
+    private static Path extractAndLoad() {
+        String resource = resourceName();
+        Path parent = extractionParent();
+        ExtractionFolders.sweep(parent, libraryName());
         try (InputStream in = NativeLoader.class.getResourceAsStream(resource)) {
             if (in == null) {
                 throw new UnsatisfiedLinkError("nativesvc: no native library for "
                     + platformFolder() + " in the jar (" + resource + ")");
             }
-            Path dir = Files.createTempDirectory("nativesvc-");
-            Path file = dir.resolve(resource.substring(resource.lastIndexOf('/') + 1));
-            Files.copy(in, file, StandardCopyOption.REPLACE_EXISTING);
-            file.toFile().deleteOnExit();
-            dir.toFile().deleteOnExit();
-            return file;
+            Path dir = Files.createTempDirectory(parent, ExtractionFolders.PREFIX);
+            FileChannel lock = null;
+            try {
+                lock = FileChannel.open(dir.resolve(LOCK_FILE), StandardOpenOption.CREATE_NEW,
+                    StandardOpenOption.WRITE);
+                lock.lock();
+                Path file = dir.resolve(libraryName());
+                Files.copy(in, file);
+                loadExtracted(file);
+                if (!ExtractionFolders.remove(dir, lock))
+                    ExtractionFolders.keepHeld(lock);
+                return file;
+            } catch (IOException | RuntimeException | Error e) {
+                ExtractionFolders.discard(dir, lock);
+                throw e;
+            }
         } catch (IOException e) {
-            throw new UncheckedIOException("nativesvc: cannot extract " + resource, e);
+            throw new UncheckedIOException(
+                "nativesvc: cannot extract " + resource + " into " + parent, e);
         }
     }
 }
