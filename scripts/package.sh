@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Makes the release archives with CPack: build/windows-release/packages/nativesvc-VERSION-win64.zip
 # (nativesvc.dll, its import library, the headers, nsvc.exe, the CMake package and pkg-config
-# files) and build/linux-release/packages/nativesvc-VERSION-linux-x86_64.tar.gz (the same for
-# Linux). Each archive is unpacked again and its contents checked, so a missing piece fails here.
+# files, the pages) and build/linux-release/packages/nativesvc-VERSION-linux-x86_64.tar.gz (the
+# same for Linux). Each archive is unpacked again and its contents checked, so a missing piece
+# fails here; a C program is built from the unpacked tree's pkg-config file and run
+# (scripts/check-package-tree.sh).
 #   scripts/package.sh [windows-release] [linux-release]     (both when none is named)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -37,6 +39,13 @@ for preset in "${presets[@]}"; do
     expect "$root" lib/libnativesvc.so bin/nsvc include/nativesvc/api.h \
       include/nativesvc/version.h lib/cmake/nativesvc/nativesvcConfig.cmake \
       lib/pkgconfig/nativesvc.pc
+  fi
+  expect "$root" share/doc/nativesvc/README.md share/doc/nativesvc/LICENSE \
+    share/doc/nativesvc/CHANGELOG.md share/doc/nativesvc/docs/package.md
+  if [ "$preset" = windows-release ]; then
+    NSVC_WINEPREFIX=$PWD/build/$preset/wineprefix bash scripts/check-package-tree.sh "$root" windows
+  else
+    bash scripts/check-package-tree.sh "$root" linux
   fi
   rm -rf "$check"
   echo "package: $archive"
