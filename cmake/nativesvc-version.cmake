@@ -1,7 +1,8 @@
 # Reads the library's version from include/nativesvc/version.h, where it is written once, into
 # NSVC_VERSION for project(); a NATIVESVC_VERSION_STRING that disagrees with the numbers stops
 # the configure step, so the header can never say two things.
-set(NSVC_VERSION_HEADER ${CMAKE_CURRENT_LIST_DIR}/../include/nativesvc/version.h)
+get_filename_component(NSVC_VERSION_HEADER ${CMAKE_CURRENT_LIST_DIR}/../include/nativesvc/version.h
+                       ABSOLUTE)
 file(STRINGS ${NSVC_VERSION_HEADER} NSVC_VERSION_LINES REGEX "^#define NATIVESVC_VERSION_[A-Z]+ ")
 set(NSVC_VERSION_PARTS "")
 foreach(part MAJOR MINOR PATCH)
