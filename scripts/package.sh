@@ -20,7 +20,7 @@ expect() { # archive-root file...
 
 for preset in "${presets[@]}"; do
   cmake --preset "$preset" >/dev/null
-  cmake --build "build/$preset" -j"$(nproc)" --target nativesvc nsvc >/dev/null
+  cmake --build "build/$preset" -j"${NSVC_JOBS:-$(nproc)}" --target nativesvc nsvc >/dev/null
   rm -rf "build/$preset/packages"
   (cd "build/$preset" && cpack -C Release >/dev/null)
   check=build/$preset/packages/check
