@@ -1,6 +1,6 @@
-// Compiled once for each public header (NSVC_HEADER), with nothing on the include path but the
-// folder holding nativesvc/: the header stands alone, and on Windows it leaves <windows.h> and
-// the min/max names to the including program as if it had read <windows.h> itself.
+// Compiled by scripts/consumer-test.sh once per public header (NSVC_HEADER), with only the folder
+// holding nativesvc/ to include from: the header stands alone, and on Windows it leaves <windows.h>
+// and the min/max names to the including program as if it had read <windows.h> itself.
 #if NSVC_WINDOWS_FIRST && defined(_WIN32)
 #include <windows.h> // a program that read <windows.h> first, our headers after it
 #endif

@@ -1,6 +1,6 @@
-/* A C program built with nothing but what `pkg-config --cflags --libs nativesvc` gives: the
-   headers and the library of an installed or unpacked package, wherever it now lies. Exits 0
-   when the loaded library is the one of the headers and answers a call. */
+/* A C program (scripts/check-package-tree.sh) built from `pkg-config --cflags --libs nativesvc`
+   alone, against an installed or unpacked package wherever it now lies. Exits 0 when the loaded
+   library is the one of the headers and answers a call. */
 #include <stdio.h>
 #include <string.h>
 
