@@ -18,6 +18,14 @@
 
 namespace {
 
+// "K12", "v12": built by appending, as GCC 12 at -O3 reports a false -Wrestrict overlap inside
+// the string headers for "K" + std::to_string(index).
+std::string Numbered(char letter, int index) {
+    std::string text(1, letter);
+    text += std::to_string(index);
+    return text;
+}
+
 /// Waits (at most 20 s) until the child has printed "ready": it has loaded the store and starts
 /// saving. \returns false when it did not.
 bool WaitUntilReady(const nsvc::test::Child& child) {
@@ -65,10 +73,10 @@ TEST(StoreKill, AKilledSaveNeverCostsAFinishedOne) {
         if (saved.empty() && loaded == 1) continue; // killed before its first save
         ASSERT_GE(loaded, 2400) << "kill " << kills << ": " << store.Message();
         for (int index : saved) {
-            std::string key = "K" + std::to_string(index);
+            std::string key = Numbered('K', index);
             const CQMTRegDBVal* record = store.FindKey(HKEY_LOCAL_MACHINE, key.c_str());
             ASSERT_NE(record, nullptr) << "kill " << kills << " lost " << key;
-            ASSERT_STREQ(record->m_textData.Text(), ("v" + std::to_string(index)).c_str())
+            ASSERT_STREQ(record->m_textData.Text(), Numbered('v', index).c_str())
                 << "kill " << kills;
         }
     }
