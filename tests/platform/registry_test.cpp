@@ -216,6 +216,11 @@ class RegistryTable : public ::testing::Test {
         return HKEY_CURRENT_USER;
     }
 
+    /// The path below HKEY_CURRENT_USER of a step's key (\p path as Base gave it).
+    std::string PathBelow(int on, const std::string& path) const {
+        return on == kSandbox ? path : m_paths[on] + "\\" + path;
+    }
+
     void RunStep(const Step& s) {
         std::string path;
         switch (s.op) {
@@ -228,7 +233,10 @@ class RegistryTable : public ::testing::Test {
                 if (rc == 0) {
                     EXPECT_EQ(disposition, s.out);
                 }
-                if (s.on == kSandbox) m_made.push_back(path);
+                // Keys made from a handle are removed too, by their path below the sandbox.
+                std::string full = PathBelow(s.on, path);
+                if (rc == 0) m_paths[s.slot] = full;
+                if (s.on == kSandbox || rc == 0) m_made.push_back(full);
                 break;
             }
             case Op::Open: {
@@ -238,7 +246,10 @@ class RegistryTable : public ::testing::Test {
                     platform::RegOpenKey(base, s.arg || s.on == kSandbox ? path.c_str() : nullptr,
                                          0, s.access, &key),
                     s.expect);
-                if (key != nullptr) m_slots[s.slot] = key;
+                if (key != nullptr) {
+                    m_slots[s.slot] = key;
+                    m_paths[s.slot] = PathBelow(s.on, path);
+                }
                 break;
             }
             case Op::Query:
@@ -289,6 +300,7 @@ class RegistryTable : public ::testing::Test {
     std::string m_sandbox;
     std::vector<std::string> m_made;
     HKEY m_slots[8] = {};
+    std::string m_paths[8]; ///< the key path of each slot made by Create
 };
 
 TEST_F(RegistryTable, EveryScenarioGivesTheSystemRegistrysAnswers) {
@@ -332,7 +344,8 @@ class RegistryLimits : public ::testing::Test {
     }
     void TearDown() override {
         if (m_base != nullptr) platform::RegCloseKey(m_base);
-        nsvc::test::DeleteKeys(HKEY_CURRENT_USER, {m_sandbox}, "Software\\nsvc-test");
+        nsvc::test::DeleteKeys(HKEY_CURRENT_USER, {m_sandbox, m_sandbox + "\\" + PathOfLength(260)},
+                               "Software\\nsvc-test");
     }
 
     /// The first size from \p from up whose key \p make(size) cannot be created, with the code.
