@@ -655,7 +655,8 @@ TEST(RegistryProcesses, KilledWritersLeaveOneTemporaryFileAtMost) {
     unsigned seed = std::random_device{}();
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> pause(0, 30000);
-    int mostTemps = 0;
+    int midSave = 0; // kills that left a temporary file: the sweep had something to do
+
     for (int kill = 0; kill < 200; ++kill) {
         SCOPED_TRACE("kill " + std::to_string(kill) + ", seed " + std::to_string(seed));
         nsvc::test::Child child;
@@ -663,7 +664,7 @@ TEST(RegistryProcesses, KilledWritersLeaveOneTemporaryFileAtMost) {
         std::this_thread::sleep_for(std::chrono::microseconds(pause(random)));
         child.Kill();
         int temps = nsvc::test::TempFilesOf(folder, name);
-        mostTemps = std::max(mostTemps, temps);
+        midSave += temps > 0 ? 1 : 0;
         ASSERT_LE(temps, 1);
         std::string text = nsvc::test::ReadFileBytes(registry.File());
         nsvc::platform::regfile::Hive hive;
@@ -674,7 +675,8 @@ TEST(RegistryProcesses, KilledWritersLeaveOneTemporaryFileAtMost) {
         ASSERT_EQ(ReadValue(HKEY_CURRENT_USER, "Software\\Kept", "Name", type, data), 0);
         EXPECT_EQ(data, "kept\0"s);
     }
-    std::printf("most temporary files after a kill: %d\n", mostTemps);
+    std::printf("kills in the middle of a save: %d of 200\n", midSave);
+    EXPECT_GT(midSave, 0) << "no kill landed inside a save, so nothing was swept";
 }
 
 /// A chain of keys made one level per call, as a caller walks down, costs the file its deepest
