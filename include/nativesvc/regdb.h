@@ -15,6 +15,10 @@
 #include <nativesvc/ctxt.h>
 #include <nativesvc/ptrarray.h>
 
+namespace nsvc::platform {
+class WriterLock;
+} // namespace nsvc::platform
+
 /// The fixed numbers of the store file's format, and the built-in scramble key.
 namespace storeformat {
 inline constexpr int kHeaderWords = 600;
@@ -139,6 +143,9 @@ class NSVC_API CQMTRegDB {
     /// The last diagnostic of Load or Save. While other threads use the store, read it between
     /// Lock and Unlock.
     const char* Message() const { return m_message.Text(); }
+    /// Copies the last diagnostic of Load or Save into \p out, under the store's lock: safe
+    /// while other threads use the store. Empty after a save that went through.
+    void CopyMessage(CTxt& out) const;
     /// Takes the store's lock for the calling thread (the lock is recursive): the facade calls it
     /// makes until Unlock run as one step for other threads, e.g. a CreateKey and the SetValue
     /// on its handle, which another thread's reload would otherwise make stale.
@@ -160,16 +167,41 @@ class NSVC_API CQMTRegDB {
     const uint32_t* Header() const { return m_header; }
 
     /// What ParseImage found.
-    enum ImageStatus { kImageGood = 0, kImageShort = 1, kImageNotOurs = 2, kImageOverrun = 3 };
+    enum ImageStatus {
+        kImageGood = 0,
+        kImageShort = 1,
+        kImageNotOurs = 2,
+        kImageOverrun = 3,
+        kImageTrailing = 4
+    };
     /// Rebuilds the list from a store file's bytes, without touching any file: the header image
     /// from the first 2400 bytes when there are that many, then the records that word 312
     /// announces, each read within the bytes given. \returns kImageGood; kImageShort (fewer than
     /// 2400 bytes: header image unchanged, no records); kImageNotOurs (an integrity word
     /// differs: no records); kImageOverrun (a record runs past the end: the records before it
-    /// stay in the list).
+    /// stay in the list); kImageTrailing (bytes follow the last announced record: the count
+    /// says fewer records than the file holds; the announced ones are in the list).
     ImageStatus ParseImage(const unsigned char* bytes, int64_t size);
 
   private:
+    /// One step of the store's under the writers' lock of its file (RDB.dat.lock), which
+    /// excludes the writers of other processes and other store objects: a load, a save, or a
+    /// facade call's load-change-save. Steps nest; the outermost takes the lock and gives it
+    /// back. The first step of an object removes the temporary files that killed saves left.
+    class WriterStep {
+      public:
+        explicit WriterStep(CQMTRegDB& store);
+        ~WriterStep();
+        WriterStep(const WriterStep&) = delete;
+        WriterStep& operator=(const WriterStep&) = delete;
+        /// 0 while the lock is held; else the Windows code why not (the message says it).
+        int Code() const { return m_code; }
+
+      private:
+        CQMTRegDB& m_store;
+        int m_code = 0;
+    };
+
     /// What a facade call changed, so that its save writes only that record.
     enum ChangeKind { kNoChange, kReplaced, kAppended, kRemoved };
     struct Change {
@@ -189,6 +221,17 @@ class NSVC_API CQMTRegDB {
     void LogRecord(const char* label, const CQMTRegDBVal& record) const;
     int FindIndex(HKEY root, const char* keyPath) const;
     int GiveUpDamaged(ImageStatus status);
+    /// Load's work, within a step. With \p keepWhenSame, a file whose bytes are the list's
+    /// leaves the list and its handles as they are.
+    int Reload(bool keepWhenSame);
+    /// Load's end for a file that was read whole into m_readBuffer.
+    int TakeRead(bool keepWhenSame);
+    /// The record of SetValue's \p key after the file was read again within the step (another
+    /// process may have changed it): the same record, or the one with its root and path in the
+    /// reloaded list, which then keeps \p key as its handle; null when the key is gone.
+    CQMTRegDBVal* Refreshed(CQMTRegDBVal* record, HKEY key);
+    /// The message and code of a lock that could not be had.
+    void LockFailed(int code);
     bool KeepAside(CTxt& keptAs) const;
     /// Keeps a damaged file aside (FILE.bad, else FILE.badN) and says so on the log; false when
     /// it cannot, and the file stays in place with saves refused.
@@ -244,8 +287,10 @@ class NSVC_API CQMTRegDB {
     // Held by each facade call that reaches the store, for the whole of it, and by Lock.
     mutable std::recursive_mutex m_lock;
     std::vector<int64_t> m_saveOffsets;
-    int m_saveError = 0;           ///< Windows error code of the last failed save, else 0
-    bool m_swept = false;          ///< leftover temporary files were looked for
+    int m_saveError = 0;  ///< Windows error code of the last failed save, else 0
+    bool m_swept = false; ///< leftover temporary files were looked for
+    nsvc::platform::WriterLock* m_writer = nullptr; ///< held by the outermost WriterStep
+    int m_writerDepth = 0;                          ///< WriterSteps under way
     bool m_damagedInPlace = false; ///< a damaged file that could not be kept aside lies there
     // The list's handles: record i's is the serial m_handleBase + i; serials up to
     // m_handleBase + m_handleRoom are the list's alone.
