@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <random>
 #include <set>
@@ -38,6 +39,14 @@ void CollectSaved(const std::string& output, std::set<int>& saved) {
     int index = 0;
     while (lines >> word)
         if (word == "saved" && lines >> index) saved.insert(index);
+}
+
+/// \p prefix and \p n ("K12"). (Not "K" + std::to_string(n): inlined here, MinGW's GCC 12
+/// warns falsely of an overlapping copy.)
+std::string Numbered(const char* prefix, int n) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%s%d", prefix, n);
+    return text;
 }
 
 /// The temporary files of saves of \p name lying in \p folder.
@@ -87,10 +96,10 @@ TEST(StoreKill, AKilledSaveNeverCostsAFinishedOne) {
         if (saved.empty() && loaded == 1) continue; // killed before its first save
         ASSERT_GE(loaded, 2400) << "kill " << kills << ": " << store.Message();
         for (int index : saved) {
-            std::string key = "K" + std::to_string(index);
+            std::string key = Numbered("K", index);
             const CQMTRegDBVal* record = store.FindKey(HKEY_LOCAL_MACHINE, key.c_str());
             ASSERT_NE(record, nullptr) << "kill " << kills << " lost " << key;
-            ASSERT_STREQ(record->m_textData.Text(), ("v" + std::to_string(index)).c_str())
+            ASSERT_STREQ(record->m_textData.Text(), Numbered("v", index).c_str())
                 << "kill " << kills;
         }
     }

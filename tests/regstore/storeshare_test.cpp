@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 
 #include <nativesvc/regdb.h>
@@ -21,13 +22,21 @@ int Changes() {
     return nsvc::test::OnWindows() ? 600 : 2000;
 }
 
+/// Two numbers in a text. (Not "p" + std::to_string(id)...: inlined here, MinGW's GCC 12 warns
+/// falsely of an overlapping copy.)
+std::string Formatted(const char* format, int a, int b) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, a, b);
+    return text;
+}
+
 /// The value the process \p id wrote last to the key chosen by (\p parity, \p k) in a run of
 /// \p changes changes (see regstore_child "race").
 std::string LastValue(int id, int parity, int k, int per, int changes) {
     int last = -1;
     for (int n = parity; n < changes; n += 2)
         if (n / 2 % per == k) last = n;
-    return "p" + std::to_string(id) + "-" + std::to_string(last);
+    return Formatted("p%d-%d", id, last);
 }
 
 std::string ValueOf(const CQMTRegDB& store, const std::string& path) {
@@ -57,7 +66,7 @@ TEST(StoreShare, TwoProcessesLoseNoneOfEachOthersChanges) {
     EXPECT_EQ(store.GetRecordCount(), 2 * 20 + 10);
     for (int id = 0; id < 2; ++id)
         for (int k = 0; k < 20; ++k) {
-            std::string key = "P" + std::to_string(id) + "\\K" + std::to_string(k);
+            std::string key = Formatted("P%d\\K%d", id, k);
             EXPECT_EQ(ValueOf(store, key), LastValue(id, 0, k, 20, changes)) << key;
         }
     // A shared key holds the last value of whichever process wrote it last, never an older one.
