@@ -41,8 +41,10 @@ inline constexpr int kDefaultScrambleKey = 23;
 ///         RegDB().SetValue(key, "Name", 0, REG_SZ, (const BYTE*)"value", 6);
 ///
 /// With the store not in use every call goes to the registry unchanged. With it in use, a key
-/// and its one value are one record; OpenKey, CreateKey and DeleteKey reload the list from the
-/// store file first, and every change rewrites the file (a save never leaves a partial file:
+/// and its one value are one record; OpenKey, CreateKey, SetValue and DeleteKey read the store
+/// file first, under the writers' lock of the file (RDB.dat.lock) that every process and store
+/// object takes around its load, change and save, so none loses another's change; every
+/// change rewrites the file (a save never leaves a partial file:
 /// it writes a temporary file, flushes it and replaces the old file in one step).
 ///
 /// A store handle names a record until the list is next reloaded (the next OpenKey, CreateKey
@@ -85,8 +87,11 @@ class NSVC_API CQMTRegDB {
     /// \p data gives only the type and length.
     LONG QueryValue(HKEY key, LPCSTR name, LPDWORD reserved, LPDWORD type, LPBYTE data,
                     LPDWORD length);
-    /// RegSetValueExA. On the store: REG_SZ takes the zero-terminated text, REG_BINARY \p length
-    /// bytes (0 bytes: the empty text); other types keep the data. Every type renames and
+    /// RegSetValueExA. On the store: REG_SZ takes the text within \p length bytes (up to the
+    /// first zero there, else all of them), REG_BINARY \p length bytes (0 bytes: the empty
+    /// text); other types keep the data. The file is read first: a change another process saved
+    /// meanwhile is kept, and the change goes to the file's record of the key (\p key keeps
+    /// naming it; ERROR_KEY_DELETED when another process deleted the key). Every type renames and
     /// restamps the value and saves the file. Binary data that is null with a length above 0, or
     /// longer than 2 GiB, gives ERROR_INVALID_PARAMETER and changes nothing. A save that fails
     /// gives the Windows error code of the file call that failed, and the record keeps the value
@@ -128,8 +133,8 @@ class NSVC_API CQMTRegDB {
     /// over the old file. \returns 0; 1 when the new file is in place but could not be made
     /// durable ("DBReg: Saved '%s' but cannot make it durable (%s)"); or -1 with the reason in
     /// the message ("DBReg: Cannot open '%s' (%s)", or Cannot write, Cannot flush, Cannot
-    /// replace), the old file then as it was. Temporary files that killed saves of ended
-    /// processes left beside the store are removed at the first save of the object. A Save of
+    /// replace, Cannot lock), the old file then as it was; a save that goes through empties
+    /// the message. A folder in the file's place is refused (ERROR_ACCESS_DENIED). A Save of
     /// the caller's checks every record against the bytes it kept, so fields changed directly
     /// are written; the facade's saves write the one record they changed into the bytes of the
     /// save before (a field changed directly in another record meanwhile is saved by the next

@@ -296,6 +296,12 @@ TEST_F(StartUp, NsvcRegWorksThroughTheStoreAndDumpsIt) {
     EXPECT_NE(out.find("record 2 runs past the end"), std::string::npos) << out;
     EXPECT_EQ(nsvc::test::ReadFileBytes(cut), bytes.substr(0, bytes.size() - 3))
         << "dump only reads";
+    // A count that says fewer records than the file holds is damage too.
+    ASSERT_TRUE(nsvc::test::WriteFileBytes(
+        cut, nsvc::test::WithWord(bytes, 312, storeformat::kCountOffset + 1)));
+    EXPECT_EQ(RunJoined("nsvc", {"reg", "dump", cut}, env, &out), 1);
+    EXPECT_NE(out.find("Data=hello"), std::string::npos) << out;
+    EXPECT_NE(out.find("bytes follow the last announced record (1)"), std::string::npos) << out;
 }
 
 } // namespace
