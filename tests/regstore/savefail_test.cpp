@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -294,33 +295,50 @@ TEST_F(SaveFailure, ASuccessfulSaveClearsTheMessageOfAFailedOne) {
     }
 }
 
-/// A small file system of its own (tmpfs), mounted for the test where the test may mount one.
+/// A folder on a small file system: a tmpfs mounted for the test where the test may mount one
+/// (as root on POSIX), or a fresh folder in NSVC_SMALL_DISK (a small file system mounted
+/// beforehand: the only way under Wine, whose processes cannot mount).
 class SmallDisk {
   public:
-    explicit SmallDisk(const std::string& folder) : m_folder(folder) {
-        std::filesystem::create_directories(folder);
+    explicit SmallDisk(const std::string& scratch) {
+        const char* given = std::getenv("NSVC_SMALL_DISK");
+        if (given != nullptr && *given != '\0') {
+            m_folder = std::string(given) + "/nsvc-full-disk-test";
+            std::filesystem::remove_all(m_folder);
+            m_ready = std::filesystem::create_directory(m_folder);
+            m_why = "NSVC_SMALL_DISK has no room for a folder";
+            return;
+        }
+        if (nsvc::test::OnWindows()) {
+            m_why = "a Windows process cannot mount a small file system; set NSVC_SMALL_DISK";
+            return;
+        }
+        m_folder = scratch;
+        std::filesystem::create_directories(m_folder);
         nsvc::test::ChildResult mount = nsvc::test::RunChild(
-            "/bin/mount", {"-t", "tmpfs", "-o", "size=256k", "nsvc-small-disk", folder});
-        m_mounted = mount.exitCode == 0;
-        m_why = mount.started ? mount.err : "mount cannot be started";
+            "/bin/mount", {"-t", "tmpfs", "-o", "size=256k", "nsvc-small-disk", m_folder});
+        m_ready = m_mounted = mount.exitCode == 0;
+        m_why = mount.started ? "mount -t tmpfs: " + mount.err : "mount cannot be started";
     }
     ~SmallDisk() {
-        if (m_mounted) nsvc::test::RunChild("/bin/umount", {"-l", m_folder});
+        if (m_mounted)
+            nsvc::test::RunChild("/bin/umount", {"-l", m_folder});
+        else if (m_ready)
+            std::filesystem::remove_all(m_folder);
     }
-    bool Mounted() const { return m_mounted; }
+    bool Ready() const { return m_ready; }
+    const std::string& Folder() const { return m_folder; }
     const std::string& Why() const { return m_why; }
 
   private:
     std::string m_folder, m_why;
-    bool m_mounted = false;
+    bool m_ready = false, m_mounted = false;
 };
 
 TEST_F(SaveFailure, ASaveThatDoesNotFitOnTheDiskFailsAndKeepsTheOldFile) {
-    if (nsvc::test::OnWindows())
-        GTEST_SKIP() << "a Windows process cannot mount the small file system this test needs";
-    std::string folder = File("small");
-    SmallDisk disk(folder);
-    if (!disk.Mounted()) GTEST_SKIP() << "no tmpfs could be mounted here: " << disk.Why();
+    SmallDisk disk(File("small"));
+    if (!disk.Ready()) GTEST_SKIP() << "no small file system here: " << disk.Why();
+    const std::string& folder = disk.Folder();
     std::string path = folder + "/RDB.dat";
     CQMTRegDB store(path.c_str(), 1, 0);
     std::string value(20000, 'v');
@@ -328,9 +346,9 @@ TEST_F(SaveFailure, ASaveThatDoesNotFitOnTheDiskFailsAndKeepsTheOldFile) {
     LONG rc = 0;
     std::string before;
     int keys = 0;
-    // The store doubles every round (a save holds the old file and its new one on the disk at
-    // once): keys are added until a save finds no room.
-    for (; keys < 100 && rc == 0; ++keys) {
+    // Keys of 20 KB each are added until a save finds no room (a save needs room for the old
+    // file and the new one at once).
+    for (; keys < 1000 && rc == 0; ++keys) {
         before = nsvc::test::ReadFileBytes(path);
         std::string name = "Software\\Big" + std::to_string(keys);
         rc = store.CreateKey(HKEY_LOCAL_MACHINE, name.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
@@ -342,8 +360,8 @@ TEST_F(SaveFailure, ASaveThatDoesNotFitOnTheDiskFailsAndKeepsTheOldFile) {
         }
     }
     ASSERT_EQ(rc, ERROR_DISK_FULL) << "after " << keys << " keys: " << store.Message();
-    EXPECT_EQ(std::string(store.Message()),
-              "DBReg: Cannot write '" + path + "' (" + std::strerror(ENOSPC) + ")");
+    EXPECT_EQ(std::string(store.Message()), "DBReg: Cannot write '" + path + "' (" +
+                                                nsvc::platform::ErrorText(ERROR_DISK_FULL) + ")");
     EXPECT_EQ(nsvc::test::ReadFileBytes(path), before) << "the old file stays whole";
     EXPECT_EQ(nsvc::test::TempFilesOf(folder, "RDB.dat"), 0) << "no temporary file is left";
     CQMTRegDB reader(path.c_str(), 1, 0);

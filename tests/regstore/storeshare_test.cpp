@@ -9,18 +9,14 @@
 
 #include <nativesvc/regdb.h>
 #include "support/child_process.h"
-#include "support/platform_info.h"
 #include "support/tempdir.h"
 
 namespace {
 
 using nsvc::test::Child;
 
-/// Changes per process: 2,000 on POSIX; fewer under Wine, where each save costs the
-/// emulated system calls many times over (the full count is measured by hand).
-int Changes() {
-    return nsvc::test::OnWindows() ? 600 : 2000;
-}
+/// Changes per process (about 3 s on Linux, 20 s under Wine).
+constexpr int kChanges = 2000;
 
 /// Two numbers in a text. (Not "p" + std::to_string(id)...: inlined here, MinGW's GCC 12 warns
 /// falsely of an overlapping copy.)
@@ -47,7 +43,7 @@ std::string ValueOf(const CQMTRegDB& store, const std::string& path) {
 TEST(StoreShare, TwoProcessesLoseNoneOfEachOthersChanges) {
     nsvc::test::TempDir dir;
     std::string path = dir.File("RDB.dat");
-    const int changes = Changes();
+    const int changes = kChanges;
     auto started = std::chrono::steady_clock::now();
     Child children[2];
     for (int id = 0; id < 2; ++id)
