@@ -126,7 +126,9 @@ class NSVC_API CQMTRegDB {
     /// fail with ERROR_FILE_CORRUPT until a Load can keep it aside); the message and the log say
     /// which.
     /// Only the records whose bytes changed since the list was last read or saved are parsed;
-    /// the others are kept with new handles.
+    /// the others are kept with new handles. Runs under the writers' lock of the file: -1 (and
+    /// "DBReg: Cannot lock ...") when another writer keeps it past the wait; when the lock file
+    /// cannot be made, the file is read but nothing is written (damage stays in place).
     int Load();
     /// Rewrites the store file from the list (a new header first when \p fresh): the header and
     /// the records go to a temporary file beside it, which is flushed to the disk and renamed

@@ -123,7 +123,8 @@ LONG CQMTRegDB::OpenKey(HKEY root, LPCSTR subKey, DWORD options, REGSAM access, 
         return platform::RegOpenKey(root, subKey, options, access, result);
     Hold hold(m_lock);
     WriterStep step(*this);
-    if (step.Code() != 0) return Refused(step.Code(), result);
+    // Only a lock that another writer keeps stops a reading (see Load).
+    if (step.Code() == ERROR_LOCK_VIOLATION) return Refused(step.Code(), result);
     Load();
     CQMTRegDBVal* record = FindKey(root, subKey);
     if (result != nullptr) *result = HandleOf(record);

@@ -249,7 +249,7 @@ int CQMTRegDB::GiveUpDamaged(ImageStatus status) {
 bool CQMTRegDB::KeptAsideOrInPlace() {
     CTxt kept, usual;
     usual.Format("%s.bad", m_filePath.Text());
-    if (!KeepAside(kept)) {
+    if (m_writerDepth == 0 || !KeepAside(kept)) { // without the lock nothing is moved
         m_damagedInPlace = true;
         m_message.Format(
             "RegDB: %s is damaged and cannot be kept aside: left in place, not saved over",
@@ -268,7 +268,10 @@ bool CQMTRegDB::KeptAsideOrInPlace() {
 int CQMTRegDB::Load() {
     Started();
     WriterStep step(*this);
-    if (step.Code() != 0) return -1;
+    // A lock file that cannot be made (a folder this user may only read, say) leaves reading:
+    // no writer of ours can save there either. What would write (a fresh store, a damaged file
+    // kept aside) is then refused.
+    if (step.Code() == ERROR_LOCK_VIOLATION) return -1;
     return Reload(false);
 }
 

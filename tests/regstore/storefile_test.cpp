@@ -473,6 +473,33 @@ TEST_F(StoreFile, ASweepNeverRemovesTheTemporaryFileOfALiveSave) {
     EXPECT_STREQ(other->GetRecord(0)->m_textData.Text(), "2");
 }
 
+TEST_F(StoreFile, AStoreWhoseLockCannotBeMadeIsReadButNotChanged) {
+    // As in a folder this user may only read: the lock file cannot be opened (here a folder is
+    // in its place), so no writer of ours can save; reading goes on, changes are refused.
+    Put(*m_store, "Software\\Kept", "n", "v");
+    const std::string good = StoreBytes();
+    std::filesystem::remove(m_path + ".lock");
+    ASSERT_EQ(nsvc::platform::CreateFolder((m_path + ".lock").c_str()), 0);
+    auto reader = Reopen();
+    HKEY key = nullptr;
+    ASSERT_EQ(reader->OpenKey(HKEY_LOCAL_MACHINE, "Software\\Kept", 0, KEY_READ, &key), 0);
+    ASSERT_NE(reader->FindHandle(key), nullptr);
+    EXPECT_STREQ(reader->FindHandle(key)->m_textData.Text(), "v");
+    EXPECT_NE(reader->SetValue(key, "n", 0, REG_SZ, reinterpret_cast<const BYTE*>("w"), 2), 0);
+    DWORD disposition = 0;
+    EXPECT_NE(reader->CreateKey(HKEY_LOCAL_MACHINE, "Software\\New", 0, nullptr, 0, KEY_ALL_ACCESS,
+                                nullptr, &key, &disposition),
+              0);
+    EXPECT_EQ(key, nullptr);
+    EXPECT_EQ(std::string(reader->Message()).substr(0, 20), "DBReg: Cannot open '");
+    // A damaged file is not moved without the lock either.
+    const std::string damaged = WithWord(good, 18, 0);
+    ASSERT_TRUE(WriteFileBytes(m_path, damaged));
+    EXPECT_EQ(reader->Load(), -1);
+    EXPECT_EQ(StoreBytes(), damaged);
+    EXPECT_FALSE(nsvc::test::Exists(m_path + ".bad"));
+}
+
 /// Word 312 must agree with the records there: a count that says fewer leaves bytes after the
 /// last announced record, one that says more runs past the end. Either is damage, kept aside.
 TEST_F(StoreFile, ACountWordThatDisagreesWithTheRecordsIsDamage) {
