@@ -71,8 +71,20 @@ TEST(StoreKill, AKilledSaveNeverCostsAFinishedOne) {
         static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count());
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
-    std::uniform_int_distribution<int> delayMicros(0, windows ? 40000 : 8000);
     std::set<int> saved;
+    // The kills must land while saves run: the delays span a few of the child's rounds as this
+    // machine makes them now (a loaded disk takes far longer to flush).
+    auto calibrating = std::chrono::steady_clock::now();
+    nsvc::test::ChildResult first =
+        nsvc::test::RunChild(nsvc::test::HelperProgram("regstore_child"), {"saveloop", path, "20"});
+    ASSERT_EQ(first.exitCode, 0) << first.out;
+    CollectSaved(first.out, saved);
+    auto pace = std::chrono::duration_cast<std::chrono::microseconds>(
+                    std::chrono::steady_clock::now() - calibrating) /
+                20;
+    int longest = std::max(windows ? 40000 : 8000, static_cast<int>(3 * pace.count()));
+    std::uniform_int_distribution<int> delayMicros(0, longest);
+    const size_t calibrated = saved.size();
     int kills = 0, mostTemps = 0;
     for (int round = 0; kills < 200 && round < 400; ++round) {
         if (std::chrono::steady_clock::now() - started > budget) break;
@@ -103,13 +115,15 @@ TEST(StoreKill, AKilledSaveNeverCostsAFinishedOne) {
                 << "kill " << kills;
         }
     }
-    std::printf("%d kills, %zu saves finished, at most %d temporary file(s) left\n", kills,
-                saved.size(), mostTemps);
+    std::printf(
+        "%d kills (delays up to %d us), %zu saves finished, at most %d temporary file(s) "
+        "left\n",
+        kills, longest, saved.size() - calibrated, mostTemps);
     if (windows)
         EXPECT_GE(kills, 10);
     else
         EXPECT_EQ(kills, 200);
-    EXPECT_GT(saved.size(), 10u) << "the kills must land while saves are running";
+    EXPECT_GT(saved.size(), calibrated + 10) << "the kills must land while saves are running";
 }
 
 } // namespace
