@@ -56,7 +56,8 @@ inline constexpr int kDefaultScrambleKey = 23;
 /// one at a time on an object (its lock is held while the list is read, changed and saved);
 /// those that go to the registry take no lock of the store's. A sequence of calls is one step
 /// between Lock and Unlock. The other members (Load, Save, FindKey, the records...) take no
-/// lock: they are for a caller that owns the object alone or holds Lock.
+/// lock of the object's: they are for a caller that owns the object alone or holds Lock (Load
+/// and Save do take the writers' lock of the file, each for itself).
 class NSVC_API CQMTRegDB {
   public:
     /// The library's store object. Its start-up (options from the registry, the store file's
@@ -155,7 +156,9 @@ class NSVC_API CQMTRegDB {
     void CopyMessage(CTxt& out) const;
     /// Takes the store's lock for the calling thread (the lock is recursive): the facade calls it
     /// makes until Unlock run as one step for other threads, e.g. a CreateKey and the SetValue
-    /// on its handle, which another thread's reload would otherwise make stale.
+    /// on its handle, which another thread's reload would otherwise make stale. It is a step
+    /// for this object's threads only: other processes may save between the calls (each call
+    /// holds the writers' lock for itself, and SetValue reads their changes first).
     ///
     ///     RegDB().Lock();
     ///     if (RegDB().CreateKey(root, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
