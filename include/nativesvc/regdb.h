@@ -240,6 +240,9 @@ class NSVC_API CQMTRegDB {
     /// process may have changed it): the same record, or the one with its root and path in the
     /// reloaded list, which then keeps \p key as its handle; null when the key is gone.
     CQMTRegDBVal* Refreshed(CQMTRegDBVal* record, HKEY key);
+    /// SetValue's code when its key is gone after the reading: ERROR_KEY_DELETED, or the code
+    /// that saves of the store give (a damaged file or a folder in its place).
+    LONG KeyGoneCode() const;
     /// The message and code of a lock that could not be had.
     void LockFailed(int code);
     bool KeepAside(CTxt& keptAs) const;

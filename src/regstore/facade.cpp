@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <nativesvc/log.h>
+#include "platform/files.h"
 #include "platform/registry.h"
 #include <nativesvc/regdb.h>
 #include <nativesvc/fields.h>
@@ -102,6 +103,13 @@ CQMTRegDBVal* CQMTRegDB::Refreshed(CQMTRegDBVal* record, HKEY key) {
         found->m_handle = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(key));
     }
     return found;
+}
+
+LONG CQMTRegDB::KeyGoneCode() const {
+    // A store that cannot be written answers as its saves do; else the key was deleted.
+    if (m_damagedInPlace) return ERROR_FILE_CORRUPT;
+    if (platform::IsFolder(m_filePath.Text())) return ERROR_ACCESS_DENIED;
+    return ERROR_KEY_DELETED;
 }
 
 CQMTRegDBVal* CQMTRegDB::LockRecord(HKEY key) {
@@ -213,7 +221,7 @@ LONG CQMTRegDB::SetValue(HKEY key, LPCSTR name, DWORD reserved, DWORD type, cons
     if (step.Code() != 0) return step.Code();
     // The change goes to the file as it is now, which another process may have saved since.
     record = Refreshed(record, key);
-    if (record == nullptr) return ERROR_KEY_DELETED;
+    if (record == nullptr) return KeyGoneCode();
     if (Logging()) LogRecord("Set1", *record);
     NoteChange(kReplaced, IndexOf(record));
     SavedValue before(*record);

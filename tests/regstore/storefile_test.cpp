@@ -473,6 +473,36 @@ TEST_F(StoreFile, ASweepNeverRemovesTheTemporaryFileOfALiveSave) {
     EXPECT_STREQ(other->GetRecord(0)->m_textData.Text(), "2");
 }
 
+TEST_F(StoreFile, ASetMadeAfterAnotherWriterSavedKeepsTheOtherChange) {
+    Put(*m_store, "Software\\Mine", "n", "old");
+    Put(*m_store, "Software\\Theirs", "n", "old");
+    HKEY mine = nullptr;
+    ASSERT_EQ(m_store->OpenKey(HKEY_LOCAL_MACHINE, "Software\\Mine", 0, KEY_ALL_ACCESS, &mine), 0);
+    auto other = Reopen(); // as another process would
+    HKEY theirs = Put(*other, "Software\\Theirs", "n", "theirs");
+    auto set = [&](HKEY key, const char* text) {
+        return m_store->SetValue(key, "n", 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
+                                 static_cast<DWORD>(std::strlen(text) + 1));
+    };
+    ASSERT_EQ(set(mine, "mine"), 0);
+    auto reader = Reopen();
+    reader->Load();
+    EXPECT_STREQ(reader->FindKey(HKEY_LOCAL_MACHINE, "Software\\Theirs")->m_textData.Text(),
+                 "theirs")
+        << "the other writer's change survives";
+    EXPECT_STREQ(reader->FindKey(HKEY_LOCAL_MACHINE, "Software\\Mine")->m_textData.Text(), "mine");
+    ASSERT_EQ(other->SetValue(theirs, "n", 0, REG_SZ, reinterpret_cast<const BYTE*>("again"), 6),
+              0);
+    EXPECT_EQ(set(mine, "mine again"), 0) << "the handle still names its key";
+    // The key deleted by the other writer: the set does not bring it back.
+    ASSERT_EQ(other->DeleteKey(HKEY_LOCAL_MACHINE, "Software\\Mine"), 0);
+    EXPECT_EQ(set(mine, "lost"), ERROR_KEY_DELETED);
+    reader->Load();
+    EXPECT_EQ(reader->FindKey(HKEY_LOCAL_MACHINE, "Software\\Mine"), nullptr);
+    EXPECT_STREQ(reader->FindKey(HKEY_LOCAL_MACHINE, "Software\\Theirs")->m_textData.Text(),
+                 "again");
+}
+
 TEST_F(StoreFile, AStoreWhoseLockCannotBeMadeIsReadButNotChanged) {
     // As in a folder this user may only read: the lock file cannot be opened (here a folder is
     // in its place), so no writer of ours can save; reading goes on, changes are refused.
