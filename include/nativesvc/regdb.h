@@ -18,6 +18,7 @@
 namespace nsvc::platform {
 class WriterLock;
 } // namespace nsvc::platform
+class StoreWriterStep;
 
 /// The fixed numbers of the store file's format, and the built-in scramble key.
 namespace storeformat {
@@ -194,23 +195,8 @@ class NSVC_API CQMTRegDB {
     ImageStatus ParseImage(const unsigned char* bytes, int64_t size);
 
   private:
-    /// One step of the store's under the writers' lock of its file (RDB.dat.lock), which
-    /// excludes the writers of other processes and other store objects: a load, a save, or a
-    /// facade call's load-change-save. Steps nest; the outermost takes the lock and gives it
-    /// back. The first step of an object removes the temporary files that killed saves left.
-    class WriterStep {
-      public:
-        explicit WriterStep(CQMTRegDB& store);
-        ~WriterStep();
-        WriterStep(const WriterStep&) = delete;
-        WriterStep& operator=(const WriterStep&) = delete;
-        /// 0 while the lock is held; else the Windows code why not (the message says it).
-        int Code() const { return m_code; }
-
-      private:
-        CQMTRegDB& m_store;
-        int m_code = 0;
-    };
+    // The steps under the writers' lock of the file (regstore/writerstep.h, not exported).
+    friend class StoreWriterStep;
 
     /// What a facade call changed, so that its save writes only that record.
     enum ChangeKind { kNoChange, kReplaced, kAppended, kRemoved };
@@ -302,8 +288,8 @@ class NSVC_API CQMTRegDB {
     std::vector<int64_t> m_saveOffsets;
     int m_saveError = 0;  ///< Windows error code of the last failed save, else 0
     bool m_swept = false; ///< leftover temporary files were looked for
-    nsvc::platform::WriterLock* m_writer = nullptr; ///< held by the outermost WriterStep
-    int m_writerDepth = 0;                          ///< WriterSteps under way
+    nsvc::platform::WriterLock* m_writer = nullptr; ///< held by the outermost StoreWriterStep
+    int m_writerDepth = 0;                          ///< StoreWriterSteps under way
     bool m_damagedInPlace = false; ///< a damaged file that could not be kept aside lies there
     // The list's handles: record i's is the serial m_handleBase + i; serials up to
     // m_handleBase + m_handleRoom are the list's alone.

@@ -12,6 +12,7 @@
 #include "platform/registry.h"
 #include <nativesvc/regdb.h>
 #include <nativesvc/fields.h>
+#include "regstore/writerstep.h"
 
 namespace platform = nsvc::platform;
 
@@ -130,7 +131,7 @@ LONG CQMTRegDB::OpenKey(HKEY root, LPCSTR subKey, DWORD options, REGSAM access, 
     if (UseFlag() == 0 || FindText(subKey, "Microsoft") >= 0)
         return platform::RegOpenKey(root, subKey, options, access, result);
     Hold hold(m_lock);
-    WriterStep step(*this);
+    StoreWriterStep step(*this);
     // Only a lock that another writer keeps stops a reading (see Load).
     if (step.Code() == ERROR_LOCK_VIOLATION) return Refused(step.Code(), result);
     Load();
@@ -152,7 +153,7 @@ LONG CQMTRegDB::CreateKey(HKEY root, LPCSTR subKey, DWORD reserved, LPSTR keyCla
                                       result, disposition);
     Hold hold(m_lock);
     // The load, the check and the change are one step for every writer of the file.
-    WriterStep step(*this);
+    StoreWriterStep step(*this);
     if (step.Code() != 0) return Refused(step.Code(), result);
     Load();
     CQMTRegDBVal* record = FindKey(root, subKey);
@@ -217,7 +218,7 @@ LONG CQMTRegDB::SetValue(HKEY key, LPCSTR name, DWORD reserved, DWORD type, cons
     if (type == REG_BINARY && ((data == nullptr && length > 0) || length > INT32_MAX))
         return ERROR_INVALID_PARAMETER;
     if (type == REG_SZ && length > INT32_MAX) return ERROR_INVALID_PARAMETER;
-    WriterStep step(*this);
+    StoreWriterStep step(*this);
     if (step.Code() != 0) return step.Code();
     // The change goes to the file as it is now, which another process may have saved since.
     record = Refreshed(record, key);
@@ -238,7 +239,7 @@ LONG CQMTRegDB::SetValue(HKEY key, LPCSTR name, DWORD reserved, DWORD type, cons
 LONG CQMTRegDB::DeleteKey(HKEY root, LPCSTR subKey) {
     if (UseFlag() == 0) return platform::RegDeleteKey(root, subKey);
     Hold hold(m_lock);
-    WriterStep step(*this);
+    StoreWriterStep step(*this);
     if (step.Code() != 0) return step.Code();
     Load();
     int index = FindIndex(root, subKey);

@@ -20,6 +20,7 @@
 #include "platform/syscalls.h"
 #include <nativesvc/regdb.h>
 #include "regstore/storeimage.h"
+#include "regstore/writerstep.h"
 #include <nativesvc/fields.h>
 
 using namespace storeformat;
@@ -267,7 +268,7 @@ bool CQMTRegDB::KeptAsideOrInPlace() {
 
 int CQMTRegDB::Load() {
     Started();
-    WriterStep step(*this);
+    StoreWriterStep step(*this);
     // A lock file that cannot be made (a folder this user may only read, say) leaves reading:
     // no writer of ours can save there either. What would write (a fresh store, a damaged file
     // kept aside) is then refused.
@@ -370,7 +371,7 @@ void CQMTRegDB::ApplyChange() {
 
 int CQMTRegDB::Save(int fresh) {
     Started();
-    WriterStep step(*this);
+    StoreWriterStep step(*this);
     if (step.Code() != 0) return -1;
     bool changedOnly = !fresh && m_inSync && m_change.kind != kNoChange;
     m_inSync = false;

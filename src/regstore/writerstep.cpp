@@ -1,7 +1,7 @@
 // The store's steps under the writers' lock of its file: the lock taken by the outermost step
 // and given back when it ends, the sweep of temporary files left by killed saves at an object's
 // first step, and the message of a lock that could not be had.
-#include <nativesvc/regdb.h>
+#include "regstore/writerstep.h"
 
 #include "platform/atomicwrite.h"
 #include "platform/errors.h"
@@ -9,7 +9,7 @@
 
 namespace platform = nsvc::platform;
 
-CQMTRegDB::WriterStep::WriterStep(CQMTRegDB& store) : m_store(store) {
+StoreWriterStep::StoreWriterStep(CQMTRegDB& store) : m_store(store) {
     if (store.m_writerDepth > 0) {
         ++store.m_writerDepth;
         return;
@@ -31,7 +31,7 @@ CQMTRegDB::WriterStep::WriterStep(CQMTRegDB& store) : m_store(store) {
     }
 }
 
-CQMTRegDB::WriterStep::~WriterStep() {
+StoreWriterStep::~StoreWriterStep() {
     if (m_code != 0 || --m_store.m_writerDepth > 0) return;
     delete m_store.m_writer;
     m_store.m_writer = nullptr;
