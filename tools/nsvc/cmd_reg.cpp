@@ -203,6 +203,8 @@ int Dump(const char* file, int key) {
     }
     if (status == CQMTRegDB::kImageOverrun)
         return Fail("damaged: record %d runs past the end of the file", store.GetRecordCount() + 1);
+    if (status == CQMTRegDB::kImageTrailing)
+        return Fail("damaged: bytes follow the last announced record (%d)", store.GetRecordCount());
     return 0;
 }
 

@@ -111,9 +111,13 @@ int MatchPermissions(FileHandle temp, const std::string& target) {
     return 0;
 }
 
-void AllowReplace(const std::string&) {
-    // rename replaces a read-only target too: the permission that counts is the folder's.
+bool AllowReplace(const std::string&) {
+    // rename replaces a read-only target too: the permission that counts is the folder's, and
+    // the new file has the old one's mode (MatchPermissions).
+    return false;
 }
+
+void KeepReadOnly(const std::string&) {}
 
 unsigned long ProcessId() {
     return static_cast<unsigned long>(getpid());
