@@ -190,10 +190,21 @@ void SetKey(std::string& content, const std::vector<Line>& lines, size_t header,
     content.insert(after, std::string(key).append("=").append(value).append(eol));
 }
 
+/// The length of the UTF-8 byte-order mark that opens \p content, or 0. The Windows service
+/// passes over one mark there (and keeps it when it writes the file); a second one, or one
+/// further in, is part of its line.
+size_t ByteOrderMarkOf(std::string_view content) {
+    constexpr std::string_view kMark = "\xEF\xBB\xBF";
+    return content.substr(0, kMark.size()) == kMark ? kMark.size() : 0;
+}
+
+bool UpdateBody(std::string& content, const char* section, const char* key, const char* value);
+
 } // namespace
 
 bool Lookup(std::string_view content, std::string_view section, std::string_view key,
             std::string& value) {
+    content.remove_prefix(ByteOrderMarkOf(content));
     section = Trimmed(section);
     key = Trimmed(key);
     if (key.empty()) return false;
@@ -225,6 +236,17 @@ int ReadValue(std::string_view content, const char* section, const char* key,
 }
 
 bool Update(std::string& content, const char* section, const char* key, const char* value) {
+    size_t mark = ByteOrderMarkOf(content);
+    if (mark == 0) return UpdateBody(content, section, key, value);
+    std::string body = content.substr(mark);
+    if (!UpdateBody(body, section, key, value)) return false;
+    content.replace(mark, std::string::npos, body);
+    return true;
+}
+
+namespace {
+
+bool UpdateBody(std::string& content, const char* section, const char* key, const char* value) {
     if (!NamesStorable(section, key, value)) return false;
     std::string_view s = Trimmed(section);
     std::string eol = LineEndOf(content);
@@ -253,5 +275,7 @@ bool Update(std::string& content, const char* section, const char* key, const ch
         SetKey(content, lines, header, stop, k, value, eol);
     return true;
 }
+
+} // namespace
 
 } // namespace nsvc::platform::ini

@@ -10,7 +10,9 @@
 namespace nsvc::platform::ini {
 
 /// Finds \p key in the first section named \p section (letter case and surrounding blanks of
-/// both names ignored). \returns true with the value, trimmed, when the key is present with an
+/// both names ignored; one UTF-8 byte-order mark at the start of the content is passed over,
+/// as the Windows service does). \returns true with the value, trimmed, when the key is present
+/// with an
 /// '='; false when the section, the key or its '=' is missing, or a name is empty.
 bool Lookup(std::string_view content, std::string_view section, std::string_view key,
             std::string& value);
@@ -24,7 +26,8 @@ int ReadValue(std::string_view content, const char* section, const char* key,
 /// Sets \p key of \p section to \p value in \p content: an existing value is replaced in its
 /// line, a new key goes after the section's last key, a new section at the end of the file.
 /// A null \p value removes the key's line; a null \p key removes the section. Line ends follow
-/// the content's own (CR LF for a new file).
+/// the content's own (CR LF for a new file). A byte-order mark that opens the content stays in
+/// front of it.
 /// \returns false, leaving \p content unchanged, for names and values that the file could not
 /// hold: a line break anywhere, an empty section or key, ']' in a section name, '=' in a key,
 /// or a key beginning with '[' or ';'.

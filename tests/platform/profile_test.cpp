@@ -1,6 +1,6 @@
-// The profile (INI) service: one table of reads and one of writes, run against the Windows
-// service itself in the Windows build and against ours elsewhere, so that the system's answers
-// are the answers ours must give. Then what only our writer promises.
+// The profile (INI) service: one table of reads and one of writes, run against ours on every
+// target and, in the Windows build, against the Windows service too, whose answers are the ones
+// ours must give. Then what our writer promises beyond the service.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 
 #include "platform/errors.h"
 #include "platform/profile.h"
+#include "platform/syscalls.h"
 #include "support/faultycalls.h"
 #include "support/platform_info.h"
 #include "support/tempdir.h"
@@ -20,6 +21,7 @@ namespace {
 using nsvc::test::Call;
 using platform::ReadProfileValue;
 using platform::WriteProfileValue;
+namespace systemprofile = platform::systemprofile;
 
 constexpr const char* kMissing = "\x01missing"; // a file that is not there
 
@@ -36,6 +38,15 @@ class ProfileTest : public TempDirTest {
                      const char* defaultText = "<default>", int size = 200, int* count = nullptr) {
         std::vector<char> out(static_cast<size_t>(size) + 1, '#');
         int n = ReadProfileValue(section, key, defaultText, out.data(), size, path.c_str());
+        if (count) *count = n;
+        return std::string(out.data());
+    }
+    /// Read, through the system's service.
+    std::string SystemRead(const char* section, const char* key, const std::string& path,
+                           const char* defaultText = "<default>", int size = 200,
+                           int* count = nullptr) {
+        std::vector<char> out(static_cast<size_t>(size) + 1, '#');
+        int n = systemprofile::Read(section, key, defaultText, out.data(), size, path.c_str());
         if (count) *count = n;
         return std::string(out.data());
     }
@@ -78,6 +89,18 @@ TEST_F(ProfileTest, ReadsAnswerAsTheWindowsServiceDoes) {
         {"no final line end", "[A]\r\nkey=last", "A", "key", "d", 100, "last"},
         {"cut to the buffer", "[A]\r\nkey=abcdef\r\n", "A", "key", "d", 4, "abc"},
         {"default cut to the buffer", "", "A", "key", "abcdef", 4, "abc"},
+        // A UTF-8 byte-order mark opens the file, as editors save it: one is passed over.
+        {"byte-order mark before a section", "\xEF\xBB\xBF[A]\r\nkey=v\r\n", "A", "key", "d", 100,
+         "v"},
+        {"byte-order mark before a blank", "\xEF\xBB\xBF [A]\r\nkey=v\r\n", "A", "key", "d", 100,
+         "v"},
+        {"byte-order mark before a comment", "\xEF\xBB\xBF;c\r\n[A]\r\nkey=v\r\n", "A", "key", "d",
+         100, "v"},
+        {"two byte-order marks", "\xEF\xBB\xBF\xEF\xBB\xBF[A]\r\nkey=v\r\n", "A", "key", "d", 100,
+         "d"},
+        {"a cut byte-order mark", "\xEF\xBB[A]\r\nkey=v\r\n", "A", "key", "d", 100, "d"},
+        {"byte-order mark inside the file", "[A]\r\n\xEF\xBB\xBFkey=v\r\n", "A", "key", "d", 100,
+         "d"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -85,6 +108,12 @@ TEST_F(ProfileTest, ReadsAnswerAsTheWindowsServiceDoes) {
         int count = -1;
         EXPECT_EQ(Read(c.section, c.key, path, c.defaultText, c.size, &count), c.expected);
         EXPECT_EQ(count, static_cast<int>(std::string(c.expected).size()));
+        if (systemprofile::Available()) {
+            SCOPED_TRACE("the Windows service");
+            EXPECT_EQ(SystemRead(c.section, c.key, path, c.defaultText, c.size, &count),
+                      c.expected);
+            EXPECT_EQ(count, static_cast<int>(std::string(c.expected).size()));
+        }
         std::filesystem::remove(path);
     }
 }
@@ -158,18 +187,46 @@ TEST_F(ProfileTest, WritesAnswerAsTheWindowsServiceDoes) {
          nullptr,
          {{"A", "other", "<default>"}, {"B", "key", "3"}},
          {"; top comment"}},
+        {"a byte-order mark stays in front of its section",
+         "\xEF\xBB\xBF[A]\r\nkey=old\r\n",
+         "A",
+         "key",
+         "new",
+         {{"A", "key", "new"}},
+         {"\xEF\xBB\xBF[A]\r\nkey=new"}},
+        {"a byte-order mark alone",
+         "\xEF\xBB\xBF",
+         "A",
+         "key",
+         "v",
+         {{"A", "key", "v"}},
+         {"\xEF\xBB\xBF[A]\r\nkey=v"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::string path = Prepare(c.content);
         EXPECT_NE(WriteProfileValue(c.section, c.key, c.value, path.c_str()), 0);
+        // The same write through the Windows service, on a copy: each reader must find every
+        // probe in both files as the table says.
+        std::string reference = File("reference.ini");
+        if (systemprofile::Available()) {
+            if (c.content != kMissing) {
+                ASSERT_TRUE(WriteFileBytes(reference, c.content));
+            }
+            EXPECT_NE(systemprofile::Write(c.section, c.key, c.value, reference.c_str()), 0);
+        }
         for (const Probe& p : c.probes) {
             SCOPED_TRACE(std::string(p.section) + "/" + p.key);
             EXPECT_EQ(Read(p.section, p.key, path), p.expected);
+            if (!systemprofile::Available()) continue;
+            EXPECT_EQ(SystemRead(p.section, p.key, path), p.expected) << "ours, read by Windows";
+            EXPECT_EQ(SystemRead(p.section, p.key, reference), p.expected) << "Windows' own";
+            EXPECT_EQ(Read(p.section, p.key, reference), p.expected) << "Windows', read by ours";
         }
         std::string after = ReadFileBytes(path);
         for (const char* text : c.kept) EXPECT_NE(after.find(text), std::string::npos) << text;
         std::filesystem::remove(path);
+        std::filesystem::remove(reference);
     }
 }
 
@@ -209,10 +266,19 @@ TEST_F(ProfileTest, ARewrittenValueTakesTheWholeValuePartOfItsLine) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string path = Prepare(("[A]\r\n" + std::string(c.line) + "\r\nnext=1\r\n").c_str());
+        const std::string content = "[A]\r\n" + std::string(c.line) + "\r\nnext=1\r\n";
+        const std::string expected = "[A]\r\n" + std::string(c.expected) + "\r\nnext=1\r\n";
+        std::string path = Prepare(content.c_str());
         for (int i = 0; i < 3; ++i)
             ASSERT_NE(WriteProfileValue("A", "key", c.value, path.c_str()), 0);
-        EXPECT_EQ(ReadFileBytes(path), "[A]\r\n" + std::string(c.expected) + "\r\nnext=1\r\n");
+        EXPECT_EQ(ReadFileBytes(path), expected);
+        if (systemprofile::Available()) {
+            SCOPED_TRACE("the Windows service");
+            ASSERT_TRUE(WriteFileBytes(path, content));
+            for (int i = 0; i < 3; ++i)
+                ASSERT_NE(systemprofile::Write("A", "key", c.value, path.c_str()), 0);
+            EXPECT_EQ(ReadFileBytes(path), expected);
+        }
         std::filesystem::remove(path);
     }
 }
@@ -224,7 +290,7 @@ TEST_F(ProfileTest, WriteIntoMissingFolderFails) {
 }
 
 TEST_F(ProfileTest, OurWriterReplacesTheFileWhole) {
-    if (OnWindows()) GTEST_SKIP() << "the Windows service writes the file in place itself";
+    if (OnWindows()) GTEST_SKIP() << "symbolic links are a POSIX case";
     std::string target = Prepare("[A]\r\nkey=1\r\n");
     std::string link = File("link.ini");
     std::filesystem::create_symlink(target, link);
@@ -234,14 +300,13 @@ TEST_F(ProfileTest, OurWriterReplacesTheFileWhole) {
     for (const auto& entry : std::filesystem::directory_iterator(Dir()))
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"link.ini", "p.ini"}))
+    EXPECT_EQ(names, (std::vector<std::string>{"link.ini", "p.ini", "p.ini.lock"}))
         << "no temporary file may be left";
     EXPECT_TRUE(std::filesystem::is_symlink(link)) << "the link must still lead to the file";
     EXPECT_EQ(ReadFileBytes(target), "[A]\r\nkey=4\r\n");
 }
 
 TEST_F(ProfileTest, EveryRealCallOfOurWriterFailsLeavingTheOldFileOrTheNew) {
-    if (OnWindows()) GTEST_SKIP() << "the Windows service writes the file itself";
     const std::string old = "[A]\r\nkey=old\r\nother=2\r\n";
     const std::string fresh = "[A]\r\nkey=new\r\nother=2\r\n";
     std::string path = Prepare(old.c_str());
@@ -250,7 +315,7 @@ TEST_F(ProfileTest, EveryRealCallOfOurWriterFailsLeavingTheOldFileOrTheNew) {
     // write with its folder sync.
     constexpr int kReadingClose = 5;
     int calls = CountCalls(write);
-    ASSERT_GE(calls, 11);
+    ASSERT_GE(calls, OnWindows() ? 10 : 11); // Windows' rename writes through: no folder sync
     for (int k = 1; k <= calls; ++k) {
         SCOPED_TRACE("failing call " + std::to_string(k));
         ASSERT_TRUE(WriteFileBytes(path, old));
@@ -274,7 +339,7 @@ TEST_F(ProfileTest, EveryRealCallOfOurWriterFailsLeavingTheOldFileOrTheNew) {
 }
 
 TEST_F(ProfileTest, OurWriterRefusesWhatTheFileCannotHold) {
-    if (OnWindows()) GTEST_SKIP() << "the Windows service writes such texts through as given";
+    // The Windows service writes such texts through as given; ours refuses them on every target.
     const char* content = "[A]\r\nkey=1\r\n";
     struct {
         const char* section;

@@ -1,13 +1,13 @@
-// The profile service on Windows: the system's own initialisation-file functions, given the
-// path with backslashes so that it is never taken for a name in the Windows folder.
+// The system's own initialisation-file service on Windows, given the path with backslashes so
+// that it is never taken for a name in the Windows folder. The library writes and reads through
+// its own service (platform/profile.cpp); this one is the reference its tests compare against.
 #include "platform/profile.h"
+
+#include <nativesvc/wintypes.h>
 
 #include <string>
 
-#include "platform/initext.h"
-#include <nativesvc/wintypes.h>
-
-namespace nsvc::platform {
+namespace nsvc::platform::systemprofile {
 namespace {
 
 std::string Backslashed(const char* path) {
@@ -19,21 +19,22 @@ std::string Backslashed(const char* path) {
 
 } // namespace
 
-int ReadProfileValue(const char* section, const char* key, const char* defaultText, char* out,
-                     int size, const char* file) {
-    if (out == nullptr || size <= 0) return 0;
-    // Without a file the system would read its own initialisation file: read as a missing one.
-    if (file == nullptr || *file == '\0')
-        return ini::ReadValue("", section, key, defaultText, out, size);
+bool Available() {
+    return true;
+}
+
+int Read(const char* section, const char* key, const char* defaultText, char* out, int size,
+         const char* file) {
+    if (out == nullptr || size <= 0 || file == nullptr || *file == '\0') return 0;
     std::string path = Backslashed(file);
     return static_cast<int>(GetPrivateProfileStringA(section, key, defaultText, out,
                                                      static_cast<DWORD>(size), path.c_str()));
 }
 
-int WriteProfileValue(const char* section, const char* key, const char* value, const char* file) {
+int Write(const char* section, const char* key, const char* value, const char* file) {
     if (file == nullptr || *file == '\0') return 0;
     std::string path = Backslashed(file);
     return WritePrivateProfileStringA(section, key, value, path.c_str()) ? 1 : 0;
 }
 
-} // namespace nsvc::platform
+} // namespace nsvc::platform::systemprofile
