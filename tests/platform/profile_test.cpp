@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/atomicwrite.h"
 #include "platform/errors.h"
 #include "platform/profile.h"
 #include "platform/syscalls.h"
@@ -24,6 +27,22 @@ using platform::WriteProfileValue;
 namespace systemprofile = platform::systemprofile;
 
 constexpr const char* kMissing = "\x01missing"; // a file that is not there
+
+/// The permission bits of \p path (0 when it cannot be read).
+unsigned FileMode(const std::string& path) {
+    std::error_code ec;
+    auto perms = std::filesystem::status(path, ec).permissions();
+    return ec ? 0u : static_cast<unsigned>(perms) & 0777u;
+}
+
+/// Creates \p path as the atomic write creates its temporary file (default mode, the umask
+/// applied by the system) and \returns the mode it got.
+unsigned NewFileMode(const std::string& path) {
+    platform::FileHandle file = platform::kNoFile;
+    if (platform::Sys().open(path.c_str(), platform::OpenFor::CreateNew, file) != 0) return 0;
+    platform::Sys().close(file);
+    return FileMode(path);
+}
 
 class ProfileTest : public TempDirTest {
   protected:
@@ -364,6 +383,45 @@ TEST_F(ProfileTest, OurWriterRefusesWhatTheFileCannotHold) {
         EXPECT_EQ(WriteProfileValue(c.section, c.key, c.value, path.c_str()), 0);
         EXPECT_EQ(ReadFileBytes(path), content);
     }
+}
+
+// New files never get a wider mode than the process's umask allows, whatever another thread
+// does meanwhile: a writer that learnt the umask by setting it to 0 for a moment gave files that
+// other threads created in that moment the mode 0666.
+TEST_F(ProfileTest, NewFilesKeepTheUmaskWhileAnotherThreadWritesNewFiles) {
+    if (OnWindows()) GTEST_SKIP() << "Windows has no umask";
+    const unsigned allowed = NewFileMode(File("probe"));
+    ASSERT_NE(allowed, 0u);
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        // The step of an atomic write that gives a new file its mode, for a target not there yet.
+        platform::FileHandle temp = platform::kNoFile;
+        ASSERT_EQ(platform::Sys().open(File("temp").c_str(), platform::OpenFor::CreateNew, temp),
+                  0);
+        for (int i = 0; i < 2000000 && !stop; ++i)
+            platform::replace::MatchPermissions(temp, File("not-there.ini"));
+        platform::Sys().close(temp);
+    });
+    std::vector<std::thread> creators;
+    std::atomic<int> widerSeen{0}, createdSeen{0};
+    for (int t = 0; t < 4; ++t)
+        creators.emplace_back([&, t] {
+            for (int i = 0; i < 20000; ++i) {
+                std::string path = File("c" + std::to_string(t) + "-" + std::to_string(i % 50));
+                std::filesystem::remove(path);
+                unsigned mode = NewFileMode(path);
+                if ((mode & ~allowed) != 0) ++widerSeen;
+                ++createdSeen;
+            }
+        });
+    for (std::thread& creator : creators) creator.join();
+    stop = true;
+    writer.join();
+    EXPECT_EQ(widerSeen.load(), 0)
+        << "of " << createdSeen.load() << " files, modes wider than " << std::oct << allowed;
+    // A settings file made by our writer gets what the umask allows, too.
+    ASSERT_NE(WriteProfileValue("A", "key", "v", File("fresh.ini").c_str()), 0);
+    EXPECT_EQ(FileMode(File("fresh.ini")), allowed);
 }
 
 } // namespace
