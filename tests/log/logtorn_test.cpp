@@ -14,7 +14,9 @@
 
 #include <nativesvc/settings.h>
 #include "support/child_process.h"
+#include "support/logpieces.h"
 #include "support/platform_info.h"
+#include "support/readychild.h"
 #include "support/tempdir.h"
 
 namespace nsvc::test {
@@ -22,41 +24,6 @@ namespace {
 
 const std::string kTestTag = "Test            |";
 const std::string kInitTag = "INIT            |";
-
-/// The pieces of a log file between its CR LFs (the last one without its CR LF when the file
-/// ends in the middle of a line).
-std::vector<std::string> PiecesOf(const std::string& content) {
-    std::vector<std::string> pieces;
-    size_t start = 0;
-    for (size_t end; (end = content.find("\r\n", start)) != std::string::npos; start = end + 2)
-        pieces.push_back(content.substr(start, end - start));
-    if (start < content.size()) pieces.push_back(content.substr(start));
-    return pieces;
-}
-
-/// Counts the cut lines among \p pieces and fails the test for a piece that is not one line,
-/// whole or cut: one that holds the start of a second line is two lines glued together.
-int CutLinesIn(const std::vector<std::string>& pieces) {
-    int cut = 0;
-    for (size_t i = 0; i < pieces.size(); ++i) {
-        const std::string& piece = pieces[i];
-        SCOPED_TRACE("piece " + std::to_string(i) + ": " + piece.substr(0, 60));
-        auto starts = [&](const std::string& tag) {
-            return piece.compare(0, tag.size(), tag) == 0 ||
-                   tag.compare(0, piece.size(), piece) == 0;
-        };
-        auto ends = [&](const std::string& end) {
-            return piece.size() >= end.size() &&
-                   piece.compare(piece.size() - end.size(), end.size(), end) == 0;
-        };
-        bool init = starts(kInitTag);
-        EXPECT_TRUE(init || starts(kTestTag)) << "a line must start with its tag";
-        EXPECT_EQ(piece.find(kTestTag, 1), std::string::npos) << "two lines glued";
-        EXPECT_EQ(piece.find(kInitTag, 1), std::string::npos) << "two lines glued";
-        cut += (init ? ends(" ======") : ends(" end")) ? 0 : 1;
-    }
-    return cut;
-}
 
 class LogTornTest : public TempDirTest {
   protected:
@@ -141,10 +108,8 @@ TEST_F(LogTornTest, WritersKilledInTheMiddleOfLongLinesNeverGlueTwoLines) {
     for (; done < kills && std::chrono::steady_clock::now() - started < budget; ++done) {
         SCOPED_TRACE("kill " + std::to_string(done + 1));
         Child writer;
-        ASSERT_TRUE(writer.Start(m_program.Path(), {"flood", "0", "5000"}, Env()));
-        for (int i = 0; i < 2000 && writer.Output().find("ready") == std::string::npos; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        ASSERT_NE(writer.Output().find("ready"), std::string::npos) << writer.Errors();
+        ASSERT_TRUE(StartUntilReady(writer, m_program.Path(), {"flood", "0", "5000"}, Env()))
+            << writer.Errors();
         std::this_thread::sleep_for(std::chrono::milliseconds(pause(random)));
         writer.Kill();
         if (path.empty()) path = LogFile();
@@ -162,7 +127,7 @@ TEST_F(LogTornTest, WritersKilledInTheMiddleOfLongLinesNeverGlueTwoLines) {
         }
     }
     cut += cutSinceTrim;
-    std::printf("%d writers killed, %d cut line(s) seen, none glued\n", done, cut);
+    std::printf("%d writers killed, %d cut line(s) seen\n", done, cut);
     EXPECT_GE(done, OnWindows() ? 20 : kills);
 }
 

@@ -17,6 +17,7 @@
 #include "support/child_process.h"
 #include "support/faultycalls.h"
 #include "support/platform_info.h"
+#include "support/readychild.h"
 #include "support/tempdir.h"
 
 namespace nsvc::test {
@@ -97,10 +98,8 @@ TEST_F(SettingsProcessesTest, AWriterKilledAtAnyMomentLeavesAWholeFileAndNoPileO
     for (; done < kills && std::chrono::steady_clock::now() - started < budget; ++done) {
         SCOPED_TRACE("kill " + std::to_string(done + 1));
         Child writer;
-        ASSERT_TRUE(writer.Start(HelperProgram("settings_child"), {"loop", path}));
-        for (int i = 0; i < 2000 && writer.Output().find("ready") == std::string::npos; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        ASSERT_NE(writer.Output().find("ready"), std::string::npos) << writer.Errors();
+        ASSERT_TRUE(StartUntilReady(writer, HelperProgram("settings_child"), {"loop", path}))
+            << writer.Errors();
         std::this_thread::sleep_for(std::chrono::milliseconds(pause(random)));
         writer.Kill();
         std::string content = ReadFileBytes(path);

@@ -21,16 +21,20 @@
 //                          fails as on a full disk (the one that reaches the limit takes part)
 //   diskfree               writes go to the disk again
 //   zone TZ                the local zone becomes TZ ("AAA0", "BBB-5") at once
+//   waitgone PATH          prints "waiting", then waits until PATH is gone (30 s at most)
 // In TEXT, the two characters "\r" and "\n" stand for a carriage return and a line feed, so
 // that line breaks survive every command line.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/errors.h"
+#include "platform/files.h"
 #include "platform/logfile.h"
 #include "platform/msgbox.h"
 #include "support/faultycalls.h"
@@ -181,6 +185,13 @@ int Act(int argc, char** argv, int i) {
     if (action == "diskfree") {
         FillingDisk::full = false;
         return i + 1;
+    }
+    if (action == "waitgone" && need(1)) {
+        std::printf("waiting\n");
+        std::fflush(stdout);
+        for (int k = 0; k < 3000 && nsvc::platform::PathExists(argv[i + 1]); ++k)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return i + 2;
     }
     if (action == "zone" && need(1)) {
         std::printf("zone %s\n", nsvc::test::SetZoneVariable(argv[i + 1]) ? "set" : "not set");
