@@ -190,17 +190,14 @@ void SetKey(std::string& content, const std::vector<Line>& lines, size_t header,
     content.insert(after, std::string(key).append("=").append(value).append(eol));
 }
 
-/// The length of the UTF-8 byte-order mark that opens \p content, or 0. The Windows service
-/// passes over one mark there (and keeps it when it writes the file); a second one, or one
-/// further in, is part of its line.
+bool UpdateBody(std::string& content, const char* section, const char* key, const char* value);
+
+} // namespace
+
 size_t ByteOrderMarkOf(std::string_view content) {
     constexpr std::string_view kMark = "\xEF\xBB\xBF";
     return content.substr(0, kMark.size()) == kMark ? kMark.size() : 0;
 }
-
-bool UpdateBody(std::string& content, const char* section, const char* key, const char* value);
-
-} // namespace
 
 bool Lookup(std::string_view content, std::string_view section, std::string_view key,
             std::string& value) {

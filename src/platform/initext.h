@@ -9,6 +9,11 @@
 
 namespace nsvc::platform::ini {
 
+/// The length of the UTF-8 byte-order mark that opens \p content, or 0. The Windows service
+/// passes over one mark there (and keeps it when it writes the file); a second one, or one
+/// further in, is part of its line.
+size_t ByteOrderMarkOf(std::string_view content);
+
 /// Finds \p key in the first section named \p section (letter case and surrounding blanks of
 /// both names ignored; one UTF-8 byte-order mark at the start of the content is passed over,
 /// as the Windows service does). \returns true with the value, trimmed, when the key is present

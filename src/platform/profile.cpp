@@ -18,12 +18,30 @@ bool ReadWhole(const char* path, std::string& content) {
     return rc == 0 || rc == ERROR_FILE_NOT_FOUND;
 }
 
+/// A name or value of a call in the text of a file that opens with a byte-order mark (UTF-8);
+/// null stays null.
+class FileText {
+  public:
+    FileText(const char* text, bool utf8)
+        : m_given(text), m_converted(text != nullptr && utf8 ? profiletext::ToUtf8(text) : "") {}
+    const char* Get() const {
+        return m_given == nullptr || m_converted.empty() ? m_given : m_converted.c_str();
+    }
+
+  private:
+    const char* m_given;
+    std::string m_converted;
+};
+
 } // namespace
 
 int ReadProfileValue(const char* section, const char* key, const char* defaultText, char* out,
                      int size, const char* file) {
     std::string content;
     if (file == nullptr || !ReadWhole(file, content)) content.clear();
+    // A file that opens with a byte-order mark holds UTF-8: it is read in the callers' text.
+    if (size_t mark = ini::ByteOrderMarkOf(content); mark != 0)
+        content.replace(mark, std::string::npos, profiletext::FromUtf8(content.substr(mark)));
     return ini::ReadValue(content, section, key, defaultText, out, size);
 }
 
@@ -44,8 +62,10 @@ int WriteProfileValue(const ProfileLock& held, const char* section, const char* 
     RemoveLeftTemps(held.Target());
     std::string content;
     if (!ReadWhole(file, content)) return 0;
+    bool utf8 = ini::ByteOrderMarkOf(content) != 0;
+    FileText s(section, utf8), k(key, utf8), v(value, utf8);
     std::string changed = content;
-    if (!ini::Update(changed, section, key, value)) return 0;
+    if (!ini::Update(changed, s.Get(), k.Get(), v.Get())) return 0;
     if (changed == content && PathExists(file)) return 1;
     if (changed.empty() && !PathExists(file)) return 1;
     // Once the new file is in place the value is written, also when the folder sync after the

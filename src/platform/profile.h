@@ -48,6 +48,18 @@ int WriteProfileValue(const char* section, const char* key, const char* value, c
 int WriteProfileValue(const ProfileLock& held, const char* section, const char* key,
                       const char* value);
 
+/// The text of a file that opens with a UTF-8 byte-order mark, as the callers' narrow text and
+/// back: the system code page's on Windows (as the Windows service converts it), unchanged
+/// elsewhere, where narrow text is UTF-8. The target OS's part (posix/ and win32/profile.cpp).
+namespace profiletext {
+
+/// UTF-8 \p text in the callers' narrow text (a character it cannot hold becomes '?').
+std::string FromUtf8(const std::string& text);
+/// The callers' narrow \p text in UTF-8.
+std::string ToUtf8(const std::string& text);
+
+} // namespace profiletext
+
 /// The operating system's own initialisation-file service, where there is one (Windows): the
 /// reference that tests hold ours to. Not used by the library.
 namespace systemprofile {

@@ -249,6 +249,30 @@ TEST_F(ProfileTest, WritesAnswerAsTheWindowsServiceDoes) {
     }
 }
 
+TEST_F(ProfileTest, AFileWithAByteOrderMarkHoldsUtf8) {
+    // "café" in UTF-8 in the file is the callers' narrow text: the system code page (1252) on
+    // Windows, as the Windows service gives it; UTF-8 itself elsewhere.
+    const std::string narrow = OnWindows() ? "caf\xE9" : "caf\xC3\xA9";
+    const std::string content = "\xEF\xBB\xBF[A]\r\nkey=caf\xC3\xA9\r\n";
+    const std::string written = content + "k\xC3\xA9=caf\xC3\xA9\r\n";
+    std::string path = Prepare(content.c_str());
+    EXPECT_EQ(Read("A", "key", path), narrow);
+    const std::string name = OnWindows() ? "k\xE9" : "k\xC3\xA9";
+    ASSERT_NE(WriteProfileValue("A", name.c_str(), narrow.c_str(), path.c_str()), 0);
+    EXPECT_EQ(ReadFileBytes(path), written);
+    EXPECT_EQ(Read("A", name.c_str(), path), narrow);
+    if (systemprofile::Available()) {
+        SCOPED_TRACE("the Windows service");
+        EXPECT_EQ(SystemRead("A", name.c_str(), path), narrow);
+        ASSERT_TRUE(WriteFileBytes(path, content));
+        ASSERT_NE(systemprofile::Write("A", name.c_str(), narrow.c_str(), path.c_str()), 0);
+        EXPECT_EQ(ReadFileBytes(path), written);
+    }
+    // Without the mark the bytes are the text, on every target.
+    path = Prepare("[A]\r\nkey=caf\xC3\xA9\r\n");
+    EXPECT_EQ(Read("A", "key", path), "caf\xC3\xA9");
+}
+
 TEST_F(ProfileTest, ValueIsReplacedInItsOwnLine) {
     std::string path = Prepare("[A]\r\nfirst=1\r\nkey=old\r\nlast=3\r\n");
     ASSERT_NE(WriteProfileValue("A", "key", "new", path.c_str()), 0);

@@ -1,6 +1,18 @@
-// The system's own initialisation-file service on POSIX: there is none, so the tests that hold
-// ours to it run only on Windows.
+// The profile service's parts on POSIX: narrow text is UTF-8 already, and there is no system
+// service of its own, so the tests that hold ours to one run only on Windows.
 #include "platform/profile.h"
+
+namespace nsvc::platform::profiletext {
+
+std::string FromUtf8(const std::string& text) {
+    return text;
+}
+
+std::string ToUtf8(const std::string& text) {
+    return text;
+}
+
+} // namespace nsvc::platform::profiletext
 
 namespace nsvc::platform::systemprofile {
 
