@@ -45,7 +45,11 @@ int ReadProfileValue(const char* section, const char* key, const char* defaultTe
     return ini::ReadValue(content, section, key, defaultText, out, size);
 }
 
-ProfileLock::ProfileLock(const char* file) : m_target(replace::TargetOf(file)), m_lock(m_target) {}
+ProfileLock::ProfileLock(const char* file) {
+    if (file == nullptr || *file == '\0') return; // no file, no lock: nothing may be written
+    m_target = replace::TargetOf(file);
+    m_lock.emplace(m_target);
+}
 
 int WriteProfileValue(const char* section, const char* key, const char* value, const char* file) {
     if (file == nullptr || *file == '\0') return 0;

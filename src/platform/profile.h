@@ -2,6 +2,7 @@
 // One reader and one writer serve every platform: a change is made under the writers' lock on
 // the file as it is on the disk then, and replaces the file in one step.
 #pragma once
+#include <optional>
 #include <string>
 
 #include "platform/filelock.h"
@@ -27,15 +28,16 @@ int ReadProfileValue(const char* section, const char* key, const char* defaultTe
 ///     WriteProfileValue(lock, section, key, value);
 class ProfileLock {
   public:
+    /// Takes the lock of \p file; a null or empty \p file is never held.
     explicit ProfileLock(const char* file);
     /// true while the lock is held.
-    bool Held() const { return m_lock.Code() == 0; }
+    bool Held() const { return m_lock.has_value() && m_lock->Code() == 0; }
     /// The file the lock is for (a symbolic link followed).
     const std::string& Target() const { return m_target; }
 
   private:
     std::string m_target;
-    WriterLock m_lock;
+    std::optional<WriterLock> m_lock;
 };
 
 /// Writes \p key of \p section into \p file, creating file, section and key as needed and

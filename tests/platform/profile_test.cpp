@@ -330,6 +330,16 @@ TEST_F(ProfileTest, WriteIntoMissingFolderFails) {
     std::string path = File("no-such-folder/p.ini");
     EXPECT_EQ(WriteProfileValue("A", "key", "v", path.c_str()), 0);
     EXPECT_FALSE(Exists(path));
+    EXPECT_FALSE(Exists(path + ".lock"));
+    // No file at all: no lock is taken (none on ".lock" in the working folder) and nothing is
+    // written.
+    for (const char* none : {static_cast<const char*>(nullptr), ""}) {
+        platform::ProfileLock lock(none);
+        EXPECT_FALSE(lock.Held());
+        EXPECT_EQ(WriteProfileValue(lock, "A", "key", "v"), 0);
+        EXPECT_EQ(WriteProfileValue("A", "key", "v", none), 0);
+    }
+    EXPECT_FALSE(Exists(".lock"));
 }
 
 TEST_F(ProfileTest, OurWriterReplacesTheFileWhole) {
