@@ -18,8 +18,8 @@ bool ReadWhole(const char* path, std::string& content) {
     return rc == 0 || rc == ERROR_FILE_NOT_FOUND;
 }
 
-/// A name or value of a call in the text of a file that opens with a byte-order mark (UTF-8);
-/// null stays null.
+/// A name or value of a call in the text of a file that opens with a byte-order mark (in
+/// UTF-8, as such a file is changed); null stays null.
 class FileText {
   public:
     FileText(const char* text, bool utf8)
@@ -39,9 +39,10 @@ int ReadProfileValue(const char* section, const char* key, const char* defaultTe
                      int size, const char* file) {
     std::string content;
     if (file == nullptr || !ReadWhole(file, content)) content.clear();
-    // A file that opens with a byte-order mark holds UTF-8: it is read in the callers' text.
-    if (size_t mark = ini::ByteOrderMarkOf(content); mark != 0)
-        content.replace(mark, std::string::npos, profiletext::FromUtf8(content.substr(mark)));
+    // A file that opens with a byte-order mark holds Unicode: it is read in the callers' text.
+    ini::Encoding encoding = ini::EncodingOf(content);
+    if (encoding != ini::Encoding::Bytes)
+        content = profiletext::FromUtf8(ini::BodyAsUtf8(content, encoding));
     return ini::ReadValue(content, section, key, defaultText, out, size);
 }
 
@@ -66,11 +67,14 @@ int WriteProfileValue(const ProfileLock& held, const char* section, const char* 
     RemoveLeftTemps(held.Target());
     std::string content;
     if (!ReadWhole(file, content)) return 0;
-    bool utf8 = ini::ByteOrderMarkOf(content) != 0;
-    FileText s(section, utf8), k(key, utf8), v(value, utf8);
-    std::string changed = content;
-    if (!ini::Update(changed, s.Get(), k.Get(), v.Get())) return 0;
-    if (changed == content && PathExists(file)) return 1;
+    // A file that opens with a byte-order mark is changed in UTF-8 and keeps its encoding.
+    ini::Encoding encoding = ini::EncodingOf(content);
+    bool unicode = encoding != ini::Encoding::Bytes;
+    FileText s(section, unicode), k(key, unicode), v(value, unicode);
+    std::string body = ini::BodyAsUtf8(content, encoding), before = body;
+    if (!ini::Update(body, s.Get(), k.Get(), v.Get())) return 0;
+    if (body == before && PathExists(file)) return 1;
+    std::string changed = ini::WithEncoding(body, encoding);
     if (changed.empty() && !PathExists(file)) return 1;
     // Once the new file is in place the value is written, also when the folder sync after the
     // rename failed (recorded in LastFailure): it is the file every reader sees.

@@ -249,27 +249,53 @@ TEST_F(ProfileTest, WritesAnswerAsTheWindowsServiceDoes) {
     }
 }
 
-TEST_F(ProfileTest, AFileWithAByteOrderMarkHoldsUtf8) {
-    // "café" in UTF-8 in the file is the callers' narrow text: the system code page (1252) on
-    // Windows, as the Windows service gives it; UTF-8 itself elsewhere.
-    const std::string narrow = OnWindows() ? "caf\xE9" : "caf\xC3\xA9";
-    const std::string content = "\xEF\xBB\xBF[A]\r\nkey=caf\xC3\xA9\r\n";
-    const std::string written = content + "k\xC3\xA9=caf\xC3\xA9\r\n";
-    std::string path = Prepare(content.c_str());
-    EXPECT_EQ(Read("A", "key", path), narrow);
-    const std::string name = OnWindows() ? "k\xE9" : "k\xC3\xA9";
-    ASSERT_NE(WriteProfileValue("A", name.c_str(), narrow.c_str(), path.c_str()), 0);
-    EXPECT_EQ(ReadFileBytes(path), written);
-    EXPECT_EQ(Read("A", name.c_str(), path), narrow);
-    if (systemprofile::Available()) {
-        SCOPED_TRACE("the Windows service");
-        EXPECT_EQ(SystemRead("A", name.c_str(), path), narrow);
-        ASSERT_TRUE(WriteFileBytes(path, content));
-        ASSERT_NE(systemprofile::Write("A", name.c_str(), narrow.c_str(), path.c_str()), 0);
-        EXPECT_EQ(ReadFileBytes(path), written);
+/// \p text as UTF-16 bytes with the byte-order mark of its order.
+std::string Utf16(const std::u16string& text, bool bigEndian) {
+    std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (char16_t unit : text) {
+        char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+        bytes += bigEndian ? high : low;
+        bytes += bigEndian ? low : high;
     }
-    // Without the mark the bytes are the text, on every target.
-    path = Prepare("[A]\r\nkey=caf\xC3\xA9\r\n");
+    return bytes;
+}
+
+TEST_F(ProfileTest, AFileWithAByteOrderMarkHoldsUnicode) {
+    // "café" in the file is the callers' narrow text: the system code page (1252) on Windows,
+    // as the Windows service gives it; UTF-8 elsewhere. A write keeps the file's encoding.
+    const std::string narrow = OnWindows() ? "caf\xE9" : "caf\xC3\xA9";
+    const std::string name = OnWindows() ? "k\xE9" : "k\xC3\xA9";
+    const std::u16string before = u"[A]\r\nkey=caf\u00E9\r\n";
+    const std::u16string after = before + u"k\u00E9=caf\u00E9\r\n";
+    struct {
+        const char* name;
+        std::string content;
+        std::string written;
+    } cases[] = {
+        {"UTF-8", "\xEF\xBB\xBF[A]\r\nkey=caf\xC3\xA9\r\n",
+         "\xEF\xBB\xBF[A]\r\nkey=caf\xC3\xA9\r\nk\xC3\xA9=caf\xC3\xA9\r\n"},
+        {"UTF-16, little-endian", Utf16(before, false), Utf16(after, false)},
+        {"UTF-16, big-endian", Utf16(before, true), Utf16(after, true)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = File("u.ini");
+        ASSERT_TRUE(WriteFileBytes(path, c.content));
+        EXPECT_EQ(Read("A", "key", path), narrow);
+        ASSERT_NE(WriteProfileValue("A", name.c_str(), narrow.c_str(), path.c_str()), 0);
+        EXPECT_EQ(ReadFileBytes(path), c.written);
+        EXPECT_EQ(Read("A", name.c_str(), path), narrow);
+        if (systemprofile::Available()) {
+            SCOPED_TRACE("the Windows service");
+            EXPECT_EQ(SystemRead("A", name.c_str(), path), narrow);
+            ASSERT_TRUE(WriteFileBytes(path, c.content));
+            EXPECT_EQ(SystemRead("A", "key", path), narrow);
+            ASSERT_NE(systemprofile::Write("A", name.c_str(), narrow.c_str(), path.c_str()), 0);
+            EXPECT_EQ(ReadFileBytes(path), c.written);
+        }
+    }
+    // Without a mark the bytes are the text, on every target.
+    std::string path = Prepare("[A]\r\nkey=caf\xC3\xA9\r\n");
     EXPECT_EQ(Read("A", "key", path), "caf\xC3\xA9");
 }
 
