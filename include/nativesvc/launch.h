@@ -15,8 +15,8 @@
 /// - "!" the rest is the command line itself.
 /// Without "!" the rest is a path: opened with its associated program (or run) where the
 /// system is of the NT family (the "OS" variable), else handed to ViewInBrowser. No path or
-/// argument is ever parsed by a shell or the command interpreter; only a "!" command line is. Without
-/// prefixes a program starts detached, shown, and is not waited for.
+/// argument is ever parsed by a shell or the command interpreter; only a "!" command line is.
+/// Without prefixes a program starts detached, shown, and is not waited for.
 ///
 ///     FileLaunch("<!cmd /C exit 3", 0) == 3
 ///     FileLaunch("~<!prog", 0)   // "<" follows "~": not taken, the command line is "<!prog"
