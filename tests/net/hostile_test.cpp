@@ -102,14 +102,21 @@ HttpAnswer Generated(uint64_t size, bool withLength) {
     return a;
 }
 
-// An answer whose header block (status line to the empty line) is exactly \p bytes long.
+// An answer whose header block (status line to the empty line) is exactly \p bytes long, made
+// up with header lines of at most 1000 bytes, as real blocks are.
 HttpAnswer HeaderBlockOf(size_t bytes) {
     HttpAnswer a;
     a.body = "small body";
-    const std::string pad = "X-Pad: ";
-    size_t bare = a.HeaderBlock().size() + 2 + pad.size() + 2;
-    a.headers.push_back(pad + std::string(bytes - bare, 'p'));
-    return a;
+    for (int line = 0;; ++line) {
+        size_t now = a.HeaderBlock().size() + 2;
+        std::string name = "X-Pad-" + std::to_string(line) + ": ";
+        if (now + name.size() + 2 + 1000 < bytes) {
+            a.headers.push_back(name + std::string(998 - name.size(), 'p'));
+            continue;
+        }
+        a.headers.push_back(name + std::string(bytes - now - name.size() - 2, 'p'));
+        return a;
+    }
 }
 
 // One header line longer than any a client keeps whole.
