@@ -14,7 +14,7 @@ namespace {
 
 constexpr size_t kMaxRequestBytes = 64 * 1024;
 constexpr int kRequestWaitMs = 10000;
-constexpr size_t kSendBlock = 256 * 1024;
+constexpr size_t kSendBlock = 64 * 1024;
 
 using sockets::BindLoopback;
 using sockets::WaitReadable;
@@ -346,7 +346,8 @@ bool LoopbackHttpServer::SendBody(intptr_t s, const HttpAnswer& answer, size_t f
     for (size_t at = from; at < to;) {
         size_t offset = at % answer.body.size();
         size_t n = std::min(to - at, block.size() - offset);
-        if (!SendAll(s, block.data() + offset, n)) return false;
+        // A client that reads for ever (a drain) must not hold the server's stop.
+        if (WaitOrStop(0) || !SendAll(s, block.data() + offset, n)) return false;
         at += n;
     }
     return true;

@@ -10,11 +10,13 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <winsock2.h>
 
 #include "platform/internet_answer.h"
@@ -92,6 +94,10 @@ struct InternetObject {
     uint64_t bodyRead = 0;  ///< body bytes read so far
     bool sent = false;      ///< a request that was sent (its answer may have a body left)
     bool bodyDone = false;  ///< its body was read to the end
+    /// Shared by a session and every handle opened under it: set once one of their closes was
+    /// left to the closing thread, after which all of theirs go there, in order (a child's
+    /// before its parent's: a parent's close frees its children's handle numbers for reuse).
+    std::shared_ptr<std::atomic<bool>> closeLater = std::make_shared<std::atomic<bool>>(false);
 };
 
 namespace {
@@ -121,6 +127,7 @@ InternetHandle Wrap(HINTERNET handle, const InternetObject* parent = nullptr,
     InternetObject* object = new InternetObject;
     object->handle = handle;
     object->connection = connection;
+    if (parent != nullptr) object->closeLater = parent->closeLater;
     HandDown(parent, handle, object);
     return object;
 }
@@ -257,6 +264,45 @@ bool RunPinned(Work work) {
     CloseHandle(thread);
     return true;
 }
+
+// The closing thread: some WinINets drain a body left unread at its close (Wine's reads an
+// endless body for ever), so such closes are made here, one after another in the order given,
+// and the caller never waits for them. One thread at most, which ends when nothing waits.
+class Closer {
+  public:
+    static Closer& Get() {
+        static Closer* closer = new Closer; // never destroyed: its thread may outlive exit's order
+        return *closer;
+    }
+    /// Queues the close of \p first, then of \p second when set. \returns false when no thread
+    /// could be started (nothing was queued; the caller closes them itself).
+    bool Close(HINTERNET first, HINTERNET second) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_waiting.push_back(first);
+        if (second != nullptr) m_waiting.push_back(second);
+        if (m_running) return true;
+        m_running = RunPinned([this] { Drain(); });
+        if (!m_running) m_waiting.resize(m_waiting.size() - (second != nullptr ? 2 : 1));
+        return m_running;
+    }
+
+  private:
+    void Drain() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        while (!m_waiting.empty()) {
+            HINTERNET next = m_waiting.front();
+            m_waiting.pop_front();
+            lock.unlock();
+            InternetCloseHandle(next);
+            lock.lock();
+        }
+        m_running = false;
+    }
+
+    std::mutex m_mutex;
+    std::deque<HINTERNET> m_waiting;
+    bool m_running = false;
+};
 
 // One send, shared by the caller and the thread that makes it: a send that outlives its
 // bounds is left to end on that thread (closing its handle ends it on Windows; Wine's WinINet
@@ -492,20 +538,19 @@ bool NetClose(InternetHandle handle) {
     }
     handle->watchdog.reset(); // no close of its own may come after ours
     HINTERNET native = handle->handle, connection = handle->connection;
-    bool leftBody = handle->sent && !handle->bodyDone;
+    bool leftBody = handle->sent && !handle->bodyDone && native != nullptr;
+    std::shared_ptr<std::atomic<bool>> closeLater = handle->closeLater;
     delete handle;
-    // Handles a bound has closed already are gone: closing the object is then all there is.
-    if (native == nullptr) {
-        if (connection != nullptr) InternetCloseHandle(connection);
-        return true;
+    if (native == nullptr && connection == nullptr) return true; // closed by a bound already
+    if (leftBody || *closeLater) {
+        *closeLater = true;
+        if (native == nullptr) native = std::exchange(connection, nullptr);
+        if (Closer::Get().Close(native, connection)) return true;
     }
-    // A body left unread is drained by some WinINets at the close (Wine's reads an endless body
-    // for ever): that close is left to a thread of its own, so the caller never waits for it.
     auto close = [native, connection] {
-        InternetCloseHandle(native);
+        if (native != nullptr) InternetCloseHandle(native);
         if (connection != nullptr) InternetCloseHandle(connection);
     };
-    if (leftBody && RunPinned(close)) return true;
     close();
     return true;
 }
