@@ -162,15 +162,15 @@ bool NetQueryInfo(InternetHandle request, DWORD level, void* buffer, DWORD& size
             size = sizeof(DWORD);
             return NetFail(ERROR_INSUFFICIENT_BUFFER);
         }
-        std::memcpy(buffer, &r->status, sizeof(DWORD));
+        std::memcpy(buffer, &r->head.status, sizeof(DWORD));
         size = sizeof(DWORD);
         return true;
     }
     std::string text;
     if (what == inet::kQueryStatusCode)
-        text = std::to_string(r->status);
+        text = std::to_string(r->head.status);
     else if (what == inet::kQueryRawHeadersCrlf)
-        text = r->rawHeaders;
+        text = r->head.raw;
     else
         return NetFail(inet::kErrorHeaderNotFound);
     if (buffer == nullptr || size < text.size() + 1) {
