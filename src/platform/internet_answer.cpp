@@ -11,13 +11,6 @@ constexpr DWORD kInvalid = nsvc::inet::kErrorInvalidServerResponse;
 // without a word.
 constexpr size_t kLongestWinInetLine = 4095;
 
-bool SameLetters(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if ((a[i] | 0x20) != (b[i] | 0x20)) return false;
-    return true;
-}
-
 std::string_view TrimBlanks(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
@@ -50,6 +43,13 @@ bool HeaderValue(std::string_view line, std::string_view name, std::string_view&
 }
 
 } // namespace
+
+bool SameLetters(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if ((a[i] | 0x20) != (b[i] | 0x20)) return false;
+    return true;
+}
 
 DWORD TakeHeaderLine(AnswerHead& head, std::string_view line, uint64_t maxBytes) {
     std::string_view text = WithoutLineEnd(line);

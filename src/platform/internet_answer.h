@@ -18,6 +18,9 @@ struct AnswerHead {
     bool complete = false; ///< the empty line that ends the block has come
 };
 
+/// true when \p a and \p b are the same header name or word, letter case aside.
+bool SameLetters(std::string_view a, std::string_view b);
+
 /// Takes one header line as received, line end included (CR LF or LF). A line that begins
 /// "HTTP/" starts a new answer's block (after an interim or redirect answer). The block is
 /// counted as \p head.raw holds it: each line with CR LF, the ending empty line too.
