@@ -23,6 +23,16 @@ extern "C" const char* __ubsan_default_options() {
     return "halt_on_error=1:print_stacktrace=1";
 }
 
+// The settings, registry and store writers wait for the disk after every save; a campaign of
+// millions of calls does not need the data on the disk, and waiting costs nine tenths of its
+// time. The library linked into this program calls these instead of the C library's.
+extern "C" int fsync(int) {
+    return 0;
+}
+extern "C" int fdatasync(int) {
+    return 0;
+}
+
 namespace {
 
 std::string g_root; // the temporary root every path of the target lies in
@@ -632,13 +642,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             case 0:
             case 1:
             case 2:
+            case 3:
                 TextCall(in, op / 8, texts);
                 break;
-            case 3:
             case 4:
+            case 5:
                 DateCall(in, op / 8, texts);
                 break;
-            case 5:
+            case 6:
                 SettingsCall(in, op / 8);
                 break;
             default:
