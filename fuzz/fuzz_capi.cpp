@@ -543,6 +543,16 @@ void SettingsCall(Input& in, uint8_t op) {
     }
 }
 
+/// Keeps a handle a call gave for later calls, up to 16; one more is closed at once, so that no
+/// run leaves an open handle behind it.
+void Keep(std::vector<nsvc_hkey>& handles, int32_t result, nsvc_hkey key) {
+    if (result != 0 || key == 0) return;
+    if (handles.size() < 16)
+        handles.push_back(key);
+    else
+        nsvc_reg_close_key(key);
+}
+
 /// The registry facade (the platform's registry, or the store) with keys of a few letters.
 void RegistryCall(Input& in, uint8_t op, std::vector<nsvc_hkey>& handles) {
     static constexpr nsvc_hkey kRoots[] = {NSVC_HKEY_CURRENT_USER, NSVC_HKEY_LOCAL_MACHINE,
@@ -561,7 +571,7 @@ void RegistryCall(Input& in, uint8_t op, std::vector<nsvc_hkey>& handles) {
             nsvc_hkey key = 0;
             int32_t r =
                 nsvc_reg_open_key(pick(), subKey.Get(), in.U32(), NSVC_KEY_ALL_ACCESS, &key);
-            if (r == 0 && key != 0 && handles.size() < 16) handles.push_back(key);
+            Keep(handles, r, key);
             break;
         }
         case 1: {
@@ -570,7 +580,7 @@ void RegistryCall(Input& in, uint8_t op, std::vector<nsvc_hkey>& handles) {
             int32_t r =
                 nsvc_reg_create_key(pick(), subKey.Get(), 0, nullptr, 0, NSVC_KEY_ALL_ACCESS, &key,
                                     in.Byte() % 2 ? &disposition : nullptr);
-            if (r == 0 && key != 0 && handles.size() < 16) handles.push_back(key);
+            Keep(handles, r, key);
             break;
         }
         case 2: {
