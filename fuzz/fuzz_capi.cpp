@@ -565,7 +565,11 @@ void RegistryCall(Input& in, uint8_t op, std::vector<nsvc_hkey>& handles) {
         if (how < 240) return 0;
         return static_cast<nsvc_hkey>(in.U32()) << (how % 2 ? 32 : 0) | in.U32();
     };
-    CText subKey("Fz\\" + in.Name("ab\\")), name(in.Name("ab"));
+    // Few keys and value names: every registry call reads the whole registry file, so its size
+    // sets the target's speed; these keep it near 10 KB.
+    static const char* const kSubKeys[] = {"Fz", "Fz\\a", "Fz\\b", "Fz\\a\\b", "Fz\\", "Fz\\a\\"};
+    static const char* const kNames[] = {"", "v", "w"};
+    CText subKey(kSubKeys[in.Byte() % 6]), name(kNames[in.Byte() % 3]);
     switch (op % 6) {
         case 0: {
             nsvc_hkey key = 0;

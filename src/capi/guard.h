@@ -81,7 +81,8 @@ int32_t PutUncut(Fill&& fill, int32_t firstSize, char* out, int32_t outSize, int
             return PutText(scratch.data(), std::strlen(scratch.data()), result, out, outSize,
                            needed);
         if (size == kLargestScratch)
-            return PutText(nullptr, static_cast<size_t>(INT32_MAX), result, out, outSize, needed);
+            return PutText(scratch.data(), static_cast<size_t>(INT32_MAX), result, out, outSize,
+                           needed);
     }
 }
 

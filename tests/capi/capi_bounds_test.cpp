@@ -119,7 +119,7 @@ TEST(CapiBufferBounds, TheRuleAtTheTopOfInt32) {
     const char text[] = "abc";
     char out[4] = {'x', 'x', 'x', 'x'};
     int32_t needed = 0;
-    EXPECT_EQ(nsvc::capi::PutText(text, size_t{kMax} - 1, 7, nullptr, 0, &needed),
+    EXPECT_EQ(nsvc::capi::PutText(text, size_t{kMax} - 1, 7, out, 0, &needed),
               NSVC_E_BUFFER_TOO_SMALL);
     EXPECT_EQ(needed, kMax);
     for (size_t length : {size_t{kMax}, size_t{kMax} + 1, size_t{UINT32_MAX} + 2}) {
@@ -129,8 +129,7 @@ TEST(CapiBufferBounds, TheRuleAtTheTopOfInt32) {
                   NSVC_E_BUFFER_TOO_SMALL);
         EXPECT_EQ(needed, kMax);
         EXPECT_EQ(out[0], '\0');
-        EXPECT_EQ(nsvc::capi::PutText(text, length, 7, nullptr, 0, nullptr),
-                  NSVC_E_BUFFER_TOO_SMALL);
+        EXPECT_EQ(nsvc::capi::PutText(text, length, 7, out, 0, nullptr), NSVC_E_BUFFER_TOO_SMALL);
     }
 }
 
@@ -168,11 +167,13 @@ TEST(CapiTextBounds, HostTextsBeyondInt32Bytes) {
         EXPECT_EQ(nsvc_text_assign(t.t, huge.Data()), NSVC_E_NO_MEMORY);
         EXPECT_EQ(t.Str(), "ab");
         EXPECT_EQ(nsvc_fs_normalize_folder(huge.Data()), NSVC_E_ARGUMENT);
-        EXPECT_EQ(nsvc_str_find(huge.Data(), "tail"), -1);
-        EXPECT_EQ(nsvc_str_find(huge.Data(), "QQ"), 0);
         EXPECT_EQ(nsvc_str_find_char('t', huge.Data()), -1);
         EXPECT_EQ(nsvc_str_find_char('q', huge.Data()), 0);
         EXPECT_EQ(nsvc_field_count(huge.Data(), ','), 1);
+        // The search walks 2^31 starts whatever the length beyond: once is enough.
+        if (length != kBeyondInt) continue;
+        EXPECT_EQ(nsvc_str_find(huge.Data(), "tail"), -1);
+        EXPECT_EQ(nsvc_str_find(huge.Data(), "QQ"), 0);
     }
 }
 

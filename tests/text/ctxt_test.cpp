@@ -180,8 +180,11 @@ TEST(CTxtBounds, TextsBeyondIntCharactersAreRefusedWhole) {
         EXPECT_STREQ(t.Text(), "abc");
 #if !defined(__SANITIZE_ADDRESS__)
         // The C library refuses a result beyond INT_MAX (ASan's own vsnprintf cannot measure
-        // such an argument at all, so the sanitized build leaves this out).
-        EXPECT_EQ(t.Format("%s", huge.Data()), -1);
+        // such an argument at all, so the sanitized build leaves this out). It counts every
+        // character first: once is enough.
+        if (length < (uint64_t{1} << 32)) {
+            EXPECT_EQ(t.Format("%s", huge.Data()), -1);
+        }
 #endif
         EXPECT_STREQ(t.Text(), "abc");
         EXPECT_EQ(t.Length(), 3);
