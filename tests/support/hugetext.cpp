@@ -1,17 +1,19 @@
 // HugeText on Linux: a memfd block of 1 MiB mapped side by side over a reserved range, and a
-// private last block that holds the tail and the terminator. Elsewhere it is not available.
+// private last block that holds the tail and the terminator. Elsewhere it is not available, nor
+// under ThreadSanitizer, which writes shadow memory for every byte a call reads (gigabytes here).
 #include "support/hugetext.h"
 
 #include <cstring>
 
-#if defined(__linux__)
+#if defined(__linux__) && !defined(__SANITIZE_THREAD__)
+#define NSVC_HUGETEXT 1
 #include <sys/mman.h>
 #include <unistd.h>
 #endif
 
 namespace nsvc::test {
 
-#if defined(__linux__)
+#if defined(NSVC_HUGETEXT)
 
 namespace {
 constexpr size_t kBlock = size_t{1} << 20;

@@ -10,7 +10,8 @@ namespace nsvc::test {
 
 /// \p length bytes of \p fill ending with \p tail, then a zero byte, writable (every repeat of
 /// the fill shares its memory, so a write shows in every repeat; the tail is its own). Where
-/// the platform cannot map memory that way, Ok() is false and Data() null.
+/// the platform cannot map memory that way (or under ThreadSanitizer), Ok() is false and Data()
+/// null.
 class HugeText {
   public:
     HugeText(uint64_t length, char fill, const std::string& tail = "");

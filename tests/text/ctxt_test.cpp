@@ -178,9 +178,9 @@ TEST(CTxtBounds, TextsBeyondIntCharactersAreRefusedWhole) {
         EXPECT_STREQ(t.Text(), "abc");
         t.Append(huge.Data());
         EXPECT_STREQ(t.Text(), "abc");
-#if !defined(__SANITIZE_ADDRESS__)
-        // The C library refuses a result beyond INT_MAX (ASan's own vsnprintf cannot measure
-        // such an argument at all, so the sanitized build leaves this out). It counts every
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+        // The C library refuses a result beyond INT_MAX (the sanitizers' own vsnprintf cannot
+        // measure such an argument at all, so the sanitized builds leave this out). It counts every
         // character first: once is enough.
         if (length < (uint64_t{1} << 32)) {
             EXPECT_EQ(t.Format("%s", huge.Data()), -1);
