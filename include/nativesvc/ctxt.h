@@ -13,7 +13,9 @@
 /// capacity >= length + 2 while there is storage; without storage the text pointer is null and
 /// length and capacity are 0. Appending grows the block geometrically, so building a text from
 /// many pieces costs time linear in its length. File operations report failure with -1 and put
-/// the error message into the text itself.
+/// the error message into the text itself. A text holds at most INT_MAX - 2 characters: every
+/// length and sum is checked before anything is read or allocated, and an operation whose result
+/// would be longer (or a negative length) leaves the text as it was, as when memory runs out.
 ///
 ///     CTxt t("abc");
 ///     t += "de";                   // "abcde"

@@ -7,7 +7,7 @@
 /// Number of fields of \p record cut at \p separator: the separators plus one, except that a
 /// separator at the very end closes the last field; with the blank as separator a run of
 /// blanks counts once; leading blanks are skipped and, for other separators, trailing blanks
-/// are ignored. 0 for an empty, all-blank or null record.
+/// are ignored. 0 for an empty, all-blank or null record; INT_MAX for a record of more fields.
 ///
 ///     FieldCount("a,b,", ',') == 2;  FieldCount("  a b  ", ' ') == 2
 NSVC_API int FieldCount(const char* record, char separator);
@@ -16,7 +16,9 @@ NSVC_API int FieldCount(const char* record, char separator);
 /// last; \p to 0 means \p from; 99 and -99 mean the last and first field when the record has
 /// fewer than 99 fields) into \p out, at most \p outSize - 1 characters, terminated. A
 /// separator that ends the copied text is dropped. The output is always first made empty.
-/// Records with any number of fields are handled. A null output or an outSize below 1 stores
+/// Records with any number of fields are handled, and every int is a field number: a magnitude
+/// beyond the record's fields (INT_MIN's too) is no field, a \p to beyond them is clamped to
+/// the last or first field. A null output or an outSize below 1 stores
 /// nothing. \returns the length stored; -1 for a reversed range; -2 when the first field does
 /// not exist.
 ///
@@ -35,9 +37,11 @@ NSVC_API int GetFieldInt(const char* record, char separator, int field);
 /// 3 a null text.
 NSVC_API int CompareText(const char* a, const char* b, int mode);
 /// Index of the first case-insensitive occurrence of \p sought in \p text, or -1. An empty
-/// sought text is found at 0; a null text or sought text gives -1.
+/// sought text is found at 0; a null text or sought text gives -1, and so does an occurrence
+/// that starts beyond index INT_MAX (no int holds it).
 NSVC_API int FindText(const char* text, const char* sought);
-/// Index of the first \p c in \p text, or -1 (also for the terminator and a null text).
+/// Index of the first \p c in \p text, or -1 (also for the terminator, a null text and a first
+/// occurrence beyond index INT_MAX).
 NSVC_API int FindChar(char c, const char* text);
 
 /// 701 when the environment variable "OS" begins with "WINDOWS_NT" (case ignored), else 9501.

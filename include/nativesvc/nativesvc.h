@@ -50,7 +50,12 @@ extern "C" {
  * and the service's result comes back; when it does not, no byte of the text is left in \p out
  * (it holds the empty text: every byte the call wrote is zeroed again) and the call gives
  * NSVC_E_BUFFER_TOO_SMALL. A null \p out with out_size 0 is the way to ask for the size alone
- * (the call then gives NSVC_E_BUFFER_TOO_SMALL and \p needed).
+ * (the call then gives NSVC_E_BUFFER_TOO_SMALL and \p needed). A text of INT32_MAX bytes or more
+ * fits no buffer: \p needed then holds INT32_MAX and the call gives NSVC_E_BUFFER_TOO_SMALL.
+ *
+ * Sizes and lengths. A negative size or length gives NSVC_E_ARGUMENT; a length, or a text of the
+ * host's, that no library text can hold (more than INT32_MAX - 2 bytes) gives NSVC_E_NO_MEMORY
+ * with the text unchanged. Both are checked before a byte is read or written.
  *
  * Library-owned texts. Unbounded results (HTTP bodies, file contents, messages) go into an
  * nsvc_text, made with nsvc_text_new and released with nsvc_text_free; its bytes are read with
@@ -128,7 +133,8 @@ NSVC_C_API int32_t nsvc_text_assign(nsvc_text* text, const char* value);
 /// \returns 0, NSVC_E_ARGUMENT (null text, null bytes with a length above 0, negative
 /// length) or NSVC_E_NO_MEMORY.
 NSVC_C_API int32_t nsvc_text_assign_bytes(nsvc_text* text, const char* bytes, int32_t length);
-/// Adds \p value at the end (null adds nothing). \returns 0 or an interface error.
+/// Adds \p value at the end (null adds nothing). \returns 0 or an interface error
+/// (NSVC_E_NO_MEMORY, content kept, when the sum would exceed INT32_MAX - 2 bytes).
 NSVC_C_API int32_t nsvc_text_append(nsvc_text* text, const char* value);
 /// Adds \p length bytes at \p bytes at the end. \returns 0 or an interface error.
 NSVC_C_API int32_t nsvc_text_append_bytes(nsvc_text* text, const char* bytes, int32_t length);
@@ -169,8 +175,10 @@ NSVC_C_API int32_t nsvc_text_load_from_file(nsvc_text* text, const char* path);
 NSVC_C_API int32_t nsvc_field_count(const char* record, char separator);
 /// Fields \p from to \p to (numbered from 1, negative from the end, -1 the last; \p to 0 means
 /// \p from; 99 and -99 the last and first field) into \p out, without a separator that ends
-/// the copied text. A null record has no fields. \returns the length; -1 a reversed range;
-/// -2 the first field does not exist (the result text is then empty); or an interface error.
+/// the copied text. A null record has no fields. Any int32 is a field number: a \p from whose
+/// magnitude exceeds the fields (INT32_MIN too) does not exist, a \p to beyond them is clamped
+/// to the last or first field. \returns the length; -1 a reversed range; -2 the first field
+/// does not exist (the result text is then empty); or an interface error.
 ///
 ///     char buf[16];
 ///     nsvc_field_get("a,b,c", ',', 2, 99, buf, sizeof buf, NULL) == 3;   // "b,c"
@@ -192,7 +200,7 @@ NSVC_C_API int32_t nsvc_field_get_int(const char* record, char separator, int32_
 /// \returns 0 equal under the mode, 1 a character differs, 2 the lengths differ, 3 a null text.
 NSVC_C_API int32_t nsvc_str_compare(const char* a, const char* b, int32_t mode);
 /// Index of the first case-insensitive occurrence of \p sought in \p text, or -1 (also for a
-/// null text); an empty sought text is found at 0.
+/// null text, and for an occurrence beyond index INT32_MAX); an empty sought text is found at 0.
 NSVC_C_API int32_t nsvc_str_find(const char* text, const char* sought);
 /// Index of the first \p c in \p text, or -1 (also for the terminator and a null text).
 NSVC_C_API int32_t nsvc_str_find_char(char c, const char* text);
@@ -216,7 +224,7 @@ NSVC_C_API int32_t nsvc_fs_remove_file(const char* path, int32_t clear_read_only
 /// Size of the file in bytes, or -1 when its status cannot be read (or it exceeds 32 bits).
 NSVC_C_API int32_t nsvc_fs_file_size(const char* path);
 /// In place: backslashes become '/', then every '/' at the end is removed. \returns the new
-/// length, or NSVC_E_ARGUMENT for null.
+/// length, or NSVC_E_ARGUMENT for null or a path longer than INT32_MAX (left unchanged).
 NSVC_C_API int32_t nsvc_fs_normalize_folder(char* path);
 
 /* ---------------------------------------------------------------------------------------------

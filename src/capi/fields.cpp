@@ -4,6 +4,8 @@
 
 #include <nativesvc/fields.h>
 
+#include "text/fieldspan.h"
+
 using nsvc::capi::Guard;
 
 extern "C" {
@@ -16,22 +18,15 @@ int32_t nsvc_field_get(const char* record, char separator, int32_t from, int32_t
                        int32_t out_size, int32_t* needed) {
     if (!nsvc::capi::BufferUsable(out, out_size)) return NSVC_E_ARGUMENT;
     return Guard([&]() -> int32_t {
-        // The service cuts what does not fit, stopping at out_size - 1 characters: a shorter
-        // result was not cut. Only one that fills the buffer is read again, into scratch of the
-        // record's size (no field is longer than its record), to tell a fit from a cut.
-        int32_t result = out_size > 0 ? GetField(record, separator, from, to, out, out_size) : 0;
-        if (out_size > 0 && result < out_size - 1) {
-            if (needed != nullptr) *needed = (result > 0 ? result : 0) + 1;
-            return result;
-        }
-        std::string whole(record != nullptr ? std::strlen(record) + 1 : 1, '\0');
-        result =
-            GetField(record, separator, from, to, whole.data(), static_cast<int>(whole.size()));
-        size_t length = std::strlen(whole.data());
-        // A cut text in the caller's buffer is wiped: no part of it may be left there.
-        if (out_size > 0 && length >= static_cast<size_t>(out_size))
-            std::memset(out, 0, static_cast<size_t>(out_size));
-        return nsvc::capi::PutText(whole.data(), length, result, out, out_size, needed);
+        // The range's whole length first, from the record itself: the caller's buffer then takes
+        // it whole or not at all, and no length passes through an int before it is checked.
+        const char* start = nullptr;
+        size_t length = 0;
+        int32_t code = nsvc::text::FieldSpan(record, separator, from, to, start, length);
+        int32_t result = code < 0 || length > static_cast<size_t>(INT32_MAX)
+                             ? code
+                             : static_cast<int32_t>(length);
+        return nsvc::capi::PutText(start, length, result, out, out_size, needed);
     });
 }
 
@@ -87,6 +82,8 @@ int32_t nsvc_fs_file_size(const char* path) {
 int32_t nsvc_fs_normalize_folder(char* path) {
     if (path == nullptr) return NSVC_E_ARGUMENT;
     return Guard([&] {
+        // The new length must be an int32: a longer path is refused before it is changed.
+        if (std::strlen(path) > static_cast<size_t>(INT32_MAX)) return NSVC_E_ARGUMENT;
         NormalizeFolder(path);
         return static_cast<int32_t>(std::strlen(path));
     });

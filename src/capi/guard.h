@@ -42,15 +42,17 @@ inline bool BufferUsable(const char* out, int32_t outSize) {
 }
 
 /// The caller-buffer rule for \p length bytes at \p text: \p needed gets length + 1; the text
-/// and its terminator are copied only when they fit, else \p out is made the empty text. \returns
-/// \p result when copied, NSVC_E_BUFFER_TOO_SMALL when not, NSVC_E_ARGUMENT for an unusable buffer.
+/// and its terminator are copied only when they fit, else \p out is made the empty text. A text
+/// of INT32_MAX bytes or more fits no int32-sized buffer: \p needed then saturates at INT32_MAX.
+/// \returns \p result when copied, NSVC_E_BUFFER_TOO_SMALL when not, NSVC_E_ARGUMENT for an
+/// unusable buffer.
 inline int32_t PutText(const char* text, size_t length, int32_t result, char* out, int32_t outSize,
                        int32_t* needed) {
     if (!BufferUsable(out, outSize)) return NSVC_E_ARGUMENT;
-    if (length >= static_cast<size_t>(INT32_MAX)) return NSVC_E_INTERNAL;
-    int32_t need = static_cast<int32_t>(length) + 1;
+    int32_t need =
+        length < static_cast<size_t>(INT32_MAX) ? static_cast<int32_t>(length) + 1 : INT32_MAX;
     if (needed != nullptr) *needed = need;
-    if (outSize < need) {
+    if (length >= static_cast<size_t>(INT32_MAX) || outSize < need) {
         if (outSize > 0) out[0] = '\0';
         return NSVC_E_BUFFER_TOO_SMALL;
     }
@@ -59,18 +61,27 @@ inline int32_t PutText(const char* text, size_t length, int32_t result, char* ou
     return result;
 }
 
+/// The largest scratch buffer PutUncut tries: a text that still fills it is longer than the
+/// interface gives through a caller buffer.
+constexpr int32_t kLargestScratch = 1 << 26;
+
 /// For services that cut their output to a size they are given: calls \p fill(buffer, size)
 /// with growing scratch buffers until the result is shorter than size - 1 (so nothing was cut),
-/// then applies the caller-buffer rule with the service's result.
+/// then applies the caller-buffer rule with the service's result. A text that fills even the
+/// largest scratch would come out cut: it is refused as too long (needed INT32_MAX).
 template <class Fill>
 int32_t PutUncut(Fill&& fill, int32_t firstSize, char* out, int32_t outSize, int32_t* needed) {
     if (!BufferUsable(out, outSize)) return NSVC_E_ARGUMENT;
     std::string scratch;
-    for (int32_t size = firstSize < 64 ? 64 : firstSize;; size *= 4) {
+    int32_t size = firstSize < 64 ? 64 : firstSize > kLargestScratch ? kLargestScratch : firstSize;
+    for (;; size = size > kLargestScratch / 4 ? kLargestScratch : size * 4) {
         scratch.assign(static_cast<size_t>(size), '\0');
         int32_t result = fill(scratch.data(), size);
-        if (result < size - 1 || size >= (1 << 26))
+        if (result < size - 1)
             return PutText(scratch.data(), std::strlen(scratch.data()), result, out, outSize,
+                           needed);
+        if (size == kLargestScratch)
+            return PutText(scratch.data(), static_cast<size_t>(INT32_MAX), result, out, outSize,
                            needed);
     }
 }

@@ -32,6 +32,17 @@ int32_t AssignBytes(nsvc_text* text, const char* bytes, size_t length) {
     });
 }
 
+// Checks the sum in 64 bits before anything is read: a length no CTxt can hold is refused whole.
+int32_t AppendBytes(nsvc_text* text, const char* bytes, size_t length) {
+    return OnText(text, [&](CTxt& t) {
+        if (length > static_cast<size_t>(INT32_MAX - 2)) return NSVC_E_NO_MEMORY;
+        int64_t wanted = static_cast<int64_t>(t.Length()) + static_cast<int64_t>(length);
+        if (wanted > INT32_MAX - 2) return NSVC_E_NO_MEMORY;
+        if (length > 0) t.Append(bytes, static_cast<int>(length));
+        return GrewTo(t, wanted);
+    });
+}
+
 } // namespace
 
 extern "C" {
@@ -62,18 +73,12 @@ int32_t nsvc_text_assign_bytes(nsvc_text* text, const char* bytes, int32_t lengt
 }
 
 int32_t nsvc_text_append(nsvc_text* text, const char* value) {
-    return nsvc_text_append_bytes(text, value,
-                                  value != nullptr ? static_cast<int32_t>(std::strlen(value)) : 0);
+    return AppendBytes(text, value, value != nullptr ? std::strlen(value) : 0);
 }
 
 int32_t nsvc_text_append_bytes(nsvc_text* text, const char* bytes, int32_t length) {
     if (length < 0 || (bytes == nullptr && length > 0)) return NSVC_E_ARGUMENT;
-    return OnText(text, [&](CTxt& t) {
-        int64_t wanted = static_cast<int64_t>(t.Length()) + length;
-        if (wanted > INT32_MAX - 2) return NSVC_E_NO_MEMORY;
-        if (length > 0) t.Append(bytes, length);
-        return GrewTo(t, wanted);
-    });
+    return AppendBytes(text, bytes, static_cast<size_t>(length));
 }
 
 int32_t nsvc_text_clear(nsvc_text* text) {

@@ -1,4 +1,5 @@
 // Case-insensitive comparison and search of narrow texts (ASCII letters only).
+#include <climits>
 #include <cstring>
 
 #include <nativesvc/fields.h>
@@ -27,7 +28,9 @@ int FindText(const char* text, const char* sought) {
     if (m > n) return -1;
     if (m == 0) return 0;
     unsigned char first = Upper(static_cast<unsigned char>(sought[0]));
-    for (size_t i = 0; i + m <= n; ++i)
+    // An index must be an int: an occurrence that starts beyond INT_MAX is not reported.
+    size_t lastStart = n - m < static_cast<size_t>(INT_MAX) ? n - m : static_cast<size_t>(INT_MAX);
+    for (size_t i = 0; i <= lastStart; ++i)
         if (Upper(static_cast<unsigned char>(text[i])) == first &&
             CompareText(sought, text + i, 2) == 0)
             return static_cast<int>(i);
@@ -37,5 +40,6 @@ int FindText(const char* text, const char* sought) {
 int FindChar(char c, const char* text) {
     if (text == nullptr || c == '\0') return -1;
     const char* p = std::strchr(text, c);
-    return p == nullptr ? -1 : static_cast<int>(p - text);
+    if (p == nullptr || p - text > INT_MAX) return -1; // no int holds the index
+    return static_cast<int>(p - text);
 }

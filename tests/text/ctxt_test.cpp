@@ -2,11 +2,14 @@
 // counted-text records.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "platform/files.h"
+#include "support/hugetext.h"
 #include "support/platform_info.h"
 #include "support/tempdir.h"
 #include <nativesvc/ctxt.h>
@@ -133,6 +136,59 @@ TEST(CTxtFormat, LongResultsComeOutWhole) {
     EXPECT_EQ(t.Text()[150001], '>');
     EXPECT_EQ(t.Format("%s|%s", t.Text(), "z"), 150004);
     EXPECT_EQ(t.Text()[150003], 'z');
+}
+
+// Lengths that no CTxt can hold (more than INT_MAX - 2 characters, or a sum that would be) are
+// refused before anything is read or allocated: the text keeps its content. The few real bytes
+// behind each claimed length let ASan see a read that should not happen.
+TEST(CTxtBounds, LengthsBeyondTheLargestTextAreRefusedWhole) {
+    const char bytes[4] = {'w', 'x', 'y', 'z'};
+    CTxt t("abc");
+    for (int length : {INT_MAX, INT_MAX - 1, INT_MIN, -1}) {
+        SCOPED_TRACE(length);
+        t.Assign(bytes, length);
+        EXPECT_STREQ(t.Text(), "abc");
+        EXPECT_EQ(t.Length(), 3);
+    }
+    for (int length : {INT_MAX, INT_MAX - 3, INT_MAX - 4, INT_MIN, -1}) {
+        SCOPED_TRACE(length);
+        t.Append(bytes, length);
+        EXPECT_STREQ(t.Text(), "abc");
+    }
+    int capacity = t.Capacity();
+    for (int length : {INT_MAX, INT_MAX - 1, -1, INT_MIN}) {
+        SCOPED_TRACE(length);
+        EXPECT_EQ(t.Reserve(length), -1);
+        EXPECT_FALSE(t.SetLength(length));
+    }
+    t.Truncate(INT_MIN);
+    EXPECT_STREQ(t.Text(), "abc");
+    EXPECT_EQ(t.Capacity(), capacity);
+}
+
+// Real texts longer than an int counts (support/hugetext.h): refused whole, never taken by the
+// low bits of their length.
+TEST(CTxtBounds, TextsBeyondIntCharactersAreRefusedWhole) {
+    for (uint64_t length : {(uint64_t{1} << 31) + 16, (uint64_t{1} << 32) + 4}) {
+        SCOPED_TRACE(length);
+        nsvc::test::HugeText huge(length, 'q');
+        if (!huge.Ok()) GTEST_SKIP() << "texts of more than 2 GiB cannot be mapped cheaply here";
+        CTxt t("abc");
+        t.Assign(huge.Data());
+        EXPECT_STREQ(t.Text(), "abc");
+        t.Append(huge.Data());
+        EXPECT_STREQ(t.Text(), "abc");
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+        // The C library refuses a result beyond INT_MAX (the sanitizers' own vsnprintf cannot
+        // measure such an argument at all, so the sanitized builds leave this out). It counts every
+        // character first: once is enough.
+        if (length < (uint64_t{1} << 32)) {
+            EXPECT_EQ(t.Format("%s", huge.Data()), -1);
+        }
+#endif
+        EXPECT_STREQ(t.Text(), "abc");
+        EXPECT_EQ(t.Length(), 3);
+    }
 }
 
 TEST(CTxtChores, ReplaceLowerAndWinPath) {

@@ -2,6 +2,7 @@
 // record, then random ones) against an independent reading of the rules (support/field_oracle.h).
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <random>
 #include <string>
@@ -60,18 +61,23 @@ const FieldCase kFieldCases[] = {
     {"abc", '\0', 2, 2, -2, ""},
 };
 
+/// One case through GetField, the oracle and GetFieldTxt.
+void ExpectFieldCase(const FieldCase& c) {
+    SCOPED_TRACE(std::string("'") + c.record + "' sep '" + c.separator + "' (" +
+                 std::to_string(c.from) + "," + std::to_string(c.to) + ")");
+    char out[64];
+    EXPECT_EQ(GetField(c.record, c.separator, c.from, c.to, out, sizeof out), c.result);
+    EXPECT_STREQ(out, c.text);
+    char oracle[64];
+    EXPECT_EQ(OracleGetField(c.record, c.separator, c.from, c.to, oracle, sizeof oracle), c.result);
+    EXPECT_STREQ(oracle, c.text);
+    CTxt text("old");
+    EXPECT_EQ(GetFieldTxt(c.record, c.separator, c.from, c.to, text), c.result);
+    EXPECT_STREQ(text.Text(), c.text);
+}
+
 TEST(GetField, DocumentedCases) {
-    for (const FieldCase& c : kFieldCases) {
-        SCOPED_TRACE(std::string("'") + c.record + "' sep '" + c.separator + "' (" +
-                     std::to_string(c.from) + "," + std::to_string(c.to) + ")");
-        char out[64];
-        EXPECT_EQ(GetField(c.record, c.separator, c.from, c.to, out, sizeof out), c.result);
-        EXPECT_STREQ(out, c.text);
-        char oracle[64];
-        EXPECT_EQ(OracleGetField(c.record, c.separator, c.from, c.to, oracle, sizeof oracle),
-                  c.result);
-        EXPECT_STREQ(oracle, c.text);
-    }
+    for (const FieldCase& c : kFieldCases) ExpectFieldCase(c);
 }
 
 TEST(GetField, SmallBuffersCutTheFieldAndAlwaysTerminate) {
@@ -114,6 +120,54 @@ TEST(GetField, RecordsWithThousandsOfFields) {
     EXPECT_EQ(GetField(record.c_str(), ',', 99, 99, out, sizeof out), 2);
     EXPECT_STREQ(out, "99");
     EXPECT_EQ(GetField(record.c_str(), ',', 3001, 3001, out, sizeof out), -2);
+}
+
+// Field numbers at the ends of int: the rules read them as numbers like any other. A magnitude
+// beyond the record's fields is no field (-2), a last field beyond the record is clamped to it,
+// and INT_MIN is the most negative number, never a huge positive one.
+TEST(GetField, FieldNumbersAtTheEndsOfInt) {
+    constexpr int kMin = INT_MIN, kMax = INT_MAX;
+    const FieldCase cases[] = {
+        {"a,b,c", ',', kMin, kMax, -2, ""},
+        {"a,b,c", ',', kMin, kMin, -2, ""},
+        {"a,b,c", ',', kMin, 0, -2, ""},
+        {"a,b,c", ',', kMin, -1, -2, ""},
+        {"a,b,c", ',', kMin + 1, -1, -2, ""},
+        {"a,b,c", ',', -kMax, kMax, -2, ""},
+        {"a,b,c", ',', kMin, -99, -2, ""},
+        {"a,b,c", ',', kMax, kMax, -2, ""},
+        {"a,b,c", ',', kMax, 0, -2, ""},
+        {"a,b,c", ',', 1, kMax, 5, "a,b,c"},
+        {"a,b,c", ',', 2, kMax - 1, 3, "b,c"},
+        {"a,b,c", ',', 0, kMax, 5, "a,b,c"},
+        {"a,b,c", ',', 0, kMin, 1, "a"},
+        {"a,b,c", ',', 0, -kMax, 1, "a"},
+        {"a,b,c", ',', -1, kMax, 1, "c"},
+        {"a,b,c", ',', -3, kMax, 5, "a,b,c"},
+        {"a,b,c", ',', -99, kMax, 5, "a,b,c"},
+        {"a,b,c", ',', 99, kMax, 1, "c"},
+        {"a,b,c", ',', 1, kMin, -1, ""},
+        {"a,b,c", ',', -1, kMin, -1, ""},
+        {"a,b,c", ',', kMax, kMin, -1, ""},
+        {"a,b,c", ',', kMax, -1, -1, ""},
+        {"a,b,c", ',', 0, -1, 5, "a,b,c"},
+        {"a,b,c", ',', -1, 0, 1, "c"},
+        {"a b c", ' ', kMin, kMax, -2, ""},
+        {"a b c", ' ', -2, kMax, 3, "b c"},
+        {"", ',', kMin, kMax, -2, ""},
+        {"", ',', 0, kMax, 0, ""},
+        {"", ',', 0, kMin, 0, ""},
+        {"", ',', kMin, kMin, -2, ""},
+    };
+    for (const FieldCase& c : cases) ExpectFieldCase(c);
+    struct {
+        int field;
+        int value;
+    } ints[] = {{kMin, 0}, {kMax, 0}, {0, 0}, {-1, 3}, {-kMax, 0}, {kMin + 1, 0}};
+    for (const auto& c : ints) {
+        SCOPED_TRACE(c.field);
+        EXPECT_EQ(GetFieldInt("1,2,3", ',', c.field), c.value);
+    }
 }
 
 /// The library's answer against the oracle's for one call; an empty string when they agree.
