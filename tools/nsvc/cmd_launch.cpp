@@ -2,6 +2,8 @@
 // tour stop that starts a program, waits for it and shows its exit code.
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <string>
 
 #include "command.h"
 #include <nativesvc/launch.h>
@@ -11,12 +13,14 @@
 namespace nsvc::tool {
 namespace {
 
-int RunLaunch(int argc, char** argv);
-int RunBrowse(int argc, char** argv);
+int RunLaunch(const Args& args);
+int RunBrowse(const Args& args);
 
 const Command kLaunch{
-    "launch", "start a program or document (FileLaunch), printing the result",
-    "nsvc launch [PREFIXES]COMMAND [--quiet]   (--quiet: no box when the start is refused)",
+    "launch",
+    "start a program or document (FileLaunch), printing the result",
+    "nsvc launch [--quiet] [--] [PREFIXES]COMMAND   (--quiet: no box when the start is refused;\n"
+    "                                               -- before a COMMAND that begins with --)",
     RunLaunch,
     "PREFIXES, each taken once and only in this order at the start of COMMAND:\n"
     "  ^  the rest is a document to open in the text editor: \"EDITOR\" in section [SYS] of\n"
@@ -37,10 +41,15 @@ const Command kLaunch{
     "   N  with <: the program's exit code (1 when it cannot be read); nsvc exits 0, as the\n"
     "      program was run\n"
     "  -1  the path does not exist (exit 1)\n"
-    "  -N  the system refused to start it, with error code N (exit 1)\n"};
+    "  -N  the system refused to start it, with error code N (exit 1)\n"
+    "With <, nsvc says on standard error that it is waiting when the program runs longer than\n"
+    "a second.\n",
+    "--quiet"};
 const Command kBrowse{
-    "browse", "open a web address or file in the browser (ViewInBrowser)",
-    "nsvc browse TARGET [--wait]   (--wait: until the browser ends)", RunBrowse,
+    "browse",
+    "open a web address or file in the browser (ViewInBrowser)",
+    "nsvc browse [--wait] [--] TARGET   (--wait: until the browser ends)",
+    RunBrowse,
     "The browser command comes from the system's handler of http addresses: the default value\n"
     "of HKEY_LOCAL_MACHINE\\Software\\Classes\\http\\shell\\open\\command, read on every call,\n"
     "cleaned of its placeholders (%1) and stored as \"Browser\" in section [INTERNET] of the\n"
@@ -48,7 +57,10 @@ const Command kBrowse{
     "command asks the system to start TARGET itself. The command line is logged (tag Test).\n"
     "results of ViewInBrowser:\n"
     "   0  the browser was started (and, with --wait, has ended)\n"
-    "  -1  the browser could not be started (exit 1)\n"};
+    "  -1  the browser could not be started (exit 1)\n"
+    "With --wait, nsvc says on standard error that it is waiting when the browser runs longer\n"
+    "than a second.\n",
+    "--wait"};
 
 // "<" counts only as the first character (a "^" command becomes an editor line without it).
 const char* LaunchMeaning(const char* command, int result) {
@@ -58,35 +70,51 @@ const char* LaunchMeaning(const char* command, int result) {
     return "started";
 }
 
-int RunLaunch(int argc, char** argv) {
-    bool quiet = argc == 2 && std::strcmp(argv[1], "--quiet") == 0;
-    if (argc != 1 && !quiet) return UsageError(kLaunch);
-    int result = FileLaunch(argv[0], quiet ? 0 : 1);
-    std::printf("%d (%s)\n", result, LaunchMeaning(argv[0], result));
-    if (result >= 0) return kExitOk;
-    if (result == -1) return Fail("'%s' was not started: it does not exist", argv[0]);
-    return Fail("'%s' was not started: the system refused with error %d", argv[0], -result);
+int RunLaunch(const Args& args) {
+    if (int rc = ExpectOperands(args, 0, {"COMMAND"}); rc != kExitOk) return rc;
+    const char* command = args[0];
+    std::optional<WaitNotice> notice;
+    if (command[0] == '<') notice.emplace(std::string("'") + command + "' to end");
+    int result = FileLaunch(command, args.Has("--quiet") ? 0 : 1);
+    notice.reset();
+    const char* words = LaunchMeaning(command, result);
+    SetResult(result, words);
+    Values()["command"] = JsonText(command);
+    if (result == -1) return Fail("'%s' was not started: it does not exist", command);
+    if (result < 0)
+        return Fail("'%s' was not started: the system refused with error %d (%s)", command, -result,
+                    ErrorWords(-result).c_str());
+    Say("%d (%s)\n", result, words);
+    return kExitOk;
 }
 
-int RunBrowse(int argc, char** argv) {
-    bool wait = argc == 2 && std::strcmp(argv[1], "--wait") == 0;
-    if (argc != 1 && !wait) return UsageError(kBrowse);
-    int result = ViewInBrowser(argv[0], wait ? 1 : 0);
-    std::printf("%d (%s)\n", result, result == 0 ? "the browser was started" : "failed");
-    if (result == 0) return kExitOk;
+int RunBrowse(const Args& args) {
+    if (int rc = ExpectOperands(args, 0, {"TARGET"}); rc != kExitOk) return rc;
+    bool wait = args.Has("--wait");
+    std::optional<WaitNotice> notice;
+    if (wait) notice.emplace(std::string("the browser showing '") + args[0] + "' to end");
+    int result = ViewInBrowser(args[0], wait ? 1 : 0);
+    notice.reset();
+    Values()["target"] = JsonText(args[0]);
+    if (result == 0) {
+        SetResult(0, "the browser was started");
+        Say("0 (the browser was started)\n");
+        return kExitOk;
+    }
+    SetResult(result, "failed");
     char browser[1001];
     ReadSetting("INTERNET", "Browser", "", browser, sizeof browser);
-    Fail("the browser could not be started for '%s' (command '%s', \"Browser\" in [INTERNET])",
-         argv[0], browser);
-    PointToLog();
-    return kExitFailed;
+    return Fail(
+        "the browser could not be started for '%s' (command '%s', \"Browser\" in "
+        "[INTERNET])%s",
+        args[0], browser, LogPointer().c_str());
 }
 
 int TourLaunch() {
     char line[64] = "<!";
     nsvc::platform::InterpreterCommandLine("exit 3", line + 2, sizeof line - 2);
     int result = FileLaunch(line, 1);
-    std::printf("   FileLaunch(\"%s\", 1) waited and gave the exit code %d\n", line, result);
+    Say("   FileLaunch(\"%s\", 1) waited and gave the exit code %d\n", line, result);
     return result == 3 ? 0 : 1;
 }
 

@@ -1,0 +1,64 @@
+// WaitNotice: a watcher thread that tells on standard error that a long call is still under
+// way, once after a second, and on a terminal keeps a count of the seconds on that line.
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+#include "command.h"
+
+namespace nsvc::tool {
+
+// A call that ends within this long passes silently.
+constexpr auto kNoticeAfter = std::chrono::milliseconds(1000);
+
+struct WaitNotice::State {
+    std::string what;
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    std::thread watcher;
+
+    // Waits up to \p span for the call to end. \returns true when it has ended.
+    bool EndsWithin(std::chrono::milliseconds span) {
+        std::unique_lock<std::mutex> lock(mutex);
+        return done.wait_for(lock, span, [this] { return finished; });
+    }
+
+    void Watch() {
+        if (EndsWithin(kNoticeAfter)) return;
+        bool terminal = isatty(fileno(stderr)) != 0;
+        std::fprintf(stderr, "nsvc: waiting for %s", what.c_str());
+        if (!terminal) {
+            std::fputc('\n', stderr);
+            std::fflush(stderr);
+            return;
+        }
+        for (int seconds = 1; !EndsWithin(std::chrono::milliseconds(1000)); ++seconds) {
+            std::fprintf(stderr, "\rnsvc: waiting for %s ... %d s", what.c_str(), seconds + 1);
+            std::fflush(stderr);
+        }
+        std::fputc('\n', stderr);
+        std::fflush(stderr);
+    }
+};
+
+WaitNotice::WaitNotice(std::string what) : m_state(new State) {
+    m_state->what = std::move(what);
+    m_state->watcher = std::thread([state = m_state] { state->Watch(); });
+}
+
+WaitNotice::~WaitNotice() {
+    {
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        m_state->finished = true;
+    }
+    m_state->done.notify_all();
+    m_state->watcher.join();
+    delete m_state;
+}
+
+} // namespace nsvc::tool
