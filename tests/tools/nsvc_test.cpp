@@ -210,10 +210,10 @@ TEST(Nsvc, CommandHelpNamesWhatTheCommandReads) {
         std::vector<std::string> mentions;
     } cases[] = {
         {"launch",
-         {"^  the rest is a document", "<  wait", "#  full screen",
+         {"^  (only as the very first character", "<  wait", "#  full screen",
           "~  start the program's window "
           "minimised",
-          "@  show the window", "!  the rest is a command line",
+          "@  not detached", "!  the rest is a command line",
           "\"EDITOR\" in "
           "section [SYS]",
           "environment variable OS"}},

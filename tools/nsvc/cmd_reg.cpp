@@ -210,7 +210,7 @@ int Dump(const char* file, int key) {
     CQMTRegDB store(file, 1, 0, key);
     CQMTRegDB::ImageStatus status = store.ParseImage(
         reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int64_t>(bytes.size()));
-    Say("%s: %zu bytes\n", file, bytes.size());
+    Say("%s: %llu bytes\n", file, static_cast<unsigned long long>(bytes.size()));
     Values()["file"] = JsonText(file);
     Values()["bytes"] = bytes.size();
     if (status == CQMTRegDB::kImageShort)

@@ -1,11 +1,14 @@
 // nsvc settings: reads and writes single values of the settings file beside the executable, or
 // of a file named with --file, and shows where the settings file lies.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "command.h"
 #include <nativesvc/settings.h>
+#include "platform/errors.h"
+#include "platform/files.h"
 
 namespace nsvc::tool {
 namespace {
@@ -45,14 +48,34 @@ int Get(const Args& args, const char* file) {
     return kExitOk;
 }
 
+// Why \p path cannot be written, when the settings service did not record it (the system's
+// own profile service does not): the error of opening it for appending, as the platform words
+// it. A file this opening creates is removed again.
+std::string WriteFailureReason(const std::string& path) {
+    std::string recorded = FailureReason();
+    if (platform::LastFailure().code != 0) return recorded;
+    bool existed = platform::FileStatusSize(path.c_str()) >= 0;
+    errno = 0;
+    std::FILE* probe = std::fopen(path.c_str(), "ab");
+    int error = errno;
+    if (probe == nullptr) {
+        int code = platform::ErrnoToWindowsError(error);
+        return "open '" + path + "': " + ErrorWords(code) + " (" + std::to_string(code) + ")";
+    }
+    std::fclose(probe);
+    if (!existed) std::remove(path.c_str());
+    return recorded;
+}
+
 int Set(const Args& args, const char* file) {
     if (int rc = ExpectOperands(args, 1, {"SECTION", "KEY", "VALUE"}); rc != kExitOk) return rc;
     ClearFailure();
     int result = WriteSetting(args[1], args[2], args[3], file);
     SetResult(result, result != 0 ? "written" : "failed");
     if (result != 0) return kExitOk;
-    return Fail("cannot write [%s] %s in %s: %s", args[1], args[2], FileOf(args).c_str(),
-                FailureReason().c_str());
+    std::string path = FileOf(args);
+    return Fail("cannot write [%s] %s in %s: %s", args[1], args[2], path.c_str(),
+                WriteFailureReason(path).c_str());
 }
 
 int RunSettings(const Args& args) {

@@ -80,7 +80,7 @@ const Command kCount{"count", "count the fields of RECORD cut at SEP",
                      "nsvc count RECORD SEP   (SEP: one character, space or tab)", RunCount};
 const Command kCompare{
     "compare", "compare two texts ignoring case (modes 0, 1, 2)",
-    "nsvc compare A B MODE   (MODE 1 equal, 2 B begins with A, 0 either)", RunCompare,
+    "nsvc compare A B MODE   (MODE 1 equal, 2 B begins with A, 0 (or another) either)", RunCompare,
     "results of CompareText: 0 equal (as MODE asks), 1 a character differs, 2 the lengths\n"
     "differ, 3 a text is missing. Every result is an answer: nsvc exits 0.\n"};
 const Command kFind{"find", "index of SOUGHT in TEXT ignoring case, or -1",

@@ -75,9 +75,9 @@ int RunTour(const Args& args) {
         }
         done.push_back({{"title", step.title}, {"ok", ok}});
     }
-    Say("== tour done: %zu steps, %d failed\n", steps.size(), failed);
+    Say("== tour done: %d steps, %d failed\n", static_cast<int>(steps.size()), failed);
     Values()["steps"] = done;
-    if (failed != 0) return Fail("%d of %zu steps failed", failed, steps.size());
+    if (failed != 0) return Fail("%d of %d steps failed", failed, static_cast<int>(steps.size()));
     return kExitOk;
 }
 

@@ -6,6 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <fcntl.h>
+#if __has_include(<io.h>)
+#include <io.h>
+#endif
 
 #include "command.h"
 #include <nativesvc/log.h>
@@ -78,7 +82,14 @@ void Say(const char* format, ...) {
 }
 
 void SayBytes(std::string_view bytes) {
-    if (!Run().json) std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+    if (Run().json) return;
+        // Where the C runtime turns "\n" into "\r\n" on output (O_BINARY exists there), bytes
+        // fetched must reach standard output as they came.
+#ifdef O_BINARY
+    std::fflush(stdout);
+    setmode(fileno(stdout), O_BINARY);
+#endif
+    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
 }
 
 nlohmann::json& Values() {
