@@ -70,6 +70,7 @@ int ParseArgs(const Command& command, int argc, char** argv, Args& args) {
             if (equals == nullptr && i + 1 >= argc)
                 return BadUsage("option %s needs a value", name.c_str());
             value = equals != nullptr ? equals + 1 : argv[++i];
+            if (*value == '\0') return BadUsage("option %s needs a value", name.c_str());
         }
         args.options.emplace_back(name, value);
     }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 
@@ -48,7 +49,11 @@ struct WaitNotice::State {
 
 WaitNotice::WaitNotice(std::string what) : m_state(new State) {
     m_state->what = std::move(what);
-    m_state->watcher = std::thread([state = m_state] { state->Watch(); });
+    try {
+        m_state->watcher = std::thread([state = m_state] { state->Watch(); });
+    } catch (const std::system_error&) {
+        // No thread to spare: the call runs all the same, only without its notice.
+    }
 }
 
 WaitNotice::~WaitNotice() {
@@ -57,7 +62,7 @@ WaitNotice::~WaitNotice() {
         m_state->finished = true;
     }
     m_state->done.notify_all();
-    m_state->watcher.join();
+    if (m_state->watcher.joinable()) m_state->watcher.join();
     delete m_state;
 }
 
