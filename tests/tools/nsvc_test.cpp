@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/process.h"
 #include "support/child_process.h"
 #include "support/httpserver.h"
 #include "support/tempdir.h"
@@ -374,6 +375,28 @@ TEST(Nsvc, SettingsWriteFailureNamesTheFileAndTheReason) {
     EXPECT_EQ(line.find("the reason is not known"), std::string::npos) << line;
 }
 
+// "<!" + the interpreter's form of \p command: FileLaunch waits for it and gives its exit code.
+std::string WaitedCommand(const char* command) {
+    char line[256];
+    nsvc::platform::InterpreterCommandLine(command, line, sizeof line);
+    return std::string("<!") + line;
+}
+
+// A program run and waited for is a result, on standard output; a log line names its file.
+TEST(Nsvc, LaunchAndLogWriteTheirResultsOnStandardOutput) {
+    ChildResult waited = Nsvc({"launch", WaitedCommand("exit 3")});
+    EXPECT_EQ(waited.exitCode, 0) << waited.err;
+    EXPECT_EQ(FirstLine(waited.out), "3 (the program ended with this exit code)");
+    EXPECT_EQ(waited.err, "");
+    nsvc::test::TempDir logs;
+    ChildResult logged = RunChild(HelperProgram("nsvc"), {"log", "Tool", "1", "hello log"},
+                                  {"NATIVESVC_LOG_ROOT=" + logs.Path()}, 60000);
+    EXPECT_EQ(logged.exitCode, 0) << logged.err;
+    EXPECT_EQ(logged.err, "");
+    std::string path = FirstLine(logged.out);
+    EXPECT_NE(nsvc::test::ReadFileBytes(path).find("hello log"), std::string::npos) << path;
+}
+
 using nlohmann::json;
 
 // The one JSON object of a --json run: the whole of standard output, on one line.
@@ -446,6 +469,13 @@ TEST(Nsvc, JsonGivesOneObjectWithTheCodeItsWordsAndTheValues) {
           {"/error", "DateTimeFromText result -3 (failed: neither a keyword nor a number)"}}},
         {{"date", "--frob", "--json"}, 2, {{"/error", "unknown option --frob"}}},
         {{"--json"}, 2, {{"/command", "nsvc"}, {"/error", "missing COMMAND"}}},
+        {{"launch", "--json", WaitedCommand("exit 3")},
+         0,
+         {{"/result", 3}, {"/words", "the program ended with this exit code"}}},
+        {{"reg", "get", "HKXX", "P", "--json"},
+         2,
+         {{"/error", "ROOT 'HKXX' is none of HKLM, HKCU, HKCR, HKU, HKCC"}}},
+        {{"settings", "--json", "path", "--file", "x.ini"}, 0, {{"/values/path", "x.ini"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(Joined(c.args));

@@ -62,8 +62,10 @@ void BeginOutput(const Command* command, bool json) {
 int FinishOutput(int exitCode) {
     if (!Run().json) return exitCode;
     Run().object["exit"] = exitCode;
-    // ensure_ascii: every character above U+007F, here the code page's bytes, as \u00XX.
-    std::string line = Run().object.dump(-1, ' ', true);
+    // ensure_ascii: every character above U+007F, here the code page's bytes, as \u00XX. Texts
+    // go in through JsonText, so none is invalid UTF-8; "replace" only keeps a slip from
+    // ending the run with an exception.
+    std::string line = Run().object.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
     std::printf("%s\n", line.c_str());
     std::fflush(stdout);
     return exitCode;
