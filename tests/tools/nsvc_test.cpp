@@ -115,6 +115,12 @@ TEST(Nsvc, FailuresGiveOneLineOnStandardErrorAndANonZeroCode) {
         {{"reg", "set", "HKCU", "Software\\X", "V", "--hex", "0g"},
          2,
          "nsvc reg: BYTES '0g' are not pairs of hex digits"},
+        {{"reg", "set", "HKCU", "Software\\X", "V", "--hex", "-1"},
+         2,
+         "nsvc reg: BYTES '-1' are not pairs of hex digits"},
+        {{"reg", "set", "HKCU", "Software\\X", "V", "--hex", " 1"},
+         2,
+         "nsvc reg: BYTES ' 1' are not pairs of hex digits"},
         {{"size", "no such file"}, 1, "nsvc size: cannot read the size of 'no such file': "},
     };
     for (const auto& c : cases) {

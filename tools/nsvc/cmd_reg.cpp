@@ -1,5 +1,6 @@
 // nsvc reg: the five registry calls through the facade (so they reach the store when it is in
 // use), a dump of a store file's records, and the tour's stop at the registry store.
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -83,15 +84,15 @@ const char* Release(HKEY key) {
     return "registry key";
 }
 
+// Pairs of hexadecimal digits and nothing else: strtol alone would take "+1", " 1" or "-1".
 bool ParseHex(const char* text, std::vector<BYTE>& bytes) {
     size_t n = std::strlen(text);
     if (n % 2 != 0) return false;
+    for (size_t i = 0; i < n; ++i)
+        if (!std::isxdigit(static_cast<unsigned char>(text[i]))) return false;
     for (size_t i = 0; i < n; i += 2) {
         char pair[3] = {text[i], text[i + 1], '\0'};
-        char* end = nullptr;
-        long value = std::strtol(pair, &end, 16);
-        if (*end != '\0') return false;
-        bytes.push_back(static_cast<BYTE>(value));
+        bytes.push_back(static_cast<BYTE>(std::strtol(pair, nullptr, 16)));
     }
     return true;
 }

@@ -1,5 +1,5 @@
 // WaitNotice: a watcher thread that tells on standard error that a long call is still under
-// way, once after a second, and on a terminal keeps a count of the seconds on that line.
+// way, once after a second, and on a terminal keeps a count of the seconds below it.
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -29,19 +29,18 @@ struct WaitNotice::State {
         return done.wait_for(lock, span, [this] { return finished; });
     }
 
+    // The notice on a line of its own; on a terminal a short line below it counts the
+    // seconds in place (a long line rewritten with "\r" would smear where the terminal wraps).
     void Watch() {
         if (EndsWithin(kNoticeAfter)) return;
-        bool terminal = isatty(fileno(stderr)) != 0;
-        std::fprintf(stderr, "nsvc: waiting for %s", what.c_str());
-        if (!terminal) {
-            std::fputc('\n', stderr);
+        std::fprintf(stderr, "nsvc: waiting for %s\n", what.c_str());
+        std::fflush(stderr);
+        if (isatty(fileno(stderr)) == 0) return;
+        int seconds = 1;
+        do {
+            std::fprintf(stderr, "\rnsvc: %d s", ++seconds);
             std::fflush(stderr);
-            return;
-        }
-        for (int seconds = 1; !EndsWithin(std::chrono::milliseconds(1000)); ++seconds) {
-            std::fprintf(stderr, "\rnsvc: waiting for %s ... %d s", what.c_str(), seconds + 1);
-            std::fflush(stderr);
-        }
+        } while (!EndsWithin(std::chrono::milliseconds(1000)));
         std::fputc('\n', stderr);
         std::fflush(stderr);
     }
