@@ -63,6 +63,7 @@ TEST(Nsvc, SubcommandsPrintWhatTheLibraryGives) {
         ChildResult r = Nsvc(c.args);
         EXPECT_EQ(r.exitCode, 0) << r.err;
         EXPECT_EQ(FirstLine(r.out), c.firstLine);
+        EXPECT_EQ(r.err, "") << "a success writes nothing on standard error";
     }
 }
 
