@@ -328,7 +328,8 @@ void SetOurs(benchmark::State& state, int count, bool durable) {
     std::string value;
     for (auto _ : state) {
         value = "changed " + std::to_string(n++);
-        if (db.SetValue(key, "v", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()), 0) != 0)
+        if (db.SetValue(key, "v", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                        static_cast<DWORD>(value.size() + 1)) != 0)
             state.SkipWithError(db.Message());
     }
     nsvc::platform::Sys() = nsvc::platform::RealSystemCalls();

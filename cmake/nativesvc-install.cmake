@@ -1,14 +1,14 @@
 # Installation and packaging: the shared library (and its import library on Windows), the public
-# headers, the nsvc tool, the CMake package (nativesvc::nativesvc) and a pkg-config file; CPack
-# makes the release archives of that tree (a ZIP on Windows, a .tar.gz elsewhere).
+# headers, the nsvc tool, the CMake package (nativesvc::nativesvc), a pkg-config file and the
+# pages (README, LICENSE, CHANGELOG, docs/); CPack makes the release archives of that tree (a
+# ZIP on Windows, a .tar.gz elsewhere).
 set(NSVC_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/nativesvc)
 
 install(TARGETS nativesvc EXPORT nativesvcTargets
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
-install(DIRECTORY ${NSVC_INCLUDE}/nativesvc ${NSVC_GENERATED_INCLUDE}/nativesvc
-        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(DIRECTORY ${NSVC_INCLUDE}/nativesvc DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 if(TARGET nsvc)
   install(TARGETS nsvc RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
@@ -22,12 +22,31 @@ install(FILES ${PROJECT_BINARY_DIR}/nativesvcConfig.cmake
               ${PROJECT_BINARY_DIR}/nativesvcConfigVersion.cmake
         DESTINATION ${NSVC_CMAKE_DIR})
 
+# The pkg-config file finds the prefix from its own place (${pcfiledir}), so an install moved
+# elsewhere or an archive unpacked anywhere still points at itself. A folder given as an absolute
+# path stays as given.
+set(NSVC_PC_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+file(RELATIVE_PATH NSVC_PC_PREFIX_FROM_PCDIR /prefix/${NSVC_PC_DIR} /prefix)
+string(REGEX REPLACE "/$" "" NSVC_PC_PREFIX_FROM_PCDIR ${NSVC_PC_PREFIX_FROM_PCDIR})
+foreach(kind LIBDIR INCLUDEDIR)
+  if(IS_ABSOLUTE "${CMAKE_INSTALL_${kind}}")
+    set(NSVC_PC_${kind} ${CMAKE_INSTALL_${kind}})
+  else()
+    set(NSVC_PC_${kind} "\${prefix}/${CMAKE_INSTALL_${kind}}")
+  endif()
+endforeach()
 configure_file(${CMAKE_CURRENT_LIST_DIR}/nativesvc.pc.in ${PROJECT_BINARY_DIR}/nativesvc.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/nativesvc.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${PROJECT_BINARY_DIR}/nativesvc.pc DESTINATION ${NSVC_PC_DIR})
+
+# The pages go with the package, laid out as in the source tree, so README's links work there.
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
+              ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 
 set(CPACK_PACKAGE_NAME nativesvc)
-set(CPACK_PACKAGE_VENDOR "nativesvc developers")
+set(CPACK_PACKAGE_VENDOR "The nativesvc authors")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY ${PROJECT_DESCRIPTION})
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)

@@ -13,8 +13,6 @@ endif()
 set(NSVC_SRC ${CMAKE_CURRENT_LIST_DIR}/../src)
 cmake_path(NORMAL_PATH NSVC_SRC)
 set(NSVC_INCLUDE ${PROJECT_SOURCE_DIR}/include)
-set(NSVC_GENERATED_INCLUDE ${PROJECT_BINARY_DIR}/include)
-configure_file(${CMAKE_CURRENT_LIST_DIR}/version.h.in ${NSVC_GENERATED_INCLUDE}/nativesvc/version.h @ONLY)
 
 # Sources are picked up per folder: each subsystem owns its folder, and the platform layer
 # contributes the portable files plus the implementation folder of the target OS.
@@ -25,9 +23,11 @@ file(GLOB NSVC_PLATFORM_SOURCES CONFIGURE_DEPENDS ${NSVC_SRC}/platform/${NSVC_PL
 add_library(nativesvc_objects OBJECT ${NSVC_SOURCES} ${NSVC_PLATFORM_SOURCES})
 target_compile_features(nativesvc_objects PUBLIC cxx_std_20)
 target_include_directories(nativesvc_objects
-  PUBLIC $<BUILD_INTERFACE:${NSVC_INCLUDE}> $<BUILD_INTERFACE:${NSVC_GENERATED_INCLUDE}>
-  PRIVATE ${NSVC_SRC})
-target_compile_definitions(nativesvc_objects PRIVATE NSVC_BUILDING_LIBRARY)
+  PUBLIC $<BUILD_INTERFACE:${NSVC_INCLUDE}> PRIVATE ${NSVC_SRC})
+# The library's own sources read the lean <windows.h> (the internet layer includes winsock2.h
+# after it); a user's program gets the whole one from our headers, as it would by itself.
+set(NSVC_OBJECT_DEFINITIONS $<$<BOOL:${WIN32}>:WIN32_LEAN_AND_MEAN>)
+target_compile_definitions(nativesvc_objects PRIVATE NSVC_BUILDING_LIBRARY ${NSVC_OBJECT_DEFINITIONS})
 set_target_properties(nativesvc_objects PROPERTIES POSITION_INDEPENDENT_CODE ON
                       CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
 if(WIN32)
@@ -45,8 +45,7 @@ add_library(nativesvc SHARED $<TARGET_OBJECTS:nativesvc_objects>)
 add_library(nativesvc::nativesvc ALIAS nativesvc)
 target_compile_features(nativesvc INTERFACE cxx_std_17)
 target_include_directories(nativesvc INTERFACE
-  $<BUILD_INTERFACE:${NSVC_INCLUDE}> $<BUILD_INTERFACE:${NSVC_GENERATED_INCLUDE}>
-  $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+  $<BUILD_INTERFACE:${NSVC_INCLUDE}> $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 target_link_libraries(nativesvc PRIVATE ${NSVC_SYSTEM_LIBRARIES})
 set_target_properties(nativesvc PROPERTIES VERSION ${PROJECT_VERSION}
                       SOVERSION ${PROJECT_VERSION_MAJOR})
@@ -72,6 +71,6 @@ endif()
 
 add_library(nativesvc_internal STATIC $<TARGET_OBJECTS:nativesvc_objects>)
 target_compile_definitions(nativesvc_internal INTERFACE NSVC_STATIC)
-target_include_directories(nativesvc_internal PUBLIC ${NSVC_INCLUDE} ${NSVC_GENERATED_INCLUDE} ${NSVC_SRC})
+target_include_directories(nativesvc_internal PUBLIC ${NSVC_INCLUDE} ${NSVC_SRC})
 target_link_libraries(nativesvc_internal PUBLIC ${NSVC_SYSTEM_LIBRARIES})
 target_compile_features(nativesvc_internal PUBLIC cxx_std_20)

@@ -1,6 +1,7 @@
 // Fuzz target for our initialisation-file reader and writer: any bytes as the file, any
 // section, key and value. Nothing may crash or read out of bounds; a value written reads back
 // as the reader gives it (trimmed, one pair of quotes dropped); every other key keeps its value.
+// The file's text in the encoding its byte-order mark names comes back the same through UTF-8.
 // All in memory: the profile service over real files is the settings tests' to check.
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -77,6 +78,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         bool sameKey = Normal(section) == Normal(otherSection) && Normal(key) == Normal(otherKey);
         if (!sameKey && Read(changed, otherSection, otherKey) != before) std::abort();
     }
+    ini::Encoding encoding = ini::EncodingOf(content);
+    std::string body = ini::BodyAsUtf8(content, encoding);
+    if (ini::BodyAsUtf8(ini::WithEncoding(body, encoding), encoding) != body) std::abort();
+    ini::WithEncoding(content, removal < 4 ? ini::Encoding::Utf16Le : ini::Encoding::Utf16Be);
     if (removal == 1 || removal == 2) {
         std::string removed = content;
         ini::Update(removed, section.c_str(), removal == 1 ? key.c_str() : nullptr, nullptr);

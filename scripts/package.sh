@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Makes the release archives with CPack: build/windows-release/packages/nativesvc-VERSION-win64.zip
 # (nativesvc.dll, its import library, the headers, nsvc.exe, the CMake package and pkg-config
-# files) and build/linux-release/packages/nativesvc-VERSION-linux-x86_64.tar.gz (the same for
-# Linux). Both carry the release jar set in share/java (the jar with both JNI libraries, its
-# sources and javadoc jars and its pom), built in linux-release with windows-release's JNI DLL.
-# Each archive is unpacked again and its contents checked, so a missing piece fails here.
+# files, the pages) and build/linux-release/packages/nativesvc-VERSION-linux-x86_64.tar.gz (the
+# same for Linux). Both carry the release jar set in share/java (the jar with both JNI libraries,
+# its sources and javadoc jars and its pom), built in linux-release with windows-release's JNI
+# DLL. Each archive is unpacked again and its contents checked, so a missing piece fails here; a
+# C program is built from the unpacked tree's pkg-config file and run
+# (scripts/check-package-tree.sh).
 #   scripts/package.sh [windows-release] [linux-release]     (both when none is named)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -29,7 +31,7 @@ jar_set=$(cd "$jar_dir" && ls nativesvc-*)
 
 for preset in "${presets[@]}"; do
   cmake --preset "$preset" >/dev/null
-  cmake --build "build/$preset" -j"$(nproc)" --target nativesvc nsvc >/dev/null
+  cmake --build "build/$preset" -j"${NSVC_JOBS:-$(nproc)}" --target nativesvc nsvc >/dev/null
   rm -rf "build/$preset/packages"
   (cd "build/$preset" && cpack -C Release >/dev/null)
   check=build/$preset/packages/check
@@ -52,6 +54,13 @@ for preset in "${presets[@]}"; do
   for f in $jar_set; do
     cmp -s "$root/share/java/$f" "$jar_dir/$f" || { echo "package: share/java/$f missing or stale" >&2; exit 1; }
   done
+  expect "$root" share/doc/nativesvc/README.md share/doc/nativesvc/LICENSE \
+    share/doc/nativesvc/CHANGELOG.md share/doc/nativesvc/docs/package.md
+  if [ "$preset" = windows-release ]; then
+    NSVC_WINEPREFIX=$PWD/build/$preset/wineprefix bash scripts/check-package-tree.sh "$root" windows
+  else
+    bash scripts/check-package-tree.sh "$root" linux
+  fi
   rm -rf "$check"
   echo "package: $archive"
 done

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Every test: sets up, then builds and runs the suites on Linux (plain, ASan/UBSan and TSan) and on
-# Windows (the MinGW-w64 DLL under Wine), builds the benchmarks and runs each fuzz target for a
-# bounded time from its seed corpus (scripts/fuzz.sh). Stops at the first failing stage.
+# Every test: sets up, then builds and runs the suites on Linux (plain, ASan/UBSan and TSan, and
+# once as a packager builds it, with CMake's default generator) and on Windows (the MinGW-w64 DLL
+# under Wine), builds the benchmarks, makes and checks the release archives and runs each fuzz
+# target for a bounded time from its seed corpus (scripts/fuzz.sh). Stops at the first failing
+# stage.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -26,6 +28,14 @@ run_suite linux-debug
 stage "linux-debug: export list, and a consumer of the installed package and of the source tree"
 bash scripts/check-exports.sh build/linux-debug/bin/libnativesvc.so
 bash scripts/consumer-test.sh linux-debug
+
+# As a packager or a new user builds it: CMake's default generator (Unix Makefiles), Release,
+# no preset; only NSVC_WERROR is ours, so that a warning of this build type fails CI too.
+stage "plain: cmake -S . -B build/plain, default generator, Release: build, tests, consumers"
+cmake -S . -B build/plain -DCMAKE_BUILD_TYPE=Release -DNSVC_WERROR=ON >/dev/null
+cmake --build build/plain -j"$jobs"
+ctest --test-dir build/plain -j"$jobs" --output-on-failure
+bash scripts/consumer-test.sh plain
 
 run_suite linux-asan
 # Every suite under ThreadSanitizer, the many-thread tests of tests/threads/ above all: any

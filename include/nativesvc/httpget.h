@@ -42,8 +42,10 @@ class NSVC_API CHttpGetException : public CException {
 /// \returns 0 body appended (also, with nothing appended, for a first answer 401);
 /// -1 first answer 404 (text unchanged); -2 first answer 503 (text = its raw header block);
 /// 1 not a plain http URL; 2 any other failure, the text then being unchanged or one marker
-/// line: "*ERR:HTTPSTATUS:%ld\r\n" for a redirected request not answered 200, or
-/// "*ERR:%ld:%s\r\n" with the internet error number and message.
+/// line: "*ERR:HTTPSTATUS:%ld\r\n" for a redirected request not answered 200,
+/// "*ERR:%ld:%s\r\n" with the internet error number and message, or "*ERR:BODYSIZE:%lld\r\n"
+/// for a body beyond the largest allowed ("MaxBodyBytes") or than the text can hold, never cut.
+/// The whole call is bounded by "TransferTimeoutMs" as well.
 /// Only a failure to open the session escapes, as a CInternetException*.
 ///
 ///     CTxt page;

@@ -6,16 +6,17 @@
 
 /// Starts what \p command names. Prefixes, each taken once and only in this order:
 /// - "^" (first character only): the rest is a document for the editor "SYS"/"EDITOR"
-///   (default "NOTEPAD", written back), started as "!EDITOR \"PATH\"" with the path in the
-///   platform's own form;
+///   (default "NOTEPAD", written back; a program and its options), started shown and detached
+///   with the path, in the platform's own form, as one more argument: EDITOR "PATH";
 /// - "<" wait for the program to end and return its exit code;
 /// - "#" full-screen start-up flags (0x21), not detached (NORMAL_PRIORITY_CLASS only);
 /// - "~" minimised window (SW_MINIMIZE);
 /// - "@" start-up flag STARTF_USESHOWWINDOW only, not detached;
 /// - "!" the rest is the command line itself.
 /// Without "!" the rest is a path: opened with its associated program (or run) where the
-/// system is of the NT family (the "OS" variable), else handed to ViewInBrowser. Without
-/// prefixes a program starts detached, shown, and is not waited for.
+/// system is of the NT family (the "OS" variable), else handed to ViewInBrowser. No path or
+/// argument is ever parsed by a shell or the command interpreter; only a "!" command line is.
+/// Without prefixes a program starts detached, shown, and is not waited for.
 ///
 ///     FileLaunch("<!cmd /C exit 3", 0) == 3
 ///     FileLaunch("~<!prog", 0)   // "<" follows "~": not taken, the command line is "<!prog"

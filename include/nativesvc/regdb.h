@@ -15,6 +15,11 @@
 #include <nativesvc/ctxt.h>
 #include <nativesvc/ptrarray.h>
 
+namespace nsvc::platform {
+class WriterLock;
+} // namespace nsvc::platform
+class StoreWriterStep;
+
 /// The fixed numbers of the store file's format, and the built-in scramble key.
 namespace storeformat {
 inline constexpr int kHeaderWords = 600;
@@ -37,8 +42,10 @@ inline constexpr int kDefaultScrambleKey = 23;
 ///         RegDB().SetValue(key, "Name", 0, REG_SZ, (const BYTE*)"value", 6);
 ///
 /// With the store not in use every call goes to the registry unchanged. With it in use, a key
-/// and its one value are one record; OpenKey, CreateKey and DeleteKey reload the list from the
-/// store file first, and every change rewrites the file (a save never leaves a partial file:
+/// and its one value are one record; OpenKey, CreateKey, SetValue and DeleteKey read the store
+/// file first, under the writers' lock of the file (RDB.dat.lock) that every process and store
+/// object takes around its load, change and save, so none loses another's change; every
+/// change rewrites the file (a save never leaves a partial file:
 /// it writes a temporary file, flushes it and replaces the old file in one step).
 ///
 /// A store handle names a record until the list is next reloaded (the next OpenKey, CreateKey
@@ -50,7 +57,8 @@ inline constexpr int kDefaultScrambleKey = 23;
 /// one at a time on an object (its lock is held while the list is read, changed and saved);
 /// those that go to the registry take no lock of the store's. A sequence of calls is one step
 /// between Lock and Unlock. The other members (Load, Save, FindKey, the records...) take no
-/// lock: they are for a caller that owns the object alone or holds Lock.
+/// lock of the object's: they are for a caller that owns the object alone or holds Lock (Load
+/// and Save do take the writers' lock of the file, each for itself).
 class NSVC_API CQMTRegDB {
   public:
     /// The library's store object. Its start-up (options from the registry, the store file's
@@ -81,8 +89,11 @@ class NSVC_API CQMTRegDB {
     /// \p data gives only the type and length.
     LONG QueryValue(HKEY key, LPCSTR name, LPDWORD reserved, LPDWORD type, LPBYTE data,
                     LPDWORD length);
-    /// RegSetValueExA. On the store: REG_SZ takes the zero-terminated text, REG_BINARY \p length
-    /// bytes (0 bytes: the empty text); other types keep the data. Every type renames and
+    /// RegSetValueExA. On the store: REG_SZ takes the text within \p length bytes (up to the
+    /// first zero there, else all of them), REG_BINARY \p length bytes (0 bytes: the empty
+    /// text); other types keep the data. The file is read first: a change another process saved
+    /// meanwhile is kept, and the change goes to the file's record of the key (\p key keeps
+    /// naming it; ERROR_KEY_DELETED when another process deleted the key). Every type renames and
     /// restamps the value and saves the file. Binary data that is null with a length above 0, or
     /// longer than 2 GiB, gives ERROR_INVALID_PARAMETER and changes nothing. A save that fails
     /// gives the Windows error code of the file call that failed, and the record keeps the value
@@ -117,15 +128,17 @@ class NSVC_API CQMTRegDB {
     /// fail with ERROR_FILE_CORRUPT until a Load can keep it aside); the message and the log say
     /// which.
     /// Only the records whose bytes changed since the list was last read or saved are parsed;
-    /// the others are kept with new handles.
+    /// the others are kept with new handles. Runs under the writers' lock of the file: -1 (and
+    /// "DBReg: Cannot lock ...") when another writer keeps it past the wait; when the lock file
+    /// cannot be made, the file is read but nothing is written (damage stays in place).
     int Load();
     /// Rewrites the store file from the list (a new header first when \p fresh): the header and
     /// the records go to a temporary file beside it, which is flushed to the disk and renamed
     /// over the old file. \returns 0; 1 when the new file is in place but could not be made
     /// durable ("DBReg: Saved '%s' but cannot make it durable (%s)"); or -1 with the reason in
     /// the message ("DBReg: Cannot open '%s' (%s)", or Cannot write, Cannot flush, Cannot
-    /// replace), the old file then as it was. Temporary files that killed saves of ended
-    /// processes left beside the store are removed at the first save of the object. A Save of
+    /// replace, Cannot lock), the old file then as it was; a save that goes through empties
+    /// the message. A folder in the file's place is refused (ERROR_ACCESS_DENIED). A Save of
     /// the caller's checks every record against the bytes it kept, so fields changed directly
     /// are written; the facade's saves write the one record they changed into the bytes of the
     /// save before (a field changed directly in another record meanwhile is saved by the next
@@ -139,9 +152,14 @@ class NSVC_API CQMTRegDB {
     /// The last diagnostic of Load or Save. While other threads use the store, read it between
     /// Lock and Unlock.
     const char* Message() const { return m_message.Text(); }
+    /// Copies the last diagnostic of Load or Save into \p out, under the store's lock: safe
+    /// while other threads use the store. Empty after a save that went through.
+    void CopyMessage(CTxt& out) const;
     /// Takes the store's lock for the calling thread (the lock is recursive): the facade calls it
     /// makes until Unlock run as one step for other threads, e.g. a CreateKey and the SetValue
-    /// on its handle, which another thread's reload would otherwise make stale.
+    /// on its handle, which another thread's reload would otherwise make stale. It is a step
+    /// for this object's threads only: other processes may save between the calls (each call
+    /// holds the writers' lock for itself, and SetValue reads their changes first).
     ///
     ///     RegDB().Lock();
     ///     if (RegDB().CreateKey(root, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
@@ -160,16 +178,26 @@ class NSVC_API CQMTRegDB {
     const uint32_t* Header() const { return m_header; }
 
     /// What ParseImage found.
-    enum ImageStatus { kImageGood = 0, kImageShort = 1, kImageNotOurs = 2, kImageOverrun = 3 };
+    enum ImageStatus {
+        kImageGood = 0,
+        kImageShort = 1,
+        kImageNotOurs = 2,
+        kImageOverrun = 3,
+        kImageTrailing = 4
+    };
     /// Rebuilds the list from a store file's bytes, without touching any file: the header image
     /// from the first 2400 bytes when there are that many, then the records that word 312
     /// announces, each read within the bytes given. \returns kImageGood; kImageShort (fewer than
     /// 2400 bytes: header image unchanged, no records); kImageNotOurs (an integrity word
     /// differs: no records); kImageOverrun (a record runs past the end: the records before it
-    /// stay in the list).
+    /// stay in the list); kImageTrailing (bytes follow the last announced record: the count
+    /// says fewer records than the file holds; the announced ones are in the list).
     ImageStatus ParseImage(const unsigned char* bytes, int64_t size);
 
   private:
+    // The steps under the writers' lock of the file (regstore/writerstep.h, not exported).
+    friend class StoreWriterStep;
+
     /// What a facade call changed, so that its save writes only that record.
     enum ChangeKind { kNoChange, kReplaced, kAppended, kRemoved };
     struct Change {
@@ -189,6 +217,20 @@ class NSVC_API CQMTRegDB {
     void LogRecord(const char* label, const CQMTRegDBVal& record) const;
     int FindIndex(HKEY root, const char* keyPath) const;
     int GiveUpDamaged(ImageStatus status);
+    /// Load's work, within a step. With \p keepWhenSame, a file whose bytes are the list's
+    /// leaves the list and its handles as they are.
+    int Reload(bool keepWhenSame);
+    /// Load's end for a file that was read whole into m_readBuffer.
+    int TakeRead(bool keepWhenSame);
+    /// The record of SetValue's \p key after the file was read again within the step (another
+    /// process may have changed it): the same record, or the one with its root and path in the
+    /// reloaded list, which then keeps \p key as its handle; null when the key is gone.
+    CQMTRegDBVal* Refreshed(CQMTRegDBVal* record, HKEY key);
+    /// SetValue's code when its key is gone after the reading: ERROR_KEY_DELETED, or the code
+    /// that saves of the store give (a damaged file or a folder in its place).
+    LONG KeyGoneCode() const;
+    /// The message and code of a lock that could not be had.
+    void LockFailed(int code);
     bool KeepAside(CTxt& keptAs) const;
     /// Keeps a damaged file aside (FILE.bad, else FILE.badN) and says so on the log; false when
     /// it cannot, and the file stays in place with saves refused.
@@ -244,8 +286,10 @@ class NSVC_API CQMTRegDB {
     // Held by each facade call that reaches the store, for the whole of it, and by Lock.
     mutable std::recursive_mutex m_lock;
     std::vector<int64_t> m_saveOffsets;
-    int m_saveError = 0;           ///< Windows error code of the last failed save, else 0
-    bool m_swept = false;          ///< leftover temporary files were looked for
+    int m_saveError = 0;  ///< Windows error code of the last failed save, else 0
+    bool m_swept = false; ///< leftover temporary files were looked for
+    nsvc::platform::WriterLock* m_writer = nullptr; ///< held by the outermost StoreWriterStep
+    int m_writerDepth = 0;                          ///< StoreWriterSteps under way
     bool m_damagedInPlace = false; ///< a damaged file that could not be kept aside lies there
     // The list's handles: record i's is the serial m_handleBase + i; serials up to
     // m_handleBase + m_handleRoom are the list's alone.

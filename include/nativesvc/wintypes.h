@@ -3,13 +3,19 @@
 #pragma once
 
 #if defined(_WIN32)
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
+// The whole <windows.h>, as the including program would have it itself: <windows.h> is read once,
+// so a lean one here would take ShellExecuteA and the rest from a program that includes it after
+// us. NOMINMAX holds only while it is read, so that its min and max macros do not break
+// std::min and std::max in that program; a program that wants them includes <windows.h> first.
 #ifndef NOMINMAX
 #define NOMINMAX
+#define NSVC_WINTYPES_NOMINMAX
 #endif
 #include <windows.h>
+#ifdef NSVC_WINTYPES_NOMINMAX
+#undef NOMINMAX
+#undef NSVC_WINTYPES_NOMINMAX
+#endif
 #else
 #include <cstdint>
 

@@ -94,10 +94,12 @@ int32_t nsvc_reg_close_key(nsvc_hkey key) {
 
 int32_t nsvc_regstore_message(char* out, int32_t out_size, int32_t* needed) {
     return Guard([&] {
-        const char* message = RegDB().Message();
-        return nsvc::capi::PutText(message, std::strlen(message),
-                                   static_cast<int32_t>(std::strlen(message)), out, out_size,
-                                   needed);
+        // Copied under the store's lock: another thread's load or save may be replacing it.
+        CTxt message;
+        RegDB().CopyMessage(message);
+        size_t length = std::strlen(message.Text());
+        return nsvc::capi::PutText(message.Text(), length, static_cast<int32_t>(length), out,
+                                   out_size, needed);
     });
 }
 

@@ -1,10 +1,10 @@
-// ViewInBrowser: the browser command refreshed from the registry's http handler, the command
-// line with the target quoted as one argument, its log line, the start and the "View Error"
-// box.
+// ViewInBrowser: the browser command refreshed from the registry's http handler, the start
+// with the target as one argument (launch plan), its log line and the "View Error" box.
 #include <cstring>
 #include <string>
 
 #include <nativesvc/launch.h>
+#include "launch/launchplan.h"
 #include "launch/storedvalue.h"
 #include <nativesvc/log.h>
 #include "platform/cmdline.h"
@@ -69,21 +69,9 @@ void RefreshBrowserSetting(char* browser) {
     platform::RegCloseKey(key);
 }
 
-// "BROWSER \"TARGET\"" with every backslash turned into "/"; the target is quoted by the
-// argument rules, so a quote inside it stays part of it.
-CTxt BrowserCommandLine(const char* browser, const char* target) {
-    CTxt slashed(target ? target : "");
-    slashed.Replace('\\', '/');
-    CTxt command(browser);
-    command.Replace('\\', '/');
-    std::string line = std::string(command.Text()) + " ";
-    platform::AppendQuotedArgument(line, slashed.Text());
-    return CTxt(line.c_str());
-}
-
-void LogCommandLine(const CTxt& line) {
+void LogCommandLine(const std::string& line) {
     CTxt text;
-    text.Format("HELP: Cmd=%s<", line.Text());
+    text.Format("HELP: Cmd=%s<", line.c_str());
     LogWrite("Test", text.Buffer(), 0);
 }
 
@@ -94,12 +82,11 @@ int ViewInBrowser(const char* target, int wait) {
     ReadBrowserSetting(browser);
     RefreshBrowserSetting(browser);
     ReadBrowserSetting(browser);
-    CTxt line = BrowserCommandLine(browser, target);
-    LogCommandLine(line);
+    platform::CommandWithArgument command = nsvc::launch::PlanBrowser(browser, target);
+    LogCommandLine(command.line);
     platform::StartOptions options{STARTF_USESHOWWINDOW, SW_SHOW, 0, wait == 1};
     platform::ProcessHandles process;
-    int code =
-        platform::StartProcess(line.Text(), platform::CommandForm::Program, options, process);
+    int code = platform::StartProgram(command, options, process);
     if (code != 0) {
         CTxt text;
         text.Format("Cannot start '%s' (%d)\r\n", browser, code);

@@ -1,9 +1,11 @@
-// FileLaunch: the prefix characters of a command text, the editor command, the missing-path
-// check, the start itself with its optional wait, and the launch error box.
+// FileLaunch: the launch plan of a command text carried out: the editor with the document as
+// one argument, a command line, or a path after its missing-path check; the start with its
+// optional wait, and the launch error box.
 #include <string>
 
 #include <nativesvc/messagebox.h>
 #include <nativesvc/launch.h>
+#include "launch/launchplan.h"
 #include "launch/storedvalue.h"
 #include "platform/process.h"
 #include <nativesvc/settings.h>
@@ -17,48 +19,13 @@ namespace {
 constexpr int kMessageBuffer = 1000; // the system's message for a code
 constexpr int kErrorTextLimit = 1007;
 
-// Without prefixes: shown, detached, not waited for.
-const platform::StartOptions kPlainStart{STARTF_USESHOWWINDOW, SW_SHOW,
-                                         DETACHED_PROCESS | NORMAL_PRIORITY_CLASS, false};
-
-// The document path of "^" in the form the platform's programs expect, without trailing
-// separators (MakeWinPath, then back to '/' where that is the platform's separator).
-void MakeNativePath(CTxt& path) {
-    path.MakeWinPath();
-    if (platform::NativePathSeparator() == '/') path.Replace('\\', '/');
-}
-
-// "^PATH" becomes "!EDITOR \"PATH\"", the editor read from the settings and written back in
-// the form that reads back as it was (a quoted program path keeps its quotes).
-void MakeEditorCommand(CTxt& command) {
-    CTxt path(command.Text() + 1);
-    MakeNativePath(path);
+// The editor of "^", read from the settings and written back in the form that reads back as
+// it was (a quoted program path keeps its quotes).
+std::string ReadEditor() {
     char editor[1000];
     ReadSetting("SYS", "EDITOR", "NOTEPAD", editor, sizeof editor);
     WriteSetting("SYS", "EDITOR", nsvc::launch::AsStoredValue(CTxt(editor)).Text());
-    command.Format("!%s \"%s\"", editor, path.Text());
-}
-
-const char* TakePrefixes(const char* text, platform::StartOptions& options) {
-    if (*text == '<') {
-        options.willWait = true;
-        ++text;
-    }
-    if (*text == '#') {
-        options.startFlags = STARTF_USESHOWWINDOW | STARTF_RUNFULLSCREEN;
-        options.creationFlags = NORMAL_PRIORITY_CLASS;
-        ++text;
-    }
-    if (*text == '~') {
-        options.showWindow = SW_MINIMIZE;
-        ++text;
-    }
-    if (*text == '@') {
-        options.startFlags = STARTF_USESHOWWINDOW;
-        options.creationFlags = NORMAL_PRIORITY_CLASS;
-        ++text;
-    }
-    return text;
+    return editor;
 }
 
 // "File Launch Error (%d) in:\r\n%s\r\n%s" with the code, what was started and the system's
@@ -80,12 +47,12 @@ std::string CommandLineOf(const char* command, platform::CommandForm form) {
     return line;
 }
 
-int Run(const char* command, platform::CommandForm form, const platform::StartOptions& options,
-        int showErrors) {
-    platform::ProcessHandles process;
-    int code = platform::StartProcess(command, form, options, process);
+// After a start: on a refusal the launch error (shown only with showErrors 1) and the negated
+// code; else 1, or with waiting the exit code (1 when it cannot be read).
+int Finish(int code, const std::string& what, const platform::StartOptions& options,
+           platform::ProcessHandles& process, int showErrors) {
     if (code != 0) {
-        if (showErrors == 1) ShowLaunchError(code, CommandLineOf(command, form).c_str());
+        if (showErrors == 1) ShowLaunchError(code, what.c_str());
         return -code;
     }
     int result = 1;
@@ -94,19 +61,37 @@ int Run(const char* command, platform::CommandForm form, const platform::StartOp
     return result;
 }
 
+int Run(const char* command, platform::CommandForm form, const platform::StartOptions& options,
+        int showErrors) {
+    platform::ProcessHandles process;
+    int code = platform::StartProcess(command, form, options, process);
+    std::string what = code != 0 ? CommandLineOf(command, form) : std::string();
+    return Finish(code, what, options, process, showErrors);
+}
+
+int RunEditor(const nsvc::launch::LaunchPlan& plan, int showErrors) {
+    platform::ProcessHandles process;
+    int code = platform::StartProgram(plan.editor, plan.options, process);
+    return Finish(code, plan.editor.line, plan.options, process, showErrors);
+}
+
 } // namespace
 
 int FileLaunch(const char* command, int showErrors) {
-    CTxt text(command ? command : "");
-    if (text.Text()[0] == '^') MakeEditorCommand(text);
-    platform::StartOptions options = kPlainStart;
-    const char* rest = TakePrefixes(text.Text(), options);
-    if (*rest == '!') return Run(rest + 1, platform::CommandForm::Shell, options, showErrors);
-    if (GetOsFamily() > 8999) return ViewInBrowser(rest, options.willWait ? 1 : 0);
+    const char* text = command ? command : "";
+    std::string editor = text[0] == '^' ? ReadEditor() : std::string();
+    nsvc::launch::LaunchPlan plan =
+        nsvc::launch::PlanLaunch(text, editor.c_str(), platform::NativePathSeparator());
+    using Kind = nsvc::launch::LaunchPlan::Kind;
+    if (plan.kind == Kind::Editor) return RunEditor(plan, showErrors);
+    const char* rest = plan.text.c_str();
+    if (plan.kind == Kind::CommandLine)
+        return Run(rest, platform::CommandForm::Shell, plan.options, showErrors);
+    if (GetOsFamily() > 8999) return ViewInBrowser(rest, plan.options.willWait ? 1 : 0);
     int missing = platform::AccessError(rest);
     if (missing != 0) {
         ShowLaunchError(missing, rest);
         return -1;
     }
-    return Run(rest, platform::CommandForm::Document, options, showErrors);
+    return Run(rest, platform::CommandForm::Document, plan.options, showErrors);
 }

@@ -1,6 +1,6 @@
 // Formatting of log lines, copied from a message or built around one already in place. The
-// hours, minutes and seconds of the time column are converted from the clock once per second
-// and kept; only the milliseconds change between lines.
+// time column is converted from each line's own clock reading: a change of the local zone shows
+// in the next line, even within one second.
 #include "log/logline.h"
 
 #include <cstring>
@@ -15,24 +15,20 @@ static_assert(ColumnsLength("", true) == kTagWidth + 1 + 14 &&
                   ColumnsLength("", true) == kColumnsMax,
               "the columns that LOGTRACE leaves room for are the ones FormatColumns prints");
 
-struct SecondCache {
-    int64_t second = INT64_MIN;
-    char hms[9] = "00:00:00"; // "HH:MM:SS"
-};
-SecondCache g_second;
-
 void TwoDigits(int v, char* out) {
     out[0] = static_cast<char>('0' + v / 10 % 10);
     out[1] = static_cast<char>('0' + v % 10);
 }
 
-void RefreshSecond(int64_t second) {
+/// "HH:MM:SS" of \p second in the local zone as it is now.
+void LocalHms(int64_t second, char* out) {
     SYSTEMTIME local{};
     if (!platform::LocalTimeOf(second, local)) platform::LocalTimeNow(local);
-    TwoDigits(local.wHour, g_second.hms);
-    TwoDigits(local.wMinute, g_second.hms + 3);
-    TwoDigits(local.wSecond, g_second.hms + 6);
-    g_second.second = second;
+    TwoDigits(local.wHour, out);
+    out[2] = ':';
+    TwoDigits(local.wMinute, out + 3);
+    out[5] = ':';
+    TwoDigits(local.wSecond, out + 6);
 }
 
 char LevelMark(int level) {
@@ -45,8 +41,7 @@ char LevelMark(int level) {
 int FormatTimeColumn(int64_t unixMs, int level, char* out) {
     int64_t second = unixMs >= 0 ? unixMs / 1000 : -((-unixMs + 999) / 1000);
     int ms = static_cast<int>(unixMs - second * 1000);
-    if (second != g_second.second) RefreshSecond(second);
-    std::memcpy(out, g_second.hms, 8);
+    LocalHms(second, out);
     out[8] = '.';
     out[9] = static_cast<char>('0' + ms / 100);
     TwoDigits(ms % 100, out + 10);

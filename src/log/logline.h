@@ -1,4 +1,4 @@
-// The parts of a log line: the time column, with the formatted second cached, and the whole
+// The parts of a log line: the time column of each line's own local time, and the whole
 // line of tag column, time column, message and CR LF, also around a message that LOGTRACE
 // printed straight into the line buffer. Internal to the log writer.
 #pragma once

@@ -37,10 +37,11 @@ struct LogState {
     int lineCount = 0;               // lines since the last flush
     int flushEach = 0;               // "LogFileFlushOnEach", read at each opening's first line
     int showTime = -1;               // "LogShowTime", -1 until read once for the process
+    bool midLine = false;            // the file ends in a cut line: the next line ends it first
 };
 LogState g_log;
 // The line being written: one buffer serves the process, as g_lock is held while a line is
-// built and written (the time column's per-second cache in logline.cpp is used under it too).
+// built and written.
 char g_line[nsvc::logline::kLineBuffer];
 // Guards g_log and g_line. Hosts call from many threads; a line takes microseconds, so a plain
 // mutex keeps a log call from ever waiting long. Nothing is called under it that takes a lock
@@ -93,6 +94,9 @@ int OpenLog(const char* path, int level) {
         result = fd < 0 ? -2 : 1;
         if (fd >= 0) {
             g_log.fd = fd;
+            // A writer killed in the middle of a line, or a full disk, left the file without
+            // its last line end: the opening line must not be glued to the cut one.
+            g_log.midLine = level != 1 && platform::EndsMidLine(path);
             std::snprintf(g_log.name, sizeof g_log.name, "%s", path);
             std::string line = std::string("====== Opening ") + g_log.name + " ======";
             LogWriteLocked("INIT", line.data(), 0);
@@ -124,9 +128,22 @@ int64_t LineClock() {
     return ms;
 }
 
+/// Ends the cut line that the file ends in, so that the next line starts on a line of its own.
+/// \returns false while the line end cannot be written whole: the file stays marked as cut,
+/// and no line may follow it yet.
+[[gnu::noinline]] bool EndCutLine() {
+    g_log.midLine = platform::WriteAll(g_log.fd, "\r\n", 2) != 2;
+    return !g_log.midLine;
+}
+
 /// Hands a built line to the file and flushes when the line count or the time says so.
 [[gnu::always_inline]] inline void Emit(const char* line, int n, int64_t ms) {
-    platform::WriteAll(g_log.fd, line, n); // a failed write is not reported
+    // A failed write is not reported; a line that the system took only part of is ended
+    // before the next one.
+    if (!g_log.midLine || EndCutLine()) {
+        int taken = platform::WriteAll(g_log.fd, line, n);
+        if (taken != n && taken > 0) g_log.midLine = true;
+    }
     ++g_log.lineCount;
     int64_t now = ms / 1000;
     if (g_log.lastFlush <= 0) {

@@ -3,14 +3,15 @@
 // session's own failure to open.
 #include <nativesvc/httpget.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 
 #include <nativesvc/log.h>
 #include "net/netsettings.h"
-#include <nativesvc/fields.h>
 #include "platform/internet.h"
+#include "platform/internet_answer.h"
 #include "platform/memory.h"
 
 namespace inet = nsvc::platform::inet;
@@ -26,18 +27,23 @@ constexpr DWORD kContext = 1;
 constexpr int64_t kMaxReservedBody = 256 << 20;
 // From this size the room for a body is backed by large pages where the system has them.
 constexpr int64_t kLargeBody = 4 << 20;
+// The longest text: its block holds two bytes more, and its sizes are 32-bit.
+constexpr int64_t kTextMax = INT32_MAX - 2;
 constexpr DWORD kFlags = inet::kFlagReload | inet::kFlagExistingConnect | inet::kFlagNoCacheWrite |
                          inet::kFlagNoAutoRedirect;
 static_assert(kFlags == 0xA4200000);
 constexpr char kHeaderBlock[] = "Accept: text/*\r\nUser-Agent: HTTP_GET\r\n";
 static_assert(sizeof kHeaderBlock == 39);
 
-// The connection and request of the call, deleted on every way out, and the time-outs that
-// every connection and request of the call is given.
+// The connection and request of the call, deleted on every way out, the time-outs that every
+// connection and request of the call is given, and the call's deadline, shared by the first
+// request and the redirected one.
 struct Transfer {
     CHttpConnection* connection = nullptr;
     CHttpFile* file = nullptr;
     nsvc::net::NetTimeoutSettings timeouts = nsvc::net::ReadTimeoutSettings();
+    std::chrono::steady_clock::time_point deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(timeouts.transferMs);
 
     void Close() {
         if (file != nullptr) file->Close();
@@ -65,7 +71,7 @@ struct Target {
 
 // Opens the connection and the GET request for a target, both with the configured bounds.
 void OpenRequest(CHttpGet& session, Transfer& t, Target& target) {
-    auto options = nsvc::net::TransferOptions(t.timeouts);
+    auto options = nsvc::net::TransferOptions(t.timeouts, nsvc::net::MsLeft(t.deadline));
     t.connection = session.GetHttpConnection(target.server.Text(), target.port);
     for (const nsvc::net::NetOption& o : options) t.connection->SetOption(o.option, o.value);
     session.m_requestFlags |= inet::kFlagExistingConnect | inet::kFlagNoAutoRedirect;
@@ -118,46 +124,43 @@ void FollowRedirect(CHttpGet& session, Transfer& t, CTxt& text) {
     ThrowHttpGetException(2);
 }
 
-// The same, through a buffer of its own, for a text that cannot take more room.
-void AppendBodyThroughBuffer(CHttpFile& file, CTxt& text) {
-    char buffer[kChunk + 1];
-    for (;;) {
-        unsigned n = file.Read(buffer, kChunk);
-        if (n == 0) break;
-        buffer[n] = '\0';
-        text.Append(buffer);
-    }
+// The body is refused: the text becomes the marker naming the size it reached (announced, or
+// received so far), and the call fails.
+[[noreturn]] void RefuseBody(CTxt& text, int64_t size) {
+    if (text.Format("*ERR:BODYSIZE:%lld\r\n", static_cast<long long>(size)) < 0) text.Truncate(0);
+    LOGTRACE(kTag, 0, "Error: The body does not fit (%lld bytes)", static_cast<long long>(size));
+    ThrowHttpGetException(2);
 }
 
-// The body length an answer announces, or 0 when it names none ("Content-Length: ", any case).
-int64_t AnnouncedLength(const char* headers) {
-    for (const char* line = headers; line != nullptr && *line != '\0';) {
-        if (CompareText("Content-Length:", line, 2) == 0)
-            return std::strtoll(line + std::strlen("Content-Length:"), nullptr, 10);
-        line = std::strchr(line, '\n');
-        if (line != nullptr) ++line;
-    }
-    return 0;
+// Room for an announced body taken at once, so that a large body is not copied again as the
+// text grows; the room stays a wish (a later read grows the text as usual).
+void ReserveAnnounced(CTxt& text, int64_t announced) {
+    if (announced <= 0 || announced > kMaxReservedBody) return;
+    int64_t want = std::min<int64_t>(text.Length() + announced + kChunk, kTextMax);
+    if (text.Reserve(static_cast<int>(want)) == 0 && announced >= kLargeBody)
+        nsvc::platform::AdviseLargeFill(text.Buffer() + text.Length(),
+                                        static_cast<size_t>(announced));
 }
 
 // Reads the body in chunks of up to kChunk bytes straight into the text's free room, each kept
-// up to its first NUL byte, as if read into a buffer and appended. Room for an announced length
-// is taken at once, so a large body is not copied again as the text grows.
-void AppendBody(CHttpFile& file, const char* headers, CTxt& text) {
-    int64_t announced = AnnouncedLength(headers);
-    if (announced > 0 && announced <= kMaxReservedBody && // with room for the last, empty read
-        text.Reserve(text.Length() + static_cast<int>(announced) + static_cast<int>(kChunk)) == 0 &&
-        announced >= kLargeBody)
-        nsvc::platform::AdviseLargeFill(text.Buffer() + text.Length(),
-                                        static_cast<size_t>(announced));
-    for (;;) {
-        if (text.Reserve(text.Length() + static_cast<int>(kChunk)) != 0) {
-            AppendBodyThroughBuffer(file, text);
-            return;
-        }
-        char* room = text.Buffer() + text.Length();
-        unsigned n = file.Read(room, kChunk);
-        if (n == 0) break;
+// up to its first NUL byte, as if read into a buffer and appended. A body beyond \p maxBody
+// bytes, or one the text cannot take, is refused, never cut: each read asks for at most one
+// byte more than the largest body, so passing it is seen at that byte.
+void AppendBody(CHttpFile& file, const char* headers, CTxt& text, int64_t maxBody) {
+    int64_t announced = nsvc::platform::AnnouncedBodyLength(headers);
+    if (announced > maxBody || (announced > 0 && announced > kTextMax - text.Length()))
+        RefuseBody(text, announced);
+    ReserveAnnounced(text, announced);
+    for (int64_t received = 0;;) {
+        int64_t want = std::min<int64_t>(kChunk, maxBody - received + 1);
+        bool fits = want <= kTextMax - text.Length() &&
+                    text.Reserve(static_cast<int>(text.Length() + want)) == 0;
+        char spill[kChunk];
+        char* room = fits ? text.Buffer() + text.Length() : spill;
+        unsigned n = file.Read(room, static_cast<unsigned>(want));
+        if (n == 0) return;
+        received += n;
+        if (!fits || received > maxBody) RefuseBody(text, received);
         text.SetLength(text.Length() + static_cast<int>(strnlen(room, n)));
     }
 }
@@ -184,7 +187,7 @@ int Fetch(CHttpGet& session, Transfer& t, const char* url, CTxt& text) {
         FollowRedirect(session, t, text);
         t.file->QueryInfo(inet::kQueryRawHeadersCrlf, headers);
     }
-    AppendBody(*t.file, headers.Text(), text);
+    AppendBody(*t.file, headers.Text(), text, t.timeouts.maxBodyBytes);
     t.Close();
     return 0;
 }

@@ -23,6 +23,10 @@ constexpr int kDefaultMaxHeaderBytes = 64 * 1024;
 constexpr int kDefaultHeaderMs = 30000;
 constexpr int kDefaultMinBodyRate = 500;
 constexpr int kDefaultBodyRateWindowMs = 10000;
+// A call may take five minutes at most, and a body of 256 MiB at most: more than any page a
+// caller reads into a text, far less than the text's own limit and the host's memory.
+constexpr int kDefaultTransferMs = 300000;
+constexpr int kDefaultMaxBodyBytes = 256 << 20;
 constexpr const char* kDefaultTimeHost = "localhost";
 
 // One read of the key (a call costs a file read, and HttpGet makes two a call); a missing or
@@ -57,7 +61,9 @@ NetTimeoutSettings ReadTimeoutSettings() {
                             setting("MaxHeaderBytes", kDefaultMaxHeaderBytes),
                             setting("HeaderTimeoutMs", kDefaultHeaderMs),
                             setting("MinBodyRate", kDefaultMinBodyRate),
-                            setting("BodyRateWindowMs", kDefaultBodyRateWindowMs)};
+                            setting("BodyRateWindowMs", kDefaultBodyRateWindowMs),
+                            setting("TransferTimeoutMs", kDefaultTransferMs),
+                            setting("MaxBodyBytes", kDefaultMaxBodyBytes)};
     // Kept only when the file did not change while it was read (defaults written, another
     // writer); otherwise the next call reads it again.
     platform::FileStamp after;
@@ -68,14 +74,22 @@ NetTimeoutSettings ReadTimeoutSettings() {
     return read;
 }
 
-std::array<NetOption, 6> TransferOptions(const NetTimeoutSettings& s) {
+std::array<NetOption, 7> TransferOptions(const NetTimeoutSettings& s, DWORD transferMs) {
     namespace net = nsvc::platform;
     return {{{net::inet::kOptionConnectTimeout, s.connectMs},
              {net::inet::kOptionReceiveTimeout, s.receiveMs},
              {net::kOptionMaxHeaderBytes, s.maxHeaderBytes},
              {net::kOptionHeaderTimeout, s.headerMs},
              {net::kOptionMinBodyRate, s.minBodyRate},
-             {net::kOptionBodyRateWindow, s.bodyRateWindowMs}}};
+             {net::kOptionBodyRateWindow, s.bodyRateWindowMs},
+             {net::kOptionTransferTimeout, transferMs > 0 ? transferMs : 1}}};
+}
+
+DWORD MsLeft(std::chrono::steady_clock::time_point deadline) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    deadline - std::chrono::steady_clock::now())
+                    .count();
+    return left < 1 ? 1 : left > INT32_MAX ? INT32_MAX : static_cast<DWORD>(left);
 }
 
 void ReadTimeHost(char* out, int size) {

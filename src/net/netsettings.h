@@ -2,6 +2,7 @@
 // transfers' time-outs and bounds, the time page's host and the internet clock's time limit.
 #pragma once
 #include <array>
+#include <chrono>
 
 #include <nativesvc/wintypes.h>
 
@@ -11,7 +12,9 @@ namespace nsvc::net {
 /// (default 30000, the longest wait for any byte); "MaxHeaderBytes" (default 65536, the
 /// largest header block of an answer); "HeaderTimeoutMs" (default 30000, from the connection's
 /// set-up to the end of the answer's header block); "MinBodyRate" (default 500 bytes a second)
-/// that the body must keep over each "BodyRateWindowMs" (default 10000). A missing or empty key
+/// that the body must keep over each "BodyRateWindowMs" (default 10000); "TransferTimeoutMs"
+/// (default 300000, the whole call of HttpGet, redirect included, and each fetch of the clock);
+/// "MaxBodyBytes" (default 268435456, the largest body HttpGet takes). A missing or empty key
 /// is written with its default; a value that is not a number of at least 1 counts as the
 /// default, so no call can wait without limit.
 struct NetTimeoutSettings {
@@ -21,6 +24,8 @@ struct NetTimeoutSettings {
     DWORD headerMs;
     DWORD minBodyRate;
     DWORD bodyRateWindowMs;
+    DWORD transferMs;
+    DWORD maxBodyBytes;
 };
 NetTimeoutSettings ReadTimeoutSettings();
 
@@ -29,8 +34,14 @@ struct NetOption {
     DWORD option;
     DWORD value;
 };
-/// The internet options that give a handle every bound of \p settings (time-outs included).
-std::array<NetOption, 6> TransferOptions(const NetTimeoutSettings& settings);
+/// The internet options that give a handle every bound of \p settings (time-outs included),
+/// its whole transfer limited to \p transferMs (what is left of the caller's deadline; at
+/// least 1).
+std::array<NetOption, 7> TransferOptions(const NetTimeoutSettings& settings, DWORD transferMs);
+
+/// What is left of \p deadline in milliseconds, at least 1 (a passed deadline ends the next
+/// transfer at once rather than giving it no limit).
+DWORD MsLeft(std::chrono::steady_clock::time_point deadline);
 
 /// The host (and optional ":port") of the time page, "TimeHost" (default "localhost"), into
 /// \p out of \p size bytes. A missing or empty key is written with the default.

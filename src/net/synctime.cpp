@@ -25,6 +25,8 @@ constexpr int kFieldSize = 100;
 // within a few hundredths of a second.
 constexpr int kFetchPauseMs = 25;
 constexpr DWORD kUrlContext = 777;
+// A fetch cut by the limit ends this close to it (its deadline is given in whole ms).
+constexpr auto kLimitSlack = std::chrono::milliseconds(50);
 constexpr const char* kTimeMarker = "<div id=\"twd\">";
 constexpr const char* kDateMarker = "title=\"Click for calendar\">";
 
@@ -82,17 +84,23 @@ struct Session {
     }
 };
 
-void SetTimeouts(net::InternetHandle handle, const nsvc::net::NetTimeoutSettings& t) {
-    for (const nsvc::net::NetOption& o : nsvc::net::TransferOptions(t))
+using Clock = std::chrono::steady_clock;
+
+void SetTimeouts(net::InternetHandle handle, const nsvc::net::NetTimeoutSettings& t,
+                 DWORD transferMs) {
+    for (const nsvc::net::NetOption& o : nsvc::net::TransferOptions(t, transferMs))
         net::NetSetOption(handle, o.option, o.value);
 }
 
-// One fetch: one request, one read of at most kPageSize bytes. \returns 0, -2 or -3.
+// One fetch: one request, one read of at most kPageSize bytes, the whole of it within its own
+// deadline and the clock's limit (the fetch takes them from the session as it is opened); the
+// rest of the page is never read. \returns 0, -2 or -3.
 int FetchPage(net::InternetHandle session, const nsvc::net::NetTimeoutSettings& timeouts,
-              const char* url, std::vector<char>& page, int& length) {
+              Clock::time_point limit, const char* url, std::vector<char>& page, int& length) {
+    auto fetchEnd = std::min(limit, Clock::now() + std::chrono::milliseconds(timeouts.transferMs));
+    SetTimeouts(session, timeouts, nsvc::net::MsLeft(fetchEnd));
     net::InternetHandle h = net::NetOpenUrl(session, url, net::inet::kFlagReload, kUrlContext);
     if (h == nullptr) return -2;
-    SetTimeouts(h, timeouts);
     DWORD read = 0;
     bool ok = net::NetRead(h, page.data(), kPageSize, read);
     net::NetClose(h);
@@ -134,31 +142,34 @@ int SyncTime(DateTime& value, CTxt& message, int mode) {
         return -1;
     }
     nsvc::net::NetTimeoutSettings timeouts = nsvc::net::ReadTimeoutSettings();
-    SetTimeouts(session.handle, timeouts);
     char host[260];
     nsvc::net::ReadTimeHost(host, sizeof host);
     CTxt url;
     url.Format("http://%s/New_York", host);
-    auto deadline = std::chrono::steady_clock::now() +
-                    std::chrono::milliseconds(nsvc::net::ReadSyncTimeLimitMs());
+    auto deadline = Clock::now() + std::chrono::milliseconds(nsvc::net::ReadSyncTimeLimitMs());
     std::vector<char> page(kPageSize);
     DateTime first;
+    bool scanned = false;
     for (;;) {
         int length = 0;
-        int fetched = FetchPage(session.handle, timeouts, url.Text(), page, length);
+        int fetched = FetchPage(session.handle, timeouts, deadline, url.Text(), page, length);
+        // A fetch the limit cut short after pages without a reading ends as the limit does,
+        // with the last page's message; the first fetch's own failure is told as it is.
+        if (fetched != 0 && scanned && Clock::now() + kLimitSlack >= deadline) return -5;
         if (fetched != 0) {
             message.Assign(fetched == -2 ? "SyncTime: URL open error!"
                                          : "SyncTime: URL reading error!");
             return fetched;
         }
         int result = ScanClockPage(page.data(), length, value, first, message, mode);
+        scanned = true;
         if (result != -5) return result;
         // Bounded by time, not by a number of fetches: a fast page would use any number up
         // long before its clock moves on.
-        auto now = std::chrono::steady_clock::now();
+        auto now = Clock::now();
         if (now >= deadline) return -5;
-        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
-            std::chrono::milliseconds(kFetchPauseMs), deadline - now));
-        if (std::chrono::steady_clock::now() >= deadline) return -5;
+        std::this_thread::sleep_for(
+            std::min<Clock::duration>(std::chrono::milliseconds(kFetchPauseMs), deadline - now));
+        if (Clock::now() >= deadline) return -5;
     }
 }

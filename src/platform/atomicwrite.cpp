@@ -96,9 +96,10 @@ AtomicWriteResult WriteFileAtomically(const char* path, const WritePiece* pieces
     const char* call = "";
     rc = FillTemp(file, target, pieces, count, call);
     if (rc == 0) {
-        replace::AllowReplace(target);
+        bool readOnly = replace::AllowReplace(target);
         call = "rename";
         rc = Sys().rename(temp.c_str(), target.c_str());
+        if (readOnly) replace::KeepReadOnly(target); // the new file, or the old one still there
     }
     if (rc != 0) {
         Sys().remove(temp.c_str()); // a temporary file that stays is the lesser harm
@@ -109,7 +110,7 @@ AtomicWriteResult WriteFileAtomically(const char* path, const WritePiece* pieces
 }
 
 int ReplaceFileAtomically(const char* source, const char* target) {
-    replace::AllowReplace(target);
+    replace::AllowReplace(target); // the moved file keeps its own attributes
     int rc = Sys().rename(source, target);
     if (rc != 0) return RecordFailure("rename", target, rc);
     return SyncFolder(AtomicWriteResult{}, target).code;

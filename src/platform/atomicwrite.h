@@ -70,7 +70,12 @@ std::string TargetOf(const char* path);
 /// no target yet). \returns 0 or a recorded Windows code.
 int MatchPermissions(FileHandle temp, const std::string& target);
 /// Makes \p target replaceable by a rename (Windows: clears its read-only attribute).
-void AllowReplace(const std::string& target);
+/// \returns true when it took a read-only mark off, which KeepReadOnly then puts back.
+bool AllowReplace(const std::string& target);
+/// Marks \p target read-only again after AllowReplace took the mark off: the new file after
+/// the rename (the file keeps its mark, as a POSIX file keeps its mode), or the old one when the
+/// rename failed.
+void KeepReadOnly(const std::string& target);
 /// This process's id.
 unsigned long ProcessId();
 

@@ -29,4 +29,35 @@ void AppendQuotedArgument(std::string& line, const char* argument);
 ///         == {"C:/a b/x.exe", "-url", "say \"hi\""}
 std::vector<std::string> SplitCommandLine(const char* line);
 
+/// A program's command line with one more argument, in both forms a start takes.
+struct CommandWithArgument {
+    /// The command line: what Windows starts, and what a reader is shown.
+    std::string line;
+    /// The arguments the program reads from it, program first and the added one last: what
+    /// POSIX starts.
+    std::vector<std::string> words;
+};
+
+/// \p command (a program and options by the C runtime's rules, such as an editor or browser
+/// setting) with \p argument added as one more argument, whatever it holds: a blank and the
+/// argument quoted by AppendQuotedArgument. Quotes that \p command leaves open are closed first,
+/// so that they cannot take the argument in. When \p command holds no word, the argument is
+/// the program itself, in plain quotes (a program word knows no escapes). SplitCommandLine of
+/// the line gives the words back, but for a program word that holds a quote.
+///
+///     AddArgument("code -w", "a \"b\"").line == "code -w \"a \\\"b\\\"\""
+///     AddArgument("code -w", "a \"b\"").words == {"code", "-w", "a \"b\""}
+CommandWithArgument AddArgument(const char* command, const char* argument);
+
+/// true when the command interpreter's line InterpreterOpenLine(\p path) hands \p path over
+/// unchanged: within its quotes "&|<>^()" and blanks are plain, but the interpreter expands
+/// %NAME% even there (and no escape works inside quotes), a quote would end the quoting and a
+/// line break the command. So: no quote, no control character, at most one "%".
+bool InterpreterTakesLiterally(const char* path);
+
+/// cmd /C ""PATH"": the interpreter takes off the outer pair of quotes and opens the quoted
+/// path, with its associated program for a document. Meant for paths that
+/// InterpreterTakesLiterally accepts.
+std::string InterpreterOpenLine(const char* path);
+
 } // namespace nsvc::platform

@@ -254,4 +254,104 @@ bool Update(std::string& content, const char* section, const char* key, const ch
     return true;
 }
 
+namespace {
+
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+constexpr std::string_view kUtf16LeMark = "\xFF\xFE";
+constexpr std::string_view kUtf16BeMark = "\xFE\xFF";
+
+void AppendUtf8(std::string& out, unsigned code) {
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | code >> 6);
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | code >> 12);
+        out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | code >> 18);
+        out += static_cast<char>(0x80 | (code >> 12 & 0x3F));
+        out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+/// The next character of UTF-8 \p text at \p at (moved past it); U+FFFD for a byte that does
+/// not start a whole character.
+unsigned NextUtf8(std::string_view text, size_t& at) {
+    unsigned char lead = static_cast<unsigned char>(text[at++]);
+    int more = lead >= 0xF0 && lead < 0xF5 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC2 ? 1 : 0;
+    if (lead < 0x80) return lead;
+    if (more == 0 || at + more > text.size()) return 0xFFFD;
+    unsigned code = lead & (0x3F >> more);
+    for (int i = 0; i < more; ++i) {
+        unsigned char next = static_cast<unsigned char>(text[at + i]);
+        if ((next & 0xC0) != 0x80) return 0xFFFD;
+        code = code << 6 | (next & 0x3F);
+    }
+    at += more;
+    return code;
+}
+
+void AppendUtf16(std::string& out, unsigned unit, bool bigEndian) {
+    char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+    out += bigEndian ? high : low;
+    out += bigEndian ? low : high;
+}
+
+} // namespace
+
+Encoding EncodingOf(std::string_view content) {
+    if (content.substr(0, kUtf8Mark.size()) == kUtf8Mark) return Encoding::Utf8;
+    if (content.substr(0, kUtf16LeMark.size()) == kUtf16LeMark) return Encoding::Utf16Le;
+    if (content.substr(0, kUtf16BeMark.size()) == kUtf16BeMark) return Encoding::Utf16Be;
+    return Encoding::Bytes;
+}
+
+std::string BodyAsUtf8(std::string_view content, Encoding encoding) {
+    if (encoding == Encoding::Bytes) return std::string(content);
+    if (encoding == Encoding::Utf8) return std::string(content.substr(kUtf8Mark.size()));
+    bool big = encoding == Encoding::Utf16Be;
+    auto unitAt = [&](size_t i) {
+        unsigned a = static_cast<unsigned char>(content[i]),
+                 b = static_cast<unsigned char>(content[i + 1]);
+        return big ? a << 8 | b : b << 8 | a;
+    };
+    std::string out;
+    size_t i = 2;
+    for (; i + 1 < content.size(); i += 2) {
+        unsigned unit = unitAt(i);
+        if (unit >= 0xD800 && unit < 0xDC00 && i + 3 < content.size()) {
+            unsigned next = unitAt(i + 2);
+            if (next >= 0xDC00 && next < 0xE000) {
+                AppendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00));
+                i += 2;
+                continue;
+            }
+        }
+        AppendUtf8(out, unit >= 0xD800 && unit < 0xE000 ? 0xFFFD : unit);
+    }
+    if (i < content.size()) AppendUtf8(out, 0xFFFD);
+    return out;
+}
+
+std::string WithEncoding(std::string_view body, Encoding encoding) {
+    if (encoding == Encoding::Bytes) return std::string(body);
+    if (encoding == Encoding::Utf8) return std::string(kUtf8Mark).append(body);
+    bool big = encoding == Encoding::Utf16Be;
+    std::string out(big ? kUtf16BeMark : kUtf16LeMark);
+    for (size_t at = 0; at < body.size();) {
+        unsigned code = NextUtf8(body, at);
+        if (code >= 0x10000) {
+            AppendUtf16(out, 0xD800 + ((code - 0x10000) >> 10), big);
+            AppendUtf16(out, 0xDC00 + ((code - 0x10000) & 0x3FF), big);
+        } else {
+            AppendUtf16(out, code, big);
+        }
+    }
+    return out;
+}
+
 } // namespace nsvc::platform::ini

@@ -1,6 +1,6 @@
 // The text rules of initialisation files, on a file's content held in memory: finding a key of
 // a section and changing or removing it while keeping every other line. Our profile service
-// stands on these where the platform has none of its own.
+// stands on these, and on the encodings that a byte-order mark names.
 #pragma once
 #include <string>
 #include <string_view>
@@ -29,5 +29,21 @@ int ReadValue(std::string_view content, const char* section, const char* key,
 /// hold: a line break anywhere, an empty section or key, ']' in a section name, '=' in a key,
 /// or a key beginning with '[' or ';'.
 bool Update(std::string& content, const char* section, const char* key, const char* value);
+
+/// How a file's text is stored, told by the byte-order mark that opens it, as the Windows
+/// service tells it: a UTF-8 mark (EF BB BF), a UTF-16 one (FF FE little-endian, FE FF
+/// big-endian), or none: bytes as they are.
+enum class Encoding { Bytes, Utf8, Utf16Le, Utf16Be };
+
+/// The encoding of \p content, by its first bytes.
+Encoding EncodingOf(std::string_view content);
+
+/// The text of \p content after its mark, in UTF-8 (\p encoding as EncodingOf tells it); with
+/// Encoding::Bytes, the content itself. A code unit that is not part of a character (a lone
+/// surrogate, an odd last byte) becomes U+FFFD.
+std::string BodyAsUtf8(std::string_view content, Encoding encoding);
+
+/// The file's content for the UTF-8 text \p body in \p encoding: its mark, then the text.
+std::string WithEncoding(std::string_view body, Encoding encoding);
 
 } // namespace nsvc::platform::ini

@@ -49,11 +49,12 @@ int TrimEnd(char* out, int length) {
 } // namespace
 
 bool TransferBounds::Set(DWORD option, DWORD value) {
-    DWORD* field = option == kOptionMaxHeaderBytes   ? &maxHeaderBytes
-                   : option == kOptionHeaderTimeout  ? &headerMs
-                   : option == kOptionMinBodyRate    ? &minBodyRate
-                   : option == kOptionBodyRateWindow ? &bodyRateWindowMs
-                                                     : nullptr;
+    DWORD* field = option == kOptionMaxHeaderBytes    ? &maxHeaderBytes
+                   : option == kOptionHeaderTimeout   ? &headerMs
+                   : option == kOptionMinBodyRate     ? &minBodyRate
+                   : option == kOptionBodyRateWindow  ? &bodyRateWindowMs
+                   : option == kOptionTransferTimeout ? &transferMs
+                                                      : nullptr;
     if (field == nullptr) return false;
     *field = value > 0 ? value : 1;
     return true;

@@ -23,6 +23,8 @@ constexpr DWORD kOptionMaxHeaderBytes = 0x4E530001; ///< largest header block of
 constexpr DWORD kOptionHeaderTimeout = 0x4E530002;  ///< ms from connected to the header block's end
 constexpr DWORD kOptionMinBodyRate = 0x4E530003;    ///< lowest body rate, bytes a second
 constexpr DWORD kOptionBodyRateWindow = 0x4E530004; ///< ms over which that rate is measured
+/// ms from the send to the body's end: the whole transfer's deadline, time-outs or not
+constexpr DWORD kOptionTransferTimeout = 0x4E530005;
 
 /// The values of those options; a value of 0 is taken as 1.
 struct TransferBounds {
@@ -30,7 +32,8 @@ struct TransferBounds {
     DWORD headerMs = 30000;
     DWORD minBodyRate = 500;
     DWORD bodyRateWindowMs = 10000;
-    /// Takes \p value when \p option is one of the four. \returns false for any other option.
+    DWORD transferMs = 300000;
+    /// Takes \p value when \p option is one of the five. \returns false for any other option.
     bool Set(DWORD option, DWORD value);
 };
 

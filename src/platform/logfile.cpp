@@ -3,6 +3,8 @@
 // OS-independent code only.
 #include "platform/logfile.h"
 
+#include <cstdio>
+
 #include "platform/errors.h"
 #include "platform/syscalls.h"
 
@@ -22,10 +24,26 @@ intptr_t OpenAppendFile(const char* path, bool truncate) {
     return file;
 }
 
-bool WriteAll(intptr_t file, const char* data, int size) {
+int WriteAll(intptr_t file, const char* data, int size) {
     // A regular file takes everything at once; a short write (a full disk) is retried for the
     // rest only while the system keeps taking bytes.
-    return WriteFully(file, data, static_cast<size_t>(size > 0 ? size : 0)) == 0;
+    int taken = 0;
+    while (taken < size) {
+        size_t written = 0;
+        int rc = Sys().write(file, data + taken, static_cast<size_t>(size - taken), written);
+        if (rc != 0 || written == 0) break;
+        taken += static_cast<int>(written);
+    }
+    return taken;
+}
+
+bool EndsMidLine(const char* path) {
+    // Only the last byte is read, by the C runtime's seek: the call table reads files whole.
+    std::FILE* file = path != nullptr ? std::fopen(path, "rb") : nullptr;
+    if (file == nullptr) return false;
+    int last = std::fseek(file, -1, SEEK_END) == 0 ? std::fgetc(file) : EOF;
+    std::fclose(file);
+    return last != EOF && last != '\n';
 }
 
 int SyncAppendFile(intptr_t file) {

@@ -10,9 +10,14 @@ namespace nsvc::platform {
 /// Opens (creating it) a file for appending, binary; \p truncate starts it afresh.
 /// \returns a handle (a descriptor on POSIX), or -1 when it cannot be opened.
 intptr_t OpenAppendFile(const char* path, bool truncate);
-/// Writes \p size bytes in one call (repeated only if the system takes part of them).
-/// \returns true when every byte was written.
-bool WriteAll(intptr_t file, const char* data, int size);
+/// Writes \p size bytes in one call (repeated only while the system takes part of them).
+/// \returns how many bytes the system took: \p size when every byte was written, fewer when a
+/// write failed (a full disk), so that the caller knows whether a line was cut.
+int WriteAll(intptr_t file, const char* data, int size);
+/// true when the file \p path ends in the middle of a line: it is not empty and its last byte
+/// is not a line feed (a writer was killed, or the disk filled up, in the middle of a line).
+/// false when it is empty or cannot be read.
+bool EndsMidLine(const char* path);
 /// Forces the file's written data onto the disk (fdatasync, _commit). \returns 0 or an error
 /// code.
 int SyncAppendFile(intptr_t file);

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include <nativesvc/api.h>
+#include "platform/cmdline.h"
 #include <nativesvc/wintypes.h>
 
 namespace nsvc::platform {
@@ -19,8 +20,9 @@ enum class CommandForm {
     /// and the program is started without a shell.
     Program,
     /// The path of a document or program to open: on Windows the command line of
-    /// DocumentCommandLine; on POSIX the program itself when the path is an executable file,
-    /// else xdg-open with the path as its one argument.
+    /// DocumentCommandLine, with the path as the program's name when it goes without the
+    /// interpreter; on POSIX the program itself when the path is an executable file, else
+    /// xdg-open with the path as its one argument.
     Document,
 };
 
@@ -49,6 +51,12 @@ struct ProcessHandles {
 [[nodiscard]] int StartProcess(const char* command, CommandForm form, const StartOptions& options,
                                ProcessHandles& out);
 
+/// Starts a program with arguments, \p command as AddArgument (cmdline.h) builds it: on
+/// Windows its command line, on POSIX its words as the argument vector, without a shell. The
+/// rest as StartProcess.
+[[nodiscard]] int StartProgram(const CommandWithArgument& command, const StartOptions& options,
+                               ProcessHandles& out);
+
 /// Waits without a time limit until the program ends, then reads its exit code, so that every
 /// code comes back as it is (259 included). A POSIX program ended by a signal reads as
 /// 128 + the signal's number. \p exitCode may be null. \returns 0, or a Windows error code
@@ -60,8 +68,10 @@ int WaitForExit(ProcessHandles& process, int* exitCode);
 void CloseProcess(ProcessHandles& process);
 
 /// The command line by which the Document form opens \p path: on Windows
-/// cmd /C "PATH" (the command interpreter opens the document with its associated program,
-/// or runs the program); on POSIX the quoted path or xdg-open and the quoted path.
+/// InterpreterOpenLine (cmd /C ""PATH"": the command interpreter opens the document with its
+/// associated program, or runs the program) when InterpreterTakesLiterally, else "PATH", the
+/// path started as a program without the interpreter; on POSIX the quoted path or xdg-open
+/// and the quoted path.
 /// Copies it into \p out (cut to \p size - 1, terminated). \returns its whole length.
 int DocumentCommandLine(const char* path, char* out, int size);
 

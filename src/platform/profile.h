@@ -1,6 +1,11 @@
 // The initialisation-file (profile) service: read and write one key of a section of a file.
-// Windows answers through its own service; elsewhere our reader and writer follow the same rules.
+// One reader and one writer serve every platform: a change is made under the writers' lock on
+// the file as it is on the disk then, and replaces the file in one step.
 #pragma once
+#include <optional>
+#include <string>
+
+#include "platform/filelock.h"
 #include <nativesvc/api.h>
 
 namespace nsvc::platform {
@@ -13,9 +18,62 @@ namespace nsvc::platform {
 int ReadProfileValue(const char* section, const char* key, const char* defaultText, char* out,
                      int size, const char* file);
 
+/// The writers' lock of one profile file, for a caller that reads a value and writes it back
+/// depending on what it read: held from construction to destruction, it keeps every other
+/// writer, in this process or another, from changing the file in between.
+///
+///     ProfileLock lock(path);
+///     if (!lock.Held()) return;               // nothing may be written
+///     ... ReadProfileValue(..., path) ...     // the file as it is now
+///     WriteProfileValue(lock, section, key, value);
+class ProfileLock {
+  public:
+    /// Takes the lock of \p file; a null or empty \p file is never held.
+    explicit ProfileLock(const char* file);
+    /// true while the lock is held.
+    bool Held() const { return m_lock.has_value() && m_lock->Code() == 0; }
+    /// The file the lock is for (a symbolic link followed).
+    const std::string& Target() const { return m_target; }
+
+  private:
+    std::string m_target;
+    std::optional<WriterLock> m_lock;
+};
+
 /// Writes \p key of \p section into \p file, creating file, section and key as needed and
-/// replacing an existing value in place; every other line is kept. A null \p value removes the
-/// key, a null \p key the whole section. \returns non-zero on success, 0 on failure.
+/// replacing an existing value in its line; every other line is kept. A null \p value removes
+/// the key, a null \p key the whole section. Takes the file's writers' lock for the change.
+/// \returns non-zero on success, 0 on failure (the file is then as it was).
 int WriteProfileValue(const char* section, const char* key, const char* value, const char* file);
+
+/// The same under a lock the caller holds, on the lock's file.
+int WriteProfileValue(const ProfileLock& held, const char* section, const char* key,
+                      const char* value);
+
+/// The text of a file that opens with a UTF-8 byte-order mark, as the callers' narrow text and
+/// back: the system code page's on Windows (as the Windows service converts it), unchanged
+/// elsewhere, where narrow text is UTF-8. The target OS's part (posix/ and win32/profile.cpp).
+namespace profiletext {
+
+/// UTF-8 \p text in the callers' narrow text (a character it cannot hold becomes '?').
+std::string FromUtf8(const std::string& text);
+/// The callers' narrow \p text in UTF-8.
+std::string ToUtf8(const std::string& text);
+
+} // namespace profiletext
+
+/// The operating system's own initialisation-file service, where there is one (Windows): the
+/// reference that tests hold ours to. Not used by the library.
+namespace systemprofile {
+
+/// true where the system has the service.
+bool Available();
+/// The system's read, with the arguments of ReadProfileValue (0 where it has none).
+int Read(const char* section, const char* key, const char* defaultText, char* out, int size,
+         const char* file);
+/// The system's write, with the arguments of WriteProfileValue (0 where it has none).
+int Write(const char* section, const char* key, const char* value, const char* file);
+
+} // namespace systemprofile
 
 } // namespace nsvc::platform

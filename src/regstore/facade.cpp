@@ -8,9 +8,11 @@
 #include <vector>
 
 #include <nativesvc/log.h>
+#include "platform/files.h"
 #include "platform/registry.h"
 #include <nativesvc/regdb.h>
 #include <nativesvc/fields.h>
+#include "regstore/writerstep.h"
 
 namespace platform = nsvc::platform;
 
@@ -51,6 +53,23 @@ class SavedValue {
     DateTime m_stamp;
 };
 
+/// The text of REG_SZ data: up to its first zero within \p length bytes, or all of them (the
+/// caller promises \p length bytes, not a terminated text); null data is the empty text.
+CTxt TextWithin(const BYTE* data, DWORD length) {
+    CTxt text("");
+    if (data == nullptr || length == 0) return text;
+    const void* zero = std::memchr(data, 0, length);
+    size_t size = zero ? static_cast<size_t>(static_cast<const BYTE*>(zero) - data) : length;
+    text.Assign(reinterpret_cast<const char*>(data), static_cast<int>(size));
+    return text;
+}
+
+/// A facade call that could not take the writers' lock: no handle, and the lock's code.
+LONG Refused(int code, PHKEY result) {
+    if (result != nullptr) *result = nullptr;
+    return static_cast<LONG>(code);
+}
+
 /// Puts \p record back at \p index of \p records, the later ones moving up one place.
 void PutBackAt(CTypedPtrArray<SPtrArray, CQMTRegDBVal*>& records, int index, CQMTRegDBVal* record) {
     records.Add(record);
@@ -66,6 +85,32 @@ void CQMTRegDB::Lock() const {
 
 void CQMTRegDB::Unlock() const {
     m_lock.unlock();
+}
+
+void CQMTRegDB::CopyMessage(CTxt& out) const {
+    Hold hold(m_lock); // a facade call on another thread may be formatting it
+    out = m_message.Text();
+}
+
+CQMTRegDBVal* CQMTRegDB::Refreshed(CQMTRegDBVal* record, HKEY key) {
+    uint64_t root = record->m_root;
+    CTxt path(record->m_keyPath.Text());
+    Reload(true); // a file as the list last saw it leaves the list and its handles alone
+    if (CQMTRegDBVal* same = FindHandle(key)) return same;
+    CQMTRegDBVal* found =
+        FindKey(reinterpret_cast<HKEY>(static_cast<uintptr_t>(root)), path.Text());
+    if (found != nullptr) { // the caller's handle goes on naming its key
+        found->m_listBase = nullptr;
+        found->m_handle = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(key));
+    }
+    return found;
+}
+
+LONG CQMTRegDB::KeyGoneCode() const {
+    // A store that cannot be written answers as its saves do; else the key was deleted.
+    if (m_damagedInPlace) return ERROR_FILE_CORRUPT;
+    if (platform::IsFolder(m_filePath.Text())) return ERROR_ACCESS_DENIED;
+    return ERROR_KEY_DELETED;
 }
 
 CQMTRegDBVal* CQMTRegDB::LockRecord(HKEY key) {
@@ -86,6 +131,9 @@ LONG CQMTRegDB::OpenKey(HKEY root, LPCSTR subKey, DWORD options, REGSAM access, 
     if (UseFlag() == 0 || FindText(subKey, "Microsoft") >= 0)
         return platform::RegOpenKey(root, subKey, options, access, result);
     Hold hold(m_lock);
+    StoreWriterStep step(*this);
+    // Only a lock that another writer keeps stops a reading (see Load).
+    if (step.Code() == ERROR_LOCK_VIOLATION) return Refused(step.Code(), result);
     Load();
     CQMTRegDBVal* record = FindKey(root, subKey);
     if (result != nullptr) *result = HandleOf(record);
@@ -104,6 +152,9 @@ LONG CQMTRegDB::CreateKey(HKEY root, LPCSTR subKey, DWORD reserved, LPSTR keyCla
         return platform::RegCreateKey(root, subKey, reserved, keyClass, options, access, security,
                                       result, disposition);
     Hold hold(m_lock);
+    // The load, the check and the change are one step for every writer of the file.
+    StoreWriterStep step(*this);
+    if (step.Code() != 0) return Refused(step.Code(), result);
     Load();
     CQMTRegDBVal* record = FindKey(root, subKey);
     bool found = record != nullptr;
@@ -166,10 +217,16 @@ LONG CQMTRegDB::SetValue(HKEY key, LPCSTR name, DWORD reserved, DWORD type, cons
     Hold hold(m_lock, std::adopt_lock);
     if (type == REG_BINARY && ((data == nullptr && length > 0) || length > INT32_MAX))
         return ERROR_INVALID_PARAMETER;
+    if (type == REG_SZ && length > INT32_MAX) return ERROR_INVALID_PARAMETER;
+    StoreWriterStep step(*this);
+    if (step.Code() != 0) return step.Code();
+    // The change goes to the file as it is now, which another process may have saved since.
+    record = Refreshed(record, key);
+    if (record == nullptr) return KeyGoneCode();
     if (Logging()) LogRecord("Set1", *record);
     NoteChange(kReplaced, IndexOf(record));
     SavedValue before(*record);
-    if (type == REG_SZ) record->SetText(reinterpret_cast<const char*>(data));
+    if (type == REG_SZ) record->SetText(TextWithin(data, length).Text());
     if (type == REG_BINARY) record->SetBinary(data, static_cast<int32_t>(length));
     record->m_stamp.SetNow();
     record->m_valueName = name ? name : "";
@@ -182,6 +239,8 @@ LONG CQMTRegDB::SetValue(HKEY key, LPCSTR name, DWORD reserved, DWORD type, cons
 LONG CQMTRegDB::DeleteKey(HKEY root, LPCSTR subKey) {
     if (UseFlag() == 0) return platform::RegDeleteKey(root, subKey);
     Hold hold(m_lock);
+    StoreWriterStep step(*this);
+    if (step.Code() != 0) return step.Code();
     Load();
     int index = FindIndex(root, subKey);
     if (index < 0) return ERROR_SUCCESS;

@@ -17,10 +17,10 @@
 #include "platform/atomicwrite.h"
 #include "platform/errors.h"
 #include "platform/files.h"
-#include "platform/process.h"
 #include "platform/syscalls.h"
 #include <nativesvc/regdb.h>
 #include "regstore/storeimage.h"
+#include "regstore/writerstep.h"
 #include <nativesvc/fields.h>
 
 using namespace storeformat;
@@ -87,26 +87,6 @@ void BuildImage(const CQMTRegDB& store, std::string& image, std::vector<int64_t>
     }
 }
 
-/// Removes the temporary files beside \p target that saves of processes no longer running left
-/// behind (a save killed between creating and renaming its file); those of running processes,
-/// this one included (another store object of ours may be saving), stay.
-void RemoveAbandonedTemps(const char* target) {
-    std::string path = target;
-    size_t slash = path.find_last_of("/\\");
-    std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::vector<std::string> entries;
-    if (nsvc::platform::ListFolder(folder.c_str(), entries) != 0) return;
-    uint32_t self = nsvc::platform::CurrentProcessId();
-    for (const std::string& entry : entries) {
-        unsigned long owner = 0;
-        if (!nsvc::platform::IsTempFileOf(entry, name, owner) || owner == self ||
-            nsvc::platform::ProcessIsRunning(static_cast<uint32_t>(owner)))
-            continue;
-        nsvc::platform::Sys().remove((folder + "/" + entry).c_str());
-    }
-}
-
 } // namespace
 
 void CQMTRegDB::MakeFreshHeader(uint32_t* header) {
@@ -147,6 +127,8 @@ CQMTRegDB::ImageStatus CQMTRegDB::ParseImage(const unsigned char* bytes, int64_t
         m_offsets.push_back(at);
         at += consumed;
     }
+    // A count below what the file holds would drop the rest at the next save: damage too.
+    if (status == kImageGood && at != size) status = kImageTrailing;
     RenewHandles();
     Number(0);
     RebuildPathTable(); // while the records are still in the cache
@@ -255,17 +237,20 @@ bool CQMTRegDB::KeepAside(CTxt& keptAs) const {
 
 int CQMTRegDB::GiveUpDamaged(ImageStatus status) {
     ClearRecords();
-    const char* path = m_filePath.Text();
-    m_message.Format(status == kImageNotOurs ? "RegDB: %s corrupted1" : "RegDB: %s corrupted2",
-                     path);
-    LOGTRACE("RegDB", 1, "%s", m_message.Text());
-    return KeptAsideOrInPlace() ? Save(1) : -1;
+    CTxt damage;
+    damage.Format(status == kImageNotOurs ? "RegDB: %s corrupted1" : "RegDB: %s corrupted2",
+                  m_filePath.Text());
+    LOGTRACE("RegDB", 1, "%s", damage.Text());
+    if (!KeptAsideOrInPlace()) return -1;
+    int rc = Save(1);
+    if (rc == 0) m_message = damage.Text(); // the fresh save clears it: this load's finding stays
+    return rc;
 }
 
 bool CQMTRegDB::KeptAsideOrInPlace() {
     CTxt kept, usual;
     usual.Format("%s.bad", m_filePath.Text());
-    if (!KeepAside(kept)) {
+    if (m_writerDepth == 0 || !KeepAside(kept)) { // without the lock nothing is moved
         m_damagedInPlace = true;
         m_message.Format(
             "RegDB: %s is damaged and cannot be kept aside: left in place, not saved over",
@@ -283,17 +268,44 @@ bool CQMTRegDB::KeptAsideOrInPlace() {
 
 int CQMTRegDB::Load() {
     Started();
+    StoreWriterStep step(*this);
+    // A lock file that cannot be made (a folder this user may only read, say) leaves reading:
+    // no writer of ours can save there either. What would write (a fresh store, a damaged file
+    // kept aside) is then refused.
+    if (step.Code() == ERROR_LOCK_VIOLATION) return -1;
+    return Reload(false);
+}
+
+int CQMTRegDB::Reload(bool keepWhenSame) {
     const char* path = m_filePath.Text();
     m_damagedInPlace = false;
+    if (nsvc::platform::IsFolder(path)) {
+        // Not a file of the store's: nothing moves it or is written over it (saves are refused).
+        ClearRecords();
+        m_message.Format("RegDB: %s is a folder, not a store file: left in place", path);
+        LOGTRACE("RegDB", 1, "%s", m_message.Text());
+        return -1;
+    }
     if (FileSize(path) <= 0) {
         ClearRecords();
         Save(1);
         return 1;
     }
-    std::string& bytes = m_readBuffer; // kept between loads: no new block for each reading
+    // m_readBuffer is kept between loads: no new block for each reading.
     bool opened = false;
-    bool whole = nsvc::platform::ReadWholeFile(path, bytes, &opened) == 0;
-    if (whole && m_inSync && m_change.kind == kNoChange) {
+    if (nsvc::platform::ReadWholeFile(path, m_readBuffer, &opened) == 0)
+        return TakeRead(keepWhenSame);
+    ClearRecords();
+    // Whatever could not be read stays beside the store; the header image is as it was.
+    if (!KeptAsideOrInPlace()) return opened ? 3 : 2;
+    Save(opened ? 0 : 1);
+    return opened ? 3 : 2;
+}
+
+int CQMTRegDB::TakeRead(bool keepWhenSame) {
+    std::string& bytes = m_readBuffer;
+    if (m_inSync && m_change.kind == kNoChange) {
+        if (keepWhenSame && bytes == m_image) return static_cast<int>(m_image.size());
         // Equal bytes keep every record (ReloadChanged finds no changed run), new handles all.
         if (ReloadChanged(bytes.data(), static_cast<int64_t>(bytes.size()))) {
             m_image.swap(bytes);
@@ -301,12 +313,6 @@ int CQMTRegDB::Load() {
         }
     }
     ClearRecords();
-    if (!whole) {
-        // Whatever could not be read stays beside the store; the header image is as it was.
-        if (!KeptAsideOrInPlace()) return opened ? 3 : 2;
-        Save(opened ? 0 : 1);
-        return opened ? 3 : 2;
-    }
     if (bytes.empty()) { // emptied between the size and the reading
         Save(1);
         return 1;
@@ -365,6 +371,8 @@ void CQMTRegDB::ApplyChange() {
 
 int CQMTRegDB::Save(int fresh) {
     Started();
+    StoreWriterStep step(*this);
+    if (step.Code() != 0) return -1;
     bool changedOnly = !fresh && m_inSync && m_change.kind != kNoChange;
     m_inSync = false;
     m_saveError = 0;
@@ -375,10 +383,10 @@ int CQMTRegDB::Save(int fresh) {
         m_change = Change();
         return -1;
     }
-    if (!m_swept) {
-        m_swept = true;
-        RemoveAbandonedTemps(m_filePath.Text());
-    }
+    // A folder in the file's place is not replaced (the system refuses it on Windows; POSIX
+    // would put the file over an empty one): refused alike on both.
+    if (nsvc::platform::IsFolder(m_filePath.Text()))
+        return SaveFailed("rename", ERROR_ACCESS_DENIED);
     if (fresh) MakeFreshHeader(m_header);
     m_header[kCountWord] = static_cast<uint32_t>(m_records.GetSize()) + kCountOffset;
     // A facade call's change goes into the image of the save before (the other records' bytes
@@ -399,7 +407,10 @@ int CQMTRegDB::Save(int fresh) {
     }
     m_inSync = true;
     m_change = Change();
-    if (written.Ok()) return 0;
+    if (written.Ok()) {
+        m_message = ""; // a reason of a save before no longer holds
+        return 0;
+    }
     // The new file is the store now, but a power loss might still bring the old one back.
     m_message.Format("DBReg: Saved '%s' but cannot make it durable (%s)", m_filePath.Text(),
                      nsvc::platform::ErrorText(written.code).c_str());

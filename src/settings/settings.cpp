@@ -1,6 +1,7 @@
 // Typed reads and writes of the settings file (or a named file) over the platform's profile
-// service. The integer and YES/NO readers write a missing value back with its default. One lock
-// makes each call, a typed read with its write-back included, one step for other threads.
+// service. The integer and YES/NO readers write a missing value back with its default. A write
+// is made under the file's writers' lock (between processes); a typed reader that must write
+// back reads again under that lock, so it never overwrites a value another process stored.
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -28,8 +29,8 @@ int ToInt32(const char* text) {
     return static_cast<int>(v);
 }
 
-/// Serialises the calls on settings files: a write reads the whole file and replaces it, so two
-/// at once would lose one of them. Held for one file read or write, never across a transfer;
+/// Serialises this process's calls on settings files, so that its threads queue here rather
+/// than poll for the writers' lock of the file. Held for one call, never across a transfer;
 /// the log writer reads its switches under its own lock, so nothing here may log.
 std::mutex g_lock;
 
@@ -43,6 +44,47 @@ int ReadLocked(const char* section, const char* key, const char* defaultText, ch
 int WriteLocked(const char* section, const char* key, const char* value, const char* file) {
     char settingsPath[520];
     return nsvc::platform::WriteProfileValue(section, key, value, FileFor(file, settingsPath));
+}
+
+/// What the integer reader found: the value, its canonical text, and whether that text must be
+/// written into the key (missing, or not the value's own decimal text).
+struct IntReading {
+    int value = 0;
+    char canonical[16] = "";
+    bool writeBack = false;
+};
+
+IntReading ReadInt(const char* section, const char* key, int defaultValue, const char* path) {
+    IntReading reading;
+    char buffer[kValueBuffer];
+    int n = nsvc::platform::ReadProfileValue(section, key, "", buffer, kValueBuffer, path);
+    if (n <= 0) std::snprintf(buffer, sizeof buffer, "%d", defaultValue);
+    char fallback[kValueBuffer];
+    std::snprintf(fallback, sizeof fallback, "%s", buffer);
+    nsvc::platform::ReadProfileValue(section, key, fallback, buffer, kValueBuffer, path);
+    reading.value = ToInt32(buffer);
+    std::snprintf(reading.canonical, sizeof reading.canonical, "%d", reading.value);
+    reading.writeBack = CompareText(reading.canonical, buffer, 1) != 0 || n <= 0;
+    return reading;
+}
+
+/// What the YES/NO reader found: the result, and the text to store when the key was missing.
+struct BoolReading {
+    int value = 0;
+    char stored[kValueBuffer] = "";
+    bool writeBack = false;
+};
+
+BoolReading ReadBool(const char* section, const char* key, int defaultFlag, const char* path) {
+    BoolReading reading;
+    char buffer[kValueBuffer];
+    int n = nsvc::platform::ReadProfileValue(section, key, "", buffer, kValueBuffer, path);
+    char fallback[kValueBuffer];
+    std::snprintf(fallback, sizeof fallback, "%s", defaultFlag != 0 ? "YES" : "NO");
+    nsvc::platform::ReadProfileValue(section, key, fallback, reading.stored, kValueBuffer, path);
+    reading.value = CompareText(reading.stored, "YES", 1) == 0 ? 1 : 0;
+    reading.writeBack = n <= 0;
+    return reading;
 }
 
 } // namespace
@@ -65,29 +107,29 @@ int WriteSettingInt(const char* section, const char* key, int value, const char*
 }
 
 int ReadSettingInt(const char* section, const char* key, int defaultValue, const char* file) {
-    std::lock_guard<std::mutex> hold(g_lock); // a default is never written over another's value
-    char buffer[kValueBuffer];
-    int n = ReadLocked(section, key, "", buffer, kValueBuffer, file);
-    if (n <= 0) std::snprintf(buffer, sizeof buffer, "%d", defaultValue);
-    char fallback[kValueBuffer];
-    std::snprintf(fallback, sizeof fallback, "%s", buffer);
-    ReadLocked(section, key, fallback, buffer, kValueBuffer, file);
-    int v = ToInt32(buffer);
-    char canonical[16];
-    std::snprintf(canonical, sizeof canonical, "%d", v);
-    if (CompareText(canonical, buffer, 1) != 0 || n <= 0)
-        WriteLocked(section, key, canonical, file);
-    return v;
+    std::lock_guard<std::mutex> hold(g_lock);
+    char settingsPath[520];
+    const char* path = FileFor(file, settingsPath);
+    IntReading reading = ReadInt(section, key, defaultValue, path);
+    if (!reading.writeBack) return reading.value;
+    // The write-back depends on what was read: under the writers' lock, read again, so that a
+    // value another process stored meanwhile is never overwritten by a default.
+    nsvc::platform::ProfileLock lock(path);
+    if (!lock.Held()) return reading.value; // a failed write is ignored by the typed readers
+    reading = ReadInt(section, key, defaultValue, path);
+    if (reading.writeBack) nsvc::platform::WriteProfileValue(lock, section, key, reading.canonical);
+    return reading.value;
 }
 
 int ReadSettingBool(const char* section, const char* key, int defaultFlag, const char* file) {
     std::lock_guard<std::mutex> hold(g_lock);
-    char buffer[kValueBuffer];
-    int n = ReadLocked(section, key, "", buffer, kValueBuffer, file);
-    char fallback[kValueBuffer];
-    std::snprintf(fallback, sizeof fallback, "%s", defaultFlag != 0 ? "YES" : "NO");
-    ReadLocked(section, key, fallback, buffer, kValueBuffer, file);
-    int result = CompareText(buffer, "YES", 1) == 0 ? 1 : 0;
-    if (n <= 0) WriteLocked(section, key, buffer, file);
-    return result;
+    char settingsPath[520];
+    const char* path = FileFor(file, settingsPath);
+    BoolReading reading = ReadBool(section, key, defaultFlag, path);
+    if (!reading.writeBack) return reading.value;
+    nsvc::platform::ProfileLock lock(path); // as in ReadSettingInt
+    if (!lock.Held()) return reading.value;
+    reading = ReadBool(section, key, defaultFlag, path);
+    if (reading.writeBack) nsvc::platform::WriteProfileValue(lock, section, key, reading.stored);
+    return reading.value;
 }

@@ -143,6 +143,26 @@ TEST_F(ViewInBrowserTest, TargetIsOneArgumentWithItsBackslashesTurned) {
     }
 }
 
+// The hostile names, and one of 32,000 characters, as targets: each is the browser's last
+// argument exactly (backslashes turned into "/"), and no shell or command interpreter runs.
+TEST_F(ViewInBrowserTest, HostileTargetReachesTheBrowserWhole) {
+    std::vector<HostileName> names = HostileNames();
+    names.push_back({"32,000 characters", std::string(32000, 'x'), true});
+    HostileScene scene;
+    SetHandler(ChildInHandler() + " \"%1\"");
+    for (const HostileName& name : names) {
+        SCOPED_TRACE(name.label);
+        std::remove(Marker().c_str());
+        EXPECT_EQ(ViewInBrowser(name.text.c_str(), 1), 0);
+        std::string slashed = name.text;
+        for (char& c : slashed)
+            if (c == '\\') c = '/';
+        EXPECT_EQ(BrowserArguments(), Words{slashed});
+        EXPECT_EQ(scene.Leftovers(), Words{});
+    }
+    EXPECT_TRUE(m_boxes.Boxes().empty());
+}
+
 TEST_F(ViewInBrowserTest, LogsTheCommandLineUnderTest) {
     SetHandler(ChildInHandler() + " -url \"%1\"");
     std::string content =

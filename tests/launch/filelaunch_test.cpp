@@ -182,12 +182,82 @@ TEST_F(FileLaunchTest, LongCommandLineIsPassedWhole) {
     EXPECT_EQ(marker.args.back(), longArgument);
 }
 
-// The path of "^" as the platform's programs write it, without trailing separators.
+// The path of "^" as the platform's programs write it, without trailing separators: every
+// separator, '/' or '\\', is the platform's own.
 std::string NativeDocumentPath(std::string path) {
-    while (!path.empty() && path.back() == '/') path.pop_back();
     for (char& c : path)
-        if (c == '/') c = nsvc::platform::NativePathSeparator();
+        if (c == '/' || c == '\\') c = nsvc::platform::NativePathSeparator();
+    while (!path.empty() && path.back() == nsvc::platform::NativePathSeparator()) path.pop_back();
     return path;
+}
+
+// The hostile names, and one of 32,000 characters, as documents for the editor: each is the
+// editor's last argument exactly, and no shell or command interpreter carries out any part.
+TEST_F(FileLaunchTest, HostileDocumentReachesTheEditorWhole) {
+    std::vector<HostileName> names = HostileNames();
+    names.push_back({"32,000 characters", "", true});
+    HostileScene scene;
+    // Within one more pair of quotes, which the settings file takes off a value that begins
+    // and ends with one.
+    ASSERT_NE(WriteSetting("SYS", "EDITOR", Quoted(Child("-w \"two words\"")).c_str()), 0);
+    for (HostileName& name : names) {
+        SCOPED_TRACE(name.label);
+        std::string document = Dir() + "/" + name.text;
+        if (name.text.empty()) document.resize(32000, 'x');
+        std::remove(Marker().c_str());
+        EXPECT_EQ(Launch("^", document, 1), 1);
+        ChildMarker seen;
+        EXPECT_TRUE(ReadChildMarker(Marker(), seen, kMarkerTimeoutMs)) << "the editor did not run";
+        std::vector<std::string> expected = {"--marker", Marker(), "-w", "two words",
+                                             NativeDocumentPath(document)};
+        EXPECT_EQ(seen.args, expected);
+        EXPECT_EQ(scene.Leftovers(), std::vector<std::string>{});
+    }
+    EXPECT_TRUE(m_boxes.Boxes().empty());
+}
+
+// A copy of the launch child under each hostile name a file name can hold here, started by
+// its plain path: that program runs with its own path as its name, and nothing else runs.
+TEST_F(FileLaunchTest, HostilePathRunsThatProgramAlone) {
+    HostileScene scene;
+    ScopedEnv marker({Concat({"NSVC_CHILD_MARKER=", Marker()})});
+    ScopedEnv code({"NSVC_CHILD_EXIT=6"});
+    for (const HostileName& name : HostileNames()) {
+        if (OnWindows() && !name.windowsName) continue;
+        SCOPED_TRACE(name.label);
+        std::string program = File(ProgramFileName(name.text));
+        std::filesystem::copy_file(LaunchChildPath(), program);
+        std::remove(Marker().c_str());
+        EXPECT_EQ(Launch("<", program, 1), 6);
+        ChildMarker seen;
+        EXPECT_TRUE(ReadChildMarker(Marker(), seen)) << "the program did not run";
+        EXPECT_EQ(seen.program, program);
+        EXPECT_EQ(seen.args, std::vector<std::string>{});
+        EXPECT_EQ(scene.Leftovers(), std::vector<std::string>{});
+    }
+    EXPECT_TRUE(m_boxes.Boxes().empty());
+}
+
+// The longest plain path the launch takes: on Windows one short of MAX_PATH - 1 (the command
+// interpreter under Wine finds no program of 259 characters), on POSIX a path near PATH_MAX
+// of nested folders.
+TEST_F(FileLaunchTest, LongestPlainPathRunsItsProgram) {
+    const size_t limit = OnWindows() ? 258 : 4000;
+    std::string program = Dir();
+    while (program.size() + 200 < limit) {
+        program += Concat({"/", std::string(150, 'd')});
+        std::filesystem::create_directory(program);
+    }
+    std::string name = ProgramFileName("&x");
+    program += Concat({"/", std::string(limit - program.size() - 1 - name.size(), 'p'), name});
+    ASSERT_EQ(program.size(), limit);
+    std::filesystem::copy_file(LaunchChildPath(), program);
+    ScopedEnv marker({Concat({"NSVC_CHILD_MARKER=", Marker()})});
+    EXPECT_EQ(Launch("<", program, 1), 0);
+    ChildMarker seen;
+    ASSERT_TRUE(ReadChildMarker(Marker(), seen));
+    EXPECT_EQ(seen.program, program);
+    EXPECT_TRUE(m_boxes.Boxes().empty());
 }
 
 TEST_F(FileLaunchTest, EditorOpensTheDocumentAndKeepsItsSetting) {

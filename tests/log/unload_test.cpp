@@ -7,6 +7,7 @@
 #include <string>
 
 #include "support/child_process.h"
+#include "support/loadlibrary.h"
 #include "support/platform_info.h"
 #include "support/tempdir.h"
 
@@ -14,7 +15,6 @@
 #include <windows.h>
 #else
 #include <dirent.h>
-#include <dlfcn.h>
 #include <unistd.h>
 #endif
 
@@ -23,30 +23,6 @@ namespace {
 
 using LogWriteFn = int (*)(const char*, char*, int);
 constexpr const char* kLogWriteSymbol = "_Z8LogWritePKcPci"; // LogWrite(const char*, char*, int)
-
-#if defined(_WIN32)
-const char* const kLibraryName = "nativesvc.dll";
-void* Load(const std::string& path) {
-    return reinterpret_cast<void*>(LoadLibraryA(path.c_str()));
-}
-void* Symbol(void* library, const char* name) {
-    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
-}
-bool Unload(void* library) {
-    return FreeLibrary(static_cast<HMODULE>(library)) != FALSE;
-}
-#else
-const char* const kLibraryName = "libnativesvc.so";
-void* Load(const std::string& path) {
-    return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-}
-void* Symbol(void* library, const char* name) {
-    return dlsym(library, name);
-}
-bool Unload(void* library) {
-    return dlclose(library) == 0;
-}
-#endif
 
 /// Whether the process still holds the file open: on Windows, an exclusive open fails with
 /// ERROR_SHARING_VIOLATION; on POSIX, a descriptor of ours names it.
@@ -96,18 +72,18 @@ size_t Count(const std::string& text, const std::string& what) {
 TEST(LibraryUnloadTest, ClosesTheLogFileAtEveryUnload) {
     TempDir root;
     ScopedEnv moved({"NATIVESVC_LOG_ROOT=" + root.Path()});
-    std::string library = ProgramFolder() + "/" + kLibraryName;
+    std::string library = ProgramFolder() + "/" + SharedLibraryName();
     constexpr int kCycles = 5;
     std::string logFile;
     for (int cycle = 1; cycle <= kCycles; ++cycle) {
         SCOPED_TRACE(cycle);
-        void* loaded = Load(library);
+        void* loaded = LoadSharedLibrary(library);
         ASSERT_NE(loaded, nullptr) << library;
-        auto logWrite = reinterpret_cast<LogWriteFn>(Symbol(loaded, kLogWriteSymbol));
+        auto logWrite = reinterpret_cast<LogWriteFn>(SharedLibrarySymbol(loaded, kLogWriteSymbol));
         ASSERT_NE(logWrite, nullptr);
         std::string line = "load cycle " + std::to_string(cycle);
         EXPECT_EQ(logWrite("Test", line.data(), 0), 0);
-        ASSERT_TRUE(Unload(loaded));
+        ASSERT_TRUE(UnloadSharedLibrary(loaded));
         if (logFile.empty()) logFile = LogFileUnder(root.Path());
         ASSERT_NE(logFile, "");
         EXPECT_EQ(OpenHandlesOf(logFile), 0) << "the log file is still open after the unload";

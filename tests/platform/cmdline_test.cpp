@@ -11,7 +11,9 @@
 #include "support/launchchild.h"
 #include "support/tempdir.h"
 
+using nsvc::platform::AddArgument;
 using nsvc::platform::AppendQuotedArgument;
+using nsvc::platform::CommandWithArgument;
 using nsvc::platform::SplitCommandLine;
 using Words = std::vector<std::string>;
 
@@ -78,6 +80,60 @@ TEST(CommandLine, QuotedArgumentComesBackWhole) {
     }
 }
 
+// Program commands as settings hold them, some leaving a quote open, with an awkward argument.
+const struct {
+    const char* command;
+    const char* line; // with the argument "a \"b\" c\\"
+    Words words;
+} kAddedCases[] = {
+    {"code -w", "code -w \"a \\\"b\\\" c\\\\\"", {"code", "-w", "a \"b\" c\\"}},
+    {"\"C:/my ed/ed.exe\"",
+     "\"C:/my ed/ed.exe\" \"a \\\"b\\\" c\\\\\"",
+     {"C:/my ed/ed.exe", "a \"b\" c\\"}},
+    // An open quote is closed, so that it cannot take the argument into the program's name.
+    {"\"C:/my ed/ed.exe",
+     "\"C:/my ed/ed.exe\" \"a \\\"b\\\" c\\\\\"",
+     {"C:/my ed/ed.exe", "a \"b\" c\\"}},
+    // In a later word its backslashes are doubled before the closing quote, so they stay.
+    {"ed \"-d C:\\x\\",
+     "ed \"-d C:\\x\\\\\" \"a \\\"b\\\" c\\\\\"",
+     {"ed", "-d C:\\x\\", "a \"b\" c\\"}},
+    // No program: the argument is the program, in plain quotes.
+    {"", " \"a \"b\" c\\\"", {"a \"b\" c\\"}},
+};
+
+TEST(CommandLine, AddedArgumentIsTheLastWordWhateverTheCommandLeavesOpen) {
+    for (const auto& c : kAddedCases) {
+        SCOPED_TRACE(c.command);
+        CommandWithArgument added = AddArgument(c.command, "a \"b\" c\\");
+        EXPECT_EQ(added.line, c.line);
+        EXPECT_EQ(added.words, c.words);
+        if (c.words.size() > 1) { // a program word cannot hold a quote
+            EXPECT_EQ(SplitCommandLine(added.line.c_str()), c.words);
+        }
+    }
+}
+
+TEST(CommandLine, InterpreterTakesOnlyPathsItCannotExpand) {
+    struct {
+        const char* path;
+        bool literal;
+    } cases[] = {
+        {"C:\\a&mkdir x&(1)^|<>;,=!'$`.txt", true},
+        {"C:\\100% sure.txt", true},
+        {"C:\\p%PATH%q.txt", false},
+        {"C:\\%%", false},
+        {"C:\\a\"b", false},
+        {"C:\\a\nb", false},
+        {"C:\\a\tb", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(nsvc::platform::InterpreterTakesLiterally(c.path), c.literal);
+    }
+    EXPECT_EQ(nsvc::platform::InterpreterOpenLine("C:\\a&b.txt"), "cmd /C \"\"C:\\a&b.txt\"\"");
+}
+
 class StartedProgramReads : public nsvc::test::TempDirTest {
   protected:
     // The arguments the launch child read from its command line after "--marker FILE".
@@ -100,6 +156,27 @@ class StartedProgramReads : public nsvc::test::TempDirTest {
         return Words(seen.args.begin() + 2, seen.args.end());
     }
 };
+
+// The launch child started from the added command (on Windows its own C runtime reads the
+// line): a quote left open in its options closes there, and the argument comes last, whole.
+TEST_F(StartedProgramReads, AnAddedArgumentAfterAQuoteLeftOpen) {
+    std::string marker = File("marker");
+    for (const char* argument : kAwkwardArguments) {
+        SCOPED_TRACE(argument);
+        std::remove(marker.c_str());
+        std::string command = nsvc::test::LaunchChildCommand(marker) + " \"-o pen\\";
+        CommandWithArgument added = AddArgument(command.c_str(), argument);
+        nsvc::platform::StartOptions options;
+        options.willWait = true;
+        nsvc::platform::ProcessHandles process;
+        ASSERT_EQ(nsvc::platform::StartProgram(added, options, process), 0);
+        EXPECT_EQ(nsvc::platform::WaitForExit(process, nullptr), 0);
+        nsvc::platform::CloseProcess(process);
+        nsvc::test::ChildMarker seen;
+        ASSERT_TRUE(nsvc::test::ReadChildMarker(marker, seen));
+        EXPECT_EQ(seen.args, (Words{"--marker", marker, "-o pen\\", argument}));
+    }
+}
 
 TEST_F(StartedProgramReads, TheArgumentsOfTheTable) {
     for (const auto& c : kArgumentCases) {

@@ -60,5 +60,32 @@ TEST(IniTextTest, ReadCopiesNothingWithoutRoom) {
     EXPECT_STREQ(out, "");
 }
 
+TEST(IniTextTest, TheMarkNamesTheEncodingAndTheTextComesBackWhole) {
+    using platform::ini::Encoding;
+    using namespace std::string_literals;
+    struct {
+        const char* name;
+        std::string content;
+        Encoding encoding;
+        std::string body; // in UTF-8
+    } cases[] = {
+        {"no mark", "k=v"s, Encoding::Bytes, "k=v"s},
+        {"UTF-8 mark", "\xEF\xBB\xBFk=\xC3\xA9"s, Encoding::Utf8, "k=\xC3\xA9"s},
+        {"a cut UTF-8 mark", "\xEF\xBBk"s, Encoding::Bytes, "\xEF\xBBk"s},
+        {"UTF-16 little-endian", "\xFF\xFEk\0=\0\xE9\0"s, Encoding::Utf16Le, "k=\xC3\xA9"s},
+        {"UTF-16 big-endian", "\xFE\xFF\0k\0=\x20\xAC"s, Encoding::Utf16Be, "k=\xE2\x82\xAC"s},
+        {"a surrogate pair", "\xFF\xFE\x3D\xD8\x00\xDE"s, Encoding::Utf16Le, "\xF0\x9F\x98\x80"s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(platform::ini::EncodingOf(c.content), c.encoding);
+        EXPECT_EQ(platform::ini::BodyAsUtf8(c.content, c.encoding), c.body);
+        EXPECT_EQ(platform::ini::WithEncoding(c.body, c.encoding), c.content);
+    }
+    // What is not a character becomes U+FFFD: a lone surrogate, an odd last byte.
+    EXPECT_EQ(platform::ini::BodyAsUtf8("\xFF\xFE\x00\xD8k\0\x41"s, Encoding::Utf16Le),
+              "\xEF\xBF\xBDk\xEF\xBF\xBD");
+}
+
 } // namespace
 } // namespace nsvc::test

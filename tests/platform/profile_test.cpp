@@ -1,15 +1,19 @@
-// The profile (INI) service: one table of reads and one of writes, run against the Windows
-// service itself in the Windows build and against ours elsewhere, so that the system's answers
-// are the answers ours must give. Then what only our writer promises.
+// The profile (INI) service: one table of reads and one of writes, run against ours on every
+// target and, in the Windows build, against the Windows service too, whose answers are the ones
+// ours must give. Then what our writer promises beyond the service.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/atomicwrite.h"
 #include "platform/errors.h"
 #include "platform/profile.h"
+#include "platform/syscalls.h"
 #include "support/faultycalls.h"
 #include "support/platform_info.h"
 #include "support/tempdir.h"
@@ -20,8 +24,25 @@ namespace {
 using nsvc::test::Call;
 using platform::ReadProfileValue;
 using platform::WriteProfileValue;
+namespace systemprofile = platform::systemprofile;
 
 constexpr const char* kMissing = "\x01missing"; // a file that is not there
+
+/// The permission bits of \p path (0 when it cannot be read).
+unsigned FileMode(const std::string& path) {
+    std::error_code ec;
+    auto perms = std::filesystem::status(path, ec).permissions();
+    return ec ? 0u : static_cast<unsigned>(perms) & 0777u;
+}
+
+/// Creates \p path as the atomic write creates its temporary file (default mode, the umask
+/// applied by the system) and \returns the mode it got.
+unsigned NewFileMode(const std::string& path) {
+    platform::FileHandle file = platform::kNoFile;
+    if (platform::Sys().open(path.c_str(), platform::OpenFor::CreateNew, file) != 0) return 0;
+    platform::Sys().close(file);
+    return FileMode(path);
+}
 
 class ProfileTest : public TempDirTest {
   protected:
@@ -36,6 +57,15 @@ class ProfileTest : public TempDirTest {
                      const char* defaultText = "<default>", int size = 200, int* count = nullptr) {
         std::vector<char> out(static_cast<size_t>(size) + 1, '#');
         int n = ReadProfileValue(section, key, defaultText, out.data(), size, path.c_str());
+        if (count) *count = n;
+        return std::string(out.data());
+    }
+    /// Read, through the system's service.
+    std::string SystemRead(const char* section, const char* key, const std::string& path,
+                           const char* defaultText = "<default>", int size = 200,
+                           int* count = nullptr) {
+        std::vector<char> out(static_cast<size_t>(size) + 1, '#');
+        int n = systemprofile::Read(section, key, defaultText, out.data(), size, path.c_str());
         if (count) *count = n;
         return std::string(out.data());
     }
@@ -78,6 +108,18 @@ TEST_F(ProfileTest, ReadsAnswerAsTheWindowsServiceDoes) {
         {"no final line end", "[A]\r\nkey=last", "A", "key", "d", 100, "last"},
         {"cut to the buffer", "[A]\r\nkey=abcdef\r\n", "A", "key", "d", 4, "abc"},
         {"default cut to the buffer", "", "A", "key", "abcdef", 4, "abc"},
+        // A UTF-8 byte-order mark opens the file, as editors save it: one is passed over.
+        {"byte-order mark before a section", "\xEF\xBB\xBF[A]\r\nkey=v\r\n", "A", "key", "d", 100,
+         "v"},
+        {"byte-order mark before a blank", "\xEF\xBB\xBF [A]\r\nkey=v\r\n", "A", "key", "d", 100,
+         "v"},
+        {"byte-order mark before a comment", "\xEF\xBB\xBF;c\r\n[A]\r\nkey=v\r\n", "A", "key", "d",
+         100, "v"},
+        {"two byte-order marks", "\xEF\xBB\xBF\xEF\xBB\xBF[A]\r\nkey=v\r\n", "A", "key", "d", 100,
+         "d"},
+        {"a cut byte-order mark", "\xEF\xBB[A]\r\nkey=v\r\n", "A", "key", "d", 100, "d"},
+        {"byte-order mark inside the file", "[A]\r\n\xEF\xBB\xBFkey=v\r\n", "A", "key", "d", 100,
+         "d"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -85,6 +127,12 @@ TEST_F(ProfileTest, ReadsAnswerAsTheWindowsServiceDoes) {
         int count = -1;
         EXPECT_EQ(Read(c.section, c.key, path, c.defaultText, c.size, &count), c.expected);
         EXPECT_EQ(count, static_cast<int>(std::string(c.expected).size()));
+        if (systemprofile::Available()) {
+            SCOPED_TRACE("the Windows service");
+            EXPECT_EQ(SystemRead(c.section, c.key, path, c.defaultText, c.size, &count),
+                      c.expected);
+            EXPECT_EQ(count, static_cast<int>(std::string(c.expected).size()));
+        }
         std::filesystem::remove(path);
     }
 }
@@ -158,19 +206,97 @@ TEST_F(ProfileTest, WritesAnswerAsTheWindowsServiceDoes) {
          nullptr,
          {{"A", "other", "<default>"}, {"B", "key", "3"}},
          {"; top comment"}},
+        {"a byte-order mark stays in front of its section",
+         "\xEF\xBB\xBF[A]\r\nkey=old\r\n",
+         "A",
+         "key",
+         "new",
+         {{"A", "key", "new"}},
+         {"\xEF\xBB\xBF[A]\r\nkey=new"}},
+        {"a byte-order mark alone",
+         "\xEF\xBB\xBF",
+         "A",
+         "key",
+         "v",
+         {{"A", "key", "v"}},
+         {"\xEF\xBB\xBF[A]\r\nkey=v"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::string path = Prepare(c.content);
         EXPECT_NE(WriteProfileValue(c.section, c.key, c.value, path.c_str()), 0);
+        // The same write through the Windows service, on a copy: each reader must find every
+        // probe in both files as the table says.
+        std::string reference = File("reference.ini");
+        if (systemprofile::Available()) {
+            if (c.content != kMissing) {
+                ASSERT_TRUE(WriteFileBytes(reference, c.content));
+            }
+            EXPECT_NE(systemprofile::Write(c.section, c.key, c.value, reference.c_str()), 0);
+        }
         for (const Probe& p : c.probes) {
             SCOPED_TRACE(std::string(p.section) + "/" + p.key);
             EXPECT_EQ(Read(p.section, p.key, path), p.expected);
+            if (!systemprofile::Available()) continue;
+            EXPECT_EQ(SystemRead(p.section, p.key, path), p.expected) << "ours, read by Windows";
+            EXPECT_EQ(SystemRead(p.section, p.key, reference), p.expected) << "Windows' own";
+            EXPECT_EQ(Read(p.section, p.key, reference), p.expected) << "Windows', read by ours";
         }
         std::string after = ReadFileBytes(path);
         for (const char* text : c.kept) EXPECT_NE(after.find(text), std::string::npos) << text;
         std::filesystem::remove(path);
+        std::filesystem::remove(reference);
     }
+}
+
+/// \p text as UTF-16 bytes with the byte-order mark of its order.
+std::string Utf16(const std::u16string& text, bool bigEndian) {
+    std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (char16_t unit : text) {
+        char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+        bytes += bigEndian ? high : low;
+        bytes += bigEndian ? low : high;
+    }
+    return bytes;
+}
+
+TEST_F(ProfileTest, AFileWithAByteOrderMarkHoldsUnicode) {
+    // "café" in the file is the callers' narrow text: the system code page (1252) on Windows,
+    // as the Windows service gives it; UTF-8 elsewhere. A write keeps the file's encoding.
+    const std::string narrow = OnWindows() ? "caf\xE9" : "caf\xC3\xA9";
+    const std::string name = OnWindows() ? "k\xE9" : "k\xC3\xA9";
+    const std::u16string before = u"[A]\r\nkey=caf\u00E9\r\n";
+    const std::u16string after = before + u"k\u00E9=caf\u00E9\r\n";
+    struct {
+        const char* name;
+        std::string content;
+        std::string written;
+    } cases[] = {
+        {"UTF-8", "\xEF\xBB\xBF[A]\r\nkey=caf\xC3\xA9\r\n",
+         "\xEF\xBB\xBF[A]\r\nkey=caf\xC3\xA9\r\nk\xC3\xA9=caf\xC3\xA9\r\n"},
+        {"UTF-16, little-endian", Utf16(before, false), Utf16(after, false)},
+        {"UTF-16, big-endian", Utf16(before, true), Utf16(after, true)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = File("u.ini");
+        ASSERT_TRUE(WriteFileBytes(path, c.content));
+        EXPECT_EQ(Read("A", "key", path), narrow);
+        ASSERT_NE(WriteProfileValue("A", name.c_str(), narrow.c_str(), path.c_str()), 0);
+        EXPECT_EQ(ReadFileBytes(path), c.written);
+        EXPECT_EQ(Read("A", name.c_str(), path), narrow);
+        if (systemprofile::Available()) {
+            SCOPED_TRACE("the Windows service");
+            EXPECT_EQ(SystemRead("A", name.c_str(), path), narrow);
+            ASSERT_TRUE(WriteFileBytes(path, c.content));
+            EXPECT_EQ(SystemRead("A", "key", path), narrow);
+            ASSERT_NE(systemprofile::Write("A", name.c_str(), narrow.c_str(), path.c_str()), 0);
+            EXPECT_EQ(ReadFileBytes(path), c.written);
+        }
+    }
+    // Without a mark the bytes are the text, on every target.
+    std::string path = Prepare("[A]\r\nkey=caf\xC3\xA9\r\n");
+    EXPECT_EQ(Read("A", "key", path), "caf\xC3\xA9");
 }
 
 TEST_F(ProfileTest, ValueIsReplacedInItsOwnLine) {
@@ -209,10 +335,19 @@ TEST_F(ProfileTest, ARewrittenValueTakesTheWholeValuePartOfItsLine) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string path = Prepare(("[A]\r\n" + std::string(c.line) + "\r\nnext=1\r\n").c_str());
+        const std::string content = "[A]\r\n" + std::string(c.line) + "\r\nnext=1\r\n";
+        const std::string expected = "[A]\r\n" + std::string(c.expected) + "\r\nnext=1\r\n";
+        std::string path = Prepare(content.c_str());
         for (int i = 0; i < 3; ++i)
             ASSERT_NE(WriteProfileValue("A", "key", c.value, path.c_str()), 0);
-        EXPECT_EQ(ReadFileBytes(path), "[A]\r\n" + std::string(c.expected) + "\r\nnext=1\r\n");
+        EXPECT_EQ(ReadFileBytes(path), expected);
+        if (systemprofile::Available()) {
+            SCOPED_TRACE("the Windows service");
+            ASSERT_TRUE(WriteFileBytes(path, content));
+            for (int i = 0; i < 3; ++i)
+                ASSERT_NE(systemprofile::Write("A", "key", c.value, path.c_str()), 0);
+            EXPECT_EQ(ReadFileBytes(path), expected);
+        }
         std::filesystem::remove(path);
     }
 }
@@ -221,10 +356,20 @@ TEST_F(ProfileTest, WriteIntoMissingFolderFails) {
     std::string path = File("no-such-folder/p.ini");
     EXPECT_EQ(WriteProfileValue("A", "key", "v", path.c_str()), 0);
     EXPECT_FALSE(Exists(path));
+    EXPECT_FALSE(Exists(path + ".lock"));
+    // No file at all: no lock is taken (none on ".lock" in the working folder) and nothing is
+    // written.
+    for (const char* none : {static_cast<const char*>(nullptr), ""}) {
+        platform::ProfileLock lock(none);
+        EXPECT_FALSE(lock.Held());
+        EXPECT_EQ(WriteProfileValue(lock, "A", "key", "v"), 0);
+        EXPECT_EQ(WriteProfileValue("A", "key", "v", none), 0);
+    }
+    EXPECT_FALSE(Exists(".lock"));
 }
 
 TEST_F(ProfileTest, OurWriterReplacesTheFileWhole) {
-    if (OnWindows()) GTEST_SKIP() << "the Windows service writes the file in place itself";
+    if (OnWindows()) GTEST_SKIP() << "symbolic links are a POSIX case";
     std::string target = Prepare("[A]\r\nkey=1\r\n");
     std::string link = File("link.ini");
     std::filesystem::create_symlink(target, link);
@@ -234,14 +379,13 @@ TEST_F(ProfileTest, OurWriterReplacesTheFileWhole) {
     for (const auto& entry : std::filesystem::directory_iterator(Dir()))
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"link.ini", "p.ini"}))
+    EXPECT_EQ(names, (std::vector<std::string>{"link.ini", "p.ini", "p.ini.lock"}))
         << "no temporary file may be left";
     EXPECT_TRUE(std::filesystem::is_symlink(link)) << "the link must still lead to the file";
     EXPECT_EQ(ReadFileBytes(target), "[A]\r\nkey=4\r\n");
 }
 
 TEST_F(ProfileTest, EveryRealCallOfOurWriterFailsLeavingTheOldFileOrTheNew) {
-    if (OnWindows()) GTEST_SKIP() << "the Windows service writes the file itself";
     const std::string old = "[A]\r\nkey=old\r\nother=2\r\n";
     const std::string fresh = "[A]\r\nkey=new\r\nother=2\r\n";
     std::string path = Prepare(old.c_str());
@@ -250,7 +394,7 @@ TEST_F(ProfileTest, EveryRealCallOfOurWriterFailsLeavingTheOldFileOrTheNew) {
     // write with its folder sync.
     constexpr int kReadingClose = 5;
     int calls = CountCalls(write);
-    ASSERT_GE(calls, 11);
+    ASSERT_GE(calls, OnWindows() ? 10 : 11); // Windows' rename writes through: no folder sync
     for (int k = 1; k <= calls; ++k) {
         SCOPED_TRACE("failing call " + std::to_string(k));
         ASSERT_TRUE(WriteFileBytes(path, old));
@@ -274,7 +418,7 @@ TEST_F(ProfileTest, EveryRealCallOfOurWriterFailsLeavingTheOldFileOrTheNew) {
 }
 
 TEST_F(ProfileTest, OurWriterRefusesWhatTheFileCannotHold) {
-    if (OnWindows()) GTEST_SKIP() << "the Windows service writes such texts through as given";
+    // The Windows service writes such texts through as given; ours refuses them on every target.
     const char* content = "[A]\r\nkey=1\r\n";
     struct {
         const char* section;
@@ -299,6 +443,45 @@ TEST_F(ProfileTest, OurWriterRefusesWhatTheFileCannotHold) {
         EXPECT_EQ(WriteProfileValue(c.section, c.key, c.value, path.c_str()), 0);
         EXPECT_EQ(ReadFileBytes(path), content);
     }
+}
+
+// New files never get a wider mode than the process's umask allows, whatever another thread
+// does meanwhile: a writer that learnt the umask by setting it to 0 for a moment gave files that
+// other threads created in that moment the mode 0666.
+TEST_F(ProfileTest, NewFilesKeepTheUmaskWhileAnotherThreadWritesNewFiles) {
+    if (OnWindows()) GTEST_SKIP() << "Windows has no umask";
+    const unsigned allowed = NewFileMode(File("probe"));
+    ASSERT_NE(allowed, 0u);
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        // The step of an atomic write that gives a new file its mode, for a target not there yet.
+        platform::FileHandle temp = platform::kNoFile;
+        ASSERT_EQ(platform::Sys().open(File("temp").c_str(), platform::OpenFor::CreateNew, temp),
+                  0);
+        for (int i = 0; i < 2000000 && !stop; ++i)
+            platform::replace::MatchPermissions(temp, File("not-there.ini"));
+        platform::Sys().close(temp);
+    });
+    std::vector<std::thread> creators;
+    std::atomic<int> widerSeen{0}, createdSeen{0};
+    for (int t = 0; t < 4; ++t)
+        creators.emplace_back([&, t] {
+            for (int i = 0; i < 20000; ++i) {
+                std::string path = File("c" + std::to_string(t) + "-" + std::to_string(i % 50));
+                std::filesystem::remove(path);
+                unsigned mode = NewFileMode(path);
+                if ((mode & ~allowed) != 0) ++widerSeen;
+                ++createdSeen;
+            }
+        });
+    for (std::thread& creator : creators) creator.join();
+    stop = true;
+    writer.join();
+    EXPECT_EQ(widerSeen.load(), 0)
+        << "of " << createdSeen.load() << " files, modes wider than " << std::oct << allowed;
+    // A settings file made by our writer gets what the umask allows, too.
+    ASSERT_NE(WriteProfileValue("A", "key", "v", File("fresh.ini").c_str()), 0);
+    EXPECT_EQ(FileMode(File("fresh.ini")), allowed);
 }
 
 } // namespace

@@ -3,10 +3,18 @@
 // Then what only the POSIX registry has: its file, the system's values, several processes.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <ctime>
+#include <map>
+#include <random>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/env.h"
 #include "platform/regfile.h"
 #include "platform/registry.h"
@@ -49,8 +57,46 @@ struct Scenario {
     std::vector<Step> steps;
 };
 
+/// Texts of \p count letters, and a key path of \p length characters made of two-letter levels.
+const char* Letters(size_t count) {
+    static std::map<size_t, std::string> made;
+    return made.emplace(count, std::string(count, 'n')).first->second.c_str();
+}
+const char* PathOfLength(size_t length) {
+    static std::map<size_t, std::string> made;
+    std::string path;
+    while (path.size() + 2 < length) path += "p\\";
+    path.append(length - path.size(), 'p');
+    return made.emplace(length, path).first->second.c_str();
+}
+
 const std::vector<Scenario>& Scenarios() {
     static const std::vector<Scenario> scenarios = {
+        // One call's key path is at most 260 characters and a level's name at most 256; what is
+        // longer is refused before any key is looked at. The number of levels has no limit.
+        {"long names and long paths in one call",
+         {{Op::Create, "L", 0, 0, kSandbox, "", 0, 0, REG_CREATED_NEW_KEY},
+          {Op::Create, Letters(256), 0, 1, 0, "", 0, 0, REG_CREATED_NEW_KEY},
+          {Op::Open, Letters(256), 0, 2, 0},
+          {Op::Create, Letters(257), ERROR_INVALID_PARAMETER, 3, 0},
+          {Op::Open, Letters(260), ERROR_INVALID_PARAMETER, 3, 0},
+          {Op::Create, Letters(261), ERROR_MORE_DATA, 3, 0},
+          {Op::Open, Letters(261), ERROR_MORE_DATA, 3, 0},
+          {Op::Delete, Letters(261), ERROR_MORE_DATA, 0, 0},
+          {Op::Create, Letters(32766), ERROR_MORE_DATA, 3, 0},
+          {Op::Create, Letters(32767), ERROR_INVALID_PARAMETER, 3, 0},
+          {Op::Open, Letters(100000), ERROR_INVALID_PARAMETER, 3, 0},
+          {Op::Create, PathOfLength(260), 0, 3, 0, "", 0, 0, REG_CREATED_NEW_KEY},
+          {Op::Open, PathOfLength(260), 0, 4, 0},
+          {Op::Create, PathOfLength(261), ERROR_MORE_DATA, 5, 0},
+          {Op::Create, PathOfLength(20000), ERROR_MORE_DATA, 5, 0},
+          {Op::Delete, PathOfLength(261), ERROR_MORE_DATA, 0, 0},
+          {Op::Create, "p", 0, 5, 4, "", 0, 0, REG_CREATED_NEW_KEY}, // deeper, from a handle
+          {Op::Set, "v", 0, 5, kSandbox, "deep\0"s, REG_SZ},
+          {Op::Query, "v", 0, 5, kSandbox, "deep\0"s, REG_SZ},
+          {Op::Delete, "p", 0, 0, 4},
+          {Op::Delete, PathOfLength(260), 0, 0, 0},
+          {Op::Delete, Letters(256), 0, 0, 0}}},
         {"keys are found without regard to case and nest",
          {{Op::Create, "A\\B", 0, 0, kSandbox, "", 0, 0, REG_CREATED_NEW_KEY},
           {Op::Create, "a\\b", 0, 1, kSandbox, "", 0, 0, REG_OPENED_EXISTING_KEY},
@@ -170,6 +216,11 @@ class RegistryTable : public ::testing::Test {
         return HKEY_CURRENT_USER;
     }
 
+    /// The path below HKEY_CURRENT_USER of a step's key (\p path as Base gave it).
+    std::string PathBelow(int on, const std::string& path) const {
+        return on == kSandbox ? path : m_paths[on] + "\\" + path;
+    }
+
     void RunStep(const Step& s) {
         std::string path;
         switch (s.op) {
@@ -182,7 +233,10 @@ class RegistryTable : public ::testing::Test {
                 if (rc == 0) {
                     EXPECT_EQ(disposition, s.out);
                 }
-                if (s.on == kSandbox) m_made.push_back(path);
+                // Keys made from a handle are removed too, by their path below the sandbox.
+                std::string full = PathBelow(s.on, path);
+                if (rc == 0) m_paths[s.slot] = full;
+                if (s.on == kSandbox || rc == 0) m_made.push_back(full);
                 break;
             }
             case Op::Open: {
@@ -192,7 +246,10 @@ class RegistryTable : public ::testing::Test {
                     platform::RegOpenKey(base, s.arg || s.on == kSandbox ? path.c_str() : nullptr,
                                          0, s.access, &key),
                     s.expect);
-                if (key != nullptr) m_slots[s.slot] = key;
+                if (key != nullptr) {
+                    m_slots[s.slot] = key;
+                    m_paths[s.slot] = PathBelow(s.on, path);
+                }
                 break;
             }
             case Op::Query:
@@ -243,6 +300,7 @@ class RegistryTable : public ::testing::Test {
     std::string m_sandbox;
     std::vector<std::string> m_made;
     HKEY m_slots[8] = {};
+    std::string m_paths[8]; ///< the key path of each slot made by Create
 };
 
 TEST_F(RegistryTable, EveryScenarioGivesTheSystemRegistrysAnswers) {
@@ -267,6 +325,83 @@ TEST(RegistryRoots, PredefinedRootsAndBadHandles) {
               ERROR_INVALID_HANDLE);
     EXPECT_EQ(platform::RegSetValue(bogus, "v", 0, REG_SZ, data, 0), ERROR_INVALID_HANDLE);
     EXPECT_EQ(platform::RegOpenKey(bogus, "x", 0, KEY_READ, &key), ERROR_INVALID_HANDLE);
+}
+
+LONG CreateBelow(HKEY base, const std::string& subKey, HKEY& key) {
+    DWORD disposition = 0;
+    key = nullptr;
+    return platform::RegCreateKey(base, subKey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                  &key, &disposition);
+}
+
+/// Where the registry refuses a key for its size, found by trying ever larger ones: a key path
+/// of one call, a level's name, and the depth reached one level per call.
+class RegistryLimits : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        m_sandbox = nsvc::test::UniqueTestKey("limits");
+        ASSERT_EQ(CreateBelow(HKEY_CURRENT_USER, m_sandbox, m_base), 0);
+    }
+    void TearDown() override {
+        if (m_base != nullptr) platform::RegCloseKey(m_base);
+        nsvc::test::DeleteKeys(HKEY_CURRENT_USER, {m_sandbox, m_sandbox + "\\" + PathOfLength(260)},
+                               "Software\\nsvc-test");
+    }
+
+    /// The first size from \p from up whose key \p make(size) cannot be created, with the code.
+    template <typename Make>
+    std::pair<size_t, LONG> FirstRefused(size_t from, size_t to, Make make) {
+        for (size_t size = from; size <= to; ++size) {
+            std::string subKey = make(size);
+            HKEY key = nullptr;
+            LONG rc = CreateBelow(m_base, subKey, key);
+            if (rc != 0) return {size, rc};
+            platform::RegCloseKey(key);
+            platform::RegDeleteKey(m_base, subKey.c_str());
+        }
+        return {0, 0};
+    }
+
+    nsvc::test::PrivateRegistry m_registry;
+    std::string m_sandbox;
+    HKEY m_base = nullptr;
+};
+
+TEST_F(RegistryLimits, OneCallsPathAndALevelsNameAreBoundedButDepthIsNot) {
+    auto path = [](size_t length) { return std::string(PathOfLength(length)); };
+    auto name = [](size_t length) { return std::string(length, 'n'); };
+    EXPECT_EQ(FirstRefused(250, 400, path), std::make_pair(size_t{261}, LONG{ERROR_MORE_DATA}));
+    EXPECT_EQ(FirstRefused(250, 300, name),
+              std::make_pair(size_t{257}, LONG{ERROR_INVALID_PARAMETER}));
+
+    // One level per call, past the 512 levels that some documents name, and a 130-level path
+    // (259 characters) opened in one call from 130 levels up.
+    constexpr int kLevels = 1000;
+    std::vector<HKEY> chain{m_base};
+    for (int level = 0; level < kLevels; ++level) {
+        HKEY next = nullptr;
+        ASSERT_EQ(CreateBelow(chain.back(), "d", next), 0) << "level " << level;
+        chain.push_back(next);
+    }
+    ASSERT_EQ(platform::RegSetValue(chain.back(), "v", 0, REG_SZ,
+                                    reinterpret_cast<const BYTE*>("deep"), 5),
+              0);
+    std::string down;
+    for (int i = 0; i < 130; ++i) down.append(i > 0 ? "\\" : "").append("d");
+    DWORD type = 0;
+    char data[8] = {};
+    DWORD length = sizeof data;
+    HKEY deep = nullptr;
+    ASSERT_EQ(platform::RegOpenKey(chain[kLevels - 130], down.c_str(), 0, KEY_READ, &deep), 0);
+    EXPECT_EQ(
+        platform::RegQueryValue(deep, "v", nullptr, &type, reinterpret_cast<BYTE*>(data), &length),
+        0);
+    EXPECT_STREQ(data, "deep");
+    platform::RegCloseKey(deep);
+    for (int level = kLevels; level > 0; --level) {
+        platform::RegCloseKey(chain[level]);
+        EXPECT_EQ(platform::RegDeleteKey(chain[level - 1], "d"), 0) << "level " << level;
+    }
 }
 
 /// Reads a value through a fresh handle. \returns the result code.
@@ -327,6 +462,54 @@ TEST(PosixRegistry, TimeZoneValuesComeFromTheSystemUnlessTheFileHasThem) {
     EXPECT_EQ(data, "\xe0\x01\0\0"s);
     EXPECT_EQ(platform::RegDeleteKey(HKEY_LOCAL_MACHINE, kZoneKey), ERROR_ACCESS_DENIED);
     EXPECT_EQ(platform::RegDeleteKey(HKEY_LOCAL_MACHINE, "SYSTEM"), ERROR_ACCESS_DENIED);
+}
+
+/// Reads the zone's names and standard bias from the registry while other threads convert times
+/// of 1850 and of now through the library's local time (the C library's localtime_r): the C
+/// library sets its zone globals to the rules of the year it converts (the names of 1850 are
+/// "LMT"), so a reader of those globals sees another year's zone, or a name mid-change (null).
+TEST(PosixRegistry, ZoneValuesHoldWhileOtherThreadsConvertLocalTimes) {
+    if (OnWindows()) GTEST_SKIP() << "the time-zone values are the system registry's own";
+    nsvc::test::PrivateRegistry registry;
+    nsvc::test::ScopedEnv zone({"TZ=America/New_York"});
+    DWORD type = 0;
+    std::string name;
+    ASSERT_EQ(ReadValue(HKEY_LOCAL_MACHINE, kZoneKey, "StandardName", type, name), 0);
+    ASSERT_EQ(name, "EST\0"s) << "the zone file America/New_York is needed";
+    constexpr int kConverters = 4, kReaders = 4, kRounds = 300;
+    std::atomic<bool> stop{false};
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kConverters; ++i)
+        threads.emplace_back([&stop, i] {
+            SYSTEMTIME out{};
+            for (int64_t n = 0; !stop.load(); ++n) {
+                int64_t when = (n + i) % 2 ? -3786825600 : std::time(nullptr); // 1850, now
+                platform::LocalTimeOf(when, out);
+            }
+        });
+    std::vector<std::thread> readers;
+    for (int i = 0; i < kReaders; ++i)
+        readers.emplace_back([&wrong] {
+            struct {
+                const char* name;
+                std::string data;
+            } expected[] = {
+                {"StandardName", "EST\0"s}, {"DaylightName", "EDT\0"s}, {"Bias", "\x2c\x01\0\0"s}};
+            for (int round = 0; round < kRounds; ++round) {
+                for (const auto& e : expected) {
+                    DWORD type = 0;
+                    std::string data;
+                    if (ReadValue(HKEY_LOCAL_MACHINE, kZoneKey, e.name, type, data) != 0 ||
+                        data != e.data)
+                        ++wrong;
+                }
+            }
+        });
+    for (std::thread& reader : readers) reader.join();
+    stop = true;
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(wrong.load(), 0) << "of " << kReaders * kRounds * 3 << " readings";
 }
 
 TEST(PosixRegistry, HttpOpenCommandIsTheDesktopOpener) {
@@ -456,6 +639,85 @@ TEST(RegistryProcesses, TwoWritersAtOnceLoseNothing) {
         }
     }
     nsvc::test::DeleteKeys(HKEY_CURRENT_USER, {key}, "Software\\nsvc-test");
+}
+
+/// Writers killed at random moments, each in the middle of its stream of changes: the file is
+/// always one whole save, and the temporary files of the killed saves do not pile up, since the
+/// next writer sweeps what an ended one left.
+TEST(RegistryProcesses, KilledWritersLeaveOneTemporaryFileAtMost) {
+    if (OnWindows())
+        GTEST_SKIP() << "on Windows the registry is the system's, with no file of ours";
+    nsvc::test::PrivateRegistry registry;
+    ASSERT_EQ(nsvc::test::SetTextValue(HKEY_CURRENT_USER, "Software\\Kept", "Name", "kept"), 0);
+    std::string folder = registry.File().substr(0, registry.File().rfind('/'));
+    std::string name = registry.File().substr(folder.size() + 1);
+    std::string writer = nsvc::test::HelperProgram("registry_writer");
+    unsigned seed = std::random_device{}();
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> pause(0, 30000);
+    int midSave = 0; // kills that left a temporary file: the sweep had something to do
+
+    for (int kill = 0; kill < 200; ++kill) {
+        SCOPED_TRACE("kill " + std::to_string(kill) + ", seed " + std::to_string(seed));
+        nsvc::test::Child child;
+        ASSERT_TRUE(child.Start(writer, {"Software\\Killed", "v", "1000000"}));
+        std::this_thread::sleep_for(std::chrono::microseconds(pause(random)));
+        child.Kill();
+        int temps = nsvc::test::TempFilesOf(folder, name);
+        midSave += temps > 0 ? 1 : 0;
+        ASSERT_LE(temps, 1);
+        std::string text = nsvc::test::ReadFileBytes(registry.File());
+        nsvc::platform::regfile::Hive hive;
+        nsvc::platform::regfile::Parse(text, hive);
+        ASSERT_EQ(nsvc::platform::regfile::Write(hive), text) << "a save cut short";
+        DWORD type = 0;
+        std::string data;
+        ASSERT_EQ(ReadValue(HKEY_CURRENT_USER, "Software\\Kept", "Name", type, data), 0);
+        EXPECT_EQ(data, "kept\0"s);
+    }
+    std::printf("kills in the middle of a save: %d of 200\n", midSave);
+    EXPECT_GT(midSave, 0) << "no kill landed inside a save, so nothing was swept";
+}
+
+/// A chain of keys made one level per call, as a caller walks down, costs the file its deepest
+/// path once rather than every level's path; removing its leaf leaves the level above.
+TEST(PosixRegistry, ADeepChainIsKeptAsItsDeepestPath) {
+    if (OnWindows()) GTEST_SKIP() << "the registry's file is the POSIX registry's";
+    nsvc::test::PrivateRegistry registry;
+    constexpr int kLevels = 600;
+    HKEY key = nullptr;
+    DWORD disposition = 0;
+    ASSERT_EQ(platform::RegCreateKey(HKEY_CURRENT_USER, "Software\\Deep", 0, nullptr, 0,
+                                     KEY_ALL_ACCESS, nullptr, &key, &disposition),
+              0);
+    ASSERT_EQ(platform::RegSetValue(key, "top", 0, REG_SZ, reinterpret_cast<const BYTE*>("t"), 2),
+              0);
+    std::vector<HKEY> chain{key};
+    for (int level = 0; level < kLevels; ++level) {
+        HKEY next = nullptr;
+        ASSERT_EQ(platform::RegCreateKey(chain.back(), "lvl", 0, nullptr, 0, KEY_ALL_ACCESS,
+                                         nullptr, &next, &disposition),
+                  0)
+            << level;
+        EXPECT_EQ(disposition, static_cast<DWORD>(REG_CREATED_NEW_KEY));
+        chain.push_back(next);
+    }
+    size_t deepest = std::string("HKEY_CURRENT_USER\\Software\\Deep").size() + 4 * kLevels;
+    size_t size = nsvc::test::ReadFileBytes(registry.File()).size();
+    EXPECT_LT(size, 2 * deepest + 1000) << "the deepest path has " << deepest << " characters";
+    // The leaf goes; the level above it, and every value above, stay.
+    ASSERT_EQ(platform::RegDeleteKey(chain[kLevels - 1], "lvl"), 0);
+    HKEY above = nullptr;
+    EXPECT_EQ(platform::RegOpenKey(chain[kLevels - 1], nullptr, 0, KEY_READ, &above), 0);
+    EXPECT_EQ(platform::RegOpenKey(chain[kLevels - 1], "lvl", 0, KEY_READ, &above),
+              ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(platform::RegDeleteKey(chain[kLevels - 2], "lvl"), 0);
+    EXPECT_EQ(platform::RegOpenKey(chain[kLevels - 2], "", 0, KEY_READ, &above), 0);
+    DWORD type = 0;
+    std::string data;
+    EXPECT_EQ(ReadValue(HKEY_CURRENT_USER, "Software\\Deep", "top", type, data), 0);
+    EXPECT_EQ(data, "t\0"s);
+    for (HKEY open : chain) platform::RegCloseKey(open);
 }
 
 } // namespace

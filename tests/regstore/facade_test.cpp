@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "platform/registry.h"
@@ -107,7 +108,7 @@ TEST_F(Facade, ARecordHoldsOneValueWhateverItsName) {
     EXPECT_EQ(fresh.type, static_cast<DWORD>(REG_SZ));
     EXPECT_EQ(fresh.data, "\0"s);
 
-    ASSERT_EQ(m_store->SetValue(key, "text", 0, REG_SZ, reinterpret_cast<const BYTE*>("hello"), 0),
+    ASSERT_EQ(m_store->SetValue(key, "text", 0, REG_SZ, reinterpret_cast<const BYTE*>("hello"), 6),
               0);
     Answer text = Query(*m_store, key, "other name");
     EXPECT_EQ(text.type, static_cast<DWORD>(REG_SZ));
@@ -126,6 +127,38 @@ TEST_F(Facade, ARecordHoldsOneValueWhateverItsName) {
     Answer empty = Query(*m_store, key);
     EXPECT_EQ(empty.type, static_cast<DWORD>(REG_SZ));
     EXPECT_EQ(empty.data, "\0"s);
+}
+
+TEST_F(Facade, ATextValueIsReadWithinItsLength) {
+    // Each text comes in a heap block exactly as long as the length passed, so a reading past
+    // it is an overflow the address sanitizer reports.
+    struct {
+        const char* what;
+        std::string bytes;
+        const char* stored;
+    } cases[] = {
+        {"no zero: the text is every byte", "unterminated", "unterminated"},
+        {"a zero inside ends the text", "cut\0after"s, "cut"},
+        {"the zero at the end", "whole\0"s, "whole"},
+        {"length 0: the empty text", "", ""},
+        {"a zero first", "\0rest"s, ""},
+    };
+    HKEY key = Create("Software\\Texts");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<BYTE[]> block(new BYTE[c.bytes.size()]);
+        std::memcpy(block.get(), c.bytes.data(), c.bytes.size());
+        ASSERT_EQ(
+            m_store->SetValue(key, "t", 0, REG_SZ, block.get(), static_cast<DWORD>(c.bytes.size())),
+            0);
+        Answer answer = Query(*m_store, key);
+        EXPECT_EQ(answer.type, static_cast<DWORD>(REG_SZ));
+        EXPECT_EQ(answer.data, std::string(c.stored) + '\0');
+        auto other = Reopen();
+        other->Load();
+        ASSERT_EQ(other->GetRecordCount(), 1);
+        EXPECT_STREQ(other->GetRecord(0)->m_textData.Text(), c.stored) << "as the file holds it";
+    }
 }
 
 TEST_F(Facade, OtherTypesOnlyRenameRestampAndSave) {

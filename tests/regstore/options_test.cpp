@@ -239,6 +239,19 @@ TEST_F(StartUp, TheStoreInUseTakesTheCallsAndLeavesTheRegistryAlone) {
     nsvc::test::DeleteKeys(HKEY_CURRENT_USER, {path}, "Software\\nsvc-test");
 }
 
+TEST_F(StartUp, TheCInterfaceReadsATextValueWithinItsLength) {
+    // The child's blocks are exactly as long as the lengths it passes: a reading past them is an
+    // overflow the address sanitizer reports in the child, which then fails.
+    Prepare(true, {{"RDBUse", "1"}});
+    std::string path = "Software\\CapiText";
+    EXPECT_EQ(Run({"capiset", path}, "Other"), "nozero=unterminated inside=cut");
+    CQMTRegDB reader(m_store.c_str(), 1, 0);
+    reader.Load();
+    const CQMTRegDBVal* record = reader.FindKey(HKEY_CURRENT_USER, path.c_str());
+    ASSERT_NE(record, nullptr);
+    EXPECT_STREQ(record->m_textData.Text(), "cut");
+}
+
 TEST_F(StartUp, NsvcRegWorksThroughTheStoreAndDumpsIt) {
     Prepare(true, {{"RDBUse", "1"}});
     EnvChanges env = {"NATIVESVC_STORE_FILE=" + m_store};
@@ -283,6 +296,12 @@ TEST_F(StartUp, NsvcRegWorksThroughTheStoreAndDumpsIt) {
     EXPECT_NE(out.find("record 2 runs past the end"), std::string::npos) << out;
     EXPECT_EQ(nsvc::test::ReadFileBytes(cut), bytes.substr(0, bytes.size() - 3))
         << "dump only reads";
+    // A count that says fewer records than the file holds is damage too.
+    ASSERT_TRUE(nsvc::test::WriteFileBytes(
+        cut, nsvc::test::WithWord(bytes, 312, storeformat::kCountOffset + 1)));
+    EXPECT_EQ(RunJoined("nsvc", {"reg", "dump", cut}, env, &out), 1);
+    EXPECT_NE(out.find("Data=hello"), std::string::npos) << out;
+    EXPECT_NE(out.find("bytes follow the last announced record (1)"), std::string::npos) << out;
 }
 
 } // namespace

@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
 
 #include "platform/atomicwrite.h"
 #include "platform/errors.h"
+#include "support/child_process.h"
 #include "support/faultycalls.h"
 #include "support/platform_info.h"
 #include "support/store_fixture.h"
@@ -52,11 +54,16 @@ class SaveFailure : public nsvc::test::StoreTest {
         ASSERT_EQ(other->GetRecordCount(), 3);
         EXPECT_STREQ(other->GetRecord(1)->m_textData.Text(), middle);
         int files = 0;
-        for (const auto& entry : std::filesystem::directory_iterator(Dir() + "/store")) {
-            (void)entry;
-            ++files;
-        }
+        // The writers' lock file stays beside the store, as it does after every save.
+        for (const auto& entry : std::filesystem::directory_iterator(Dir() + "/store"))
+            files += entry.path().filename() != "RDB.dat.lock";
         EXPECT_EQ(files, 1) << "the temporary file is removed";
+    }
+
+    /// How many calls of the table a reading of the store file makes: SetValue reads the file
+    /// (another process may have changed it) before its save.
+    int ReadCalls() {
+        return nsvc::test::CountCalls([&] { m_store->Load(); });
     }
 
     std::string m_good;
@@ -71,13 +78,15 @@ TEST_F(SaveFailure, EveryFileCallOfASaveMayFailAndNothingIsLost) {
     }
     m_good = StoreBytes();
     ASSERT_EQ(calls, 6) << "open, the header, the records, flush, close, rename";
+    const int reads = ReadCalls();
     for (int k = 1; k <= calls; ++k) {
         SCOPED_TRACE("failing call " + std::to_string(k));
         std::string changed = "changed " + std::to_string(k);
         HKEY key = Middle();
-        FailingCalls failing(k);
-        LONG rc = m_store->SetValue(key, "n", 0, REG_SZ,
-                                    reinterpret_cast<const BYTE*>(changed.c_str()), 0);
+        FailingCalls failing(reads + k);
+        LONG rc =
+            m_store->SetValue(key, "n", 0, REG_SZ, reinterpret_cast<const BYTE*>(changed.c_str()),
+                              static_cast<DWORD>(changed.size() + 1));
         ASSERT_TRUE(FailingCalls::Failed());
         EXPECT_EQ(rc, nsvc::test::FaultCode(FailingCalls::FailedCall()));
         EXPECT_EQ(std::string(m_store->Message()).substr(0, 14), "DBReg: Cannot ");
@@ -117,8 +126,8 @@ TEST_F(SaveFailure, EveryFileCallOfASaveMayFailAndNothingIsLost) {
         ExpectOldStoreOnDisk();
     }
     HKEY key = Middle();
-    FailingCalls past(calls + 1);
-    ASSERT_EQ(m_store->SetValue(key, "n", 0, REG_SZ, reinterpret_cast<const BYTE*>("last"), 0), 0);
+    FailingCalls past(reads + calls + 1);
+    ASSERT_EQ(m_store->SetValue(key, "n", 0, REG_SZ, reinterpret_cast<const BYTE*>("last"), 5), 0);
     auto other = Reopen();
     other->Load();
     EXPECT_STREQ(other->GetRecord(1)->m_textData.Text(), "last");
@@ -141,22 +150,24 @@ std::string StepOf(nsvc::test::Call call) {
 
 TEST_F(SaveFailure, EveryRealCallOfASaveFailsAsWhatItIs) {
     using nsvc::test::FaultyCalls;
+    const int reads = ReadCalls(); // before the handle: a load makes it stale
     HKEY key = Middle();
     int calls = nsvc::test::CountCalls([&] {
-        m_store->SetValue(key, "n", 0, REG_SZ, reinterpret_cast<const BYTE*>("counted"), 0);
+        m_store->SetValue(key, "n", 0, REG_SZ, reinterpret_cast<const BYTE*>("counted"), 8);
     });
-    // Create, two writes (header, records), sync, close, rename; on POSIX the folder's open,
-    // sync and close follow.
-    ASSERT_GE(calls, 6);
+    // The reading of the file, then create, two writes (header, records), sync, close, rename;
+    // on POSIX the folder's open, sync and close follow.
+    ASSERT_GE(calls - reads, 6);
     std::string previous = "counted";
     int afterRename = 0;
-    for (int k = 1; k <= calls; ++k) {
+    for (int k = reads + 1; k <= calls; ++k) {
         SCOPED_TRACE("failing call " + std::to_string(k));
         m_good = StoreBytes();
         std::string changed = "changed " + std::to_string(k);
         FaultyCalls failing(k);
-        LONG rc = m_store->SetValue(key, "n", 0, REG_SZ,
-                                    reinterpret_cast<const BYTE*>(changed.c_str()), 0);
+        LONG rc =
+            m_store->SetValue(key, "n", 0, REG_SZ, reinterpret_cast<const BYTE*>(changed.c_str()),
+                              static_cast<DWORD>(changed.size() + 1));
         ASSERT_TRUE(failing.Failed());
         std::string reason = nsvc::platform::ErrorText(nsvc::test::FaultCode(failing.FailedCall()));
         if (failing.FailedAfterRename()) {
@@ -197,6 +208,7 @@ TEST_F(SaveFailure, ATemporaryFileThatCannotBeRemovedHidesNotTheFailure) {
     for (const auto& entry : std::filesystem::directory_iterator(Dir() + "/store")) {
         unsigned long pid = 0;
         std::string name = entry.path().filename().string();
+        if (name == "RDB.dat.lock") continue; // the writers' lock file
         files += 1;
         if (name != "RDB.dat") {
             EXPECT_TRUE(nsvc::platform::IsTempFileOf(name, "RDB.dat", pid)) << name;
@@ -243,6 +255,7 @@ TEST_F(SaveFailure, EveryRealCallOfALoadFailsWithoutLosingTheFile) {
 }
 
 TEST_F(SaveFailure, AFullDiskIsReportedWithItsReason) {
+    const int reads = ReadCalls();
     int calls = 0;
     {
         FailingCalls counting(0);
@@ -258,9 +271,101 @@ TEST_F(SaveFailure, AFullDiskIsReportedWithItsReason) {
     ExpectOldStoreOnDisk();
     EXPECT_GT(calls, 3);
     HKEY key = Middle();
-    FailingCalls fullAgain(3);
-    EXPECT_EQ(m_store->SetValue(key, "n", 0, REG_SZ, reinterpret_cast<const BYTE*>("lost"), 0),
+    FailingCalls fullAgain(reads + 3);
+    EXPECT_EQ(m_store->SetValue(key, "n", 0, REG_SZ, reinterpret_cast<const BYTE*>("lost"), 5),
               ERROR_DISK_FULL);
+}
+
+TEST_F(SaveFailure, ASuccessfulSaveClearsTheMessageOfAFailedOne) {
+    const int reads = ReadCalls();
+    HKEY key = Middle();
+    {
+        FailingCalls failing(reads + 1); // the save's open
+        ASSERT_NE(m_store->SetValue(key, "n", 0, REG_SZ, reinterpret_cast<const BYTE*>("x"), 2), 0);
+    }
+    CTxt copy;
+    m_store->CopyMessage(copy);
+    EXPECT_EQ(std::string(copy.Text()).substr(0, 20), "DBReg: Cannot open '");
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(m_store->SetValue(key, "n", 0, REG_SZ, reinterpret_cast<const BYTE*>("y"), 2), 0);
+        m_store->CopyMessage(copy);
+        EXPECT_STREQ(copy.Text(), "") << "a save that went through leaves no old reason";
+        EXPECT_STREQ(m_store->Message(), "");
+    }
+}
+
+/// A folder on a small file system: a tmpfs mounted for the test where the test may mount one
+/// (as root on POSIX), or a fresh folder in NSVC_SMALL_DISK (a small file system mounted
+/// beforehand: the only way under Wine, whose processes cannot mount).
+class SmallDisk {
+  public:
+    explicit SmallDisk(const std::string& scratch) {
+        const char* given = std::getenv("NSVC_SMALL_DISK");
+        if (given != nullptr && *given != '\0') {
+            m_folder = std::string(given) + "/nsvc-full-disk-test";
+            std::filesystem::remove_all(m_folder);
+            m_ready = std::filesystem::create_directory(m_folder);
+            m_why = "NSVC_SMALL_DISK has no room for a folder";
+            return;
+        }
+        if (nsvc::test::OnWindows()) {
+            m_why = "a Windows process cannot mount a small file system; set NSVC_SMALL_DISK";
+            return;
+        }
+        m_folder = scratch;
+        std::filesystem::create_directories(m_folder);
+        nsvc::test::ChildResult mount = nsvc::test::RunChild(
+            "/bin/mount", {"-t", "tmpfs", "-o", "size=256k", "nsvc-small-disk", m_folder});
+        m_ready = m_mounted = mount.exitCode == 0;
+        m_why = mount.started ? "mount -t tmpfs: " + mount.err : "mount cannot be started";
+    }
+    ~SmallDisk() {
+        if (m_mounted)
+            nsvc::test::RunChild("/bin/umount", {"-l", m_folder});
+        else if (m_ready)
+            std::filesystem::remove_all(m_folder);
+    }
+    bool Ready() const { return m_ready; }
+    const std::string& Folder() const { return m_folder; }
+    const std::string& Why() const { return m_why; }
+
+  private:
+    std::string m_folder, m_why;
+    bool m_ready = false, m_mounted = false;
+};
+
+TEST_F(SaveFailure, ASaveThatDoesNotFitOnTheDiskFailsAndKeepsTheOldFile) {
+    SmallDisk disk(File("small"));
+    if (!disk.Ready()) GTEST_SKIP() << "no small file system here: " << disk.Why();
+    const std::string& folder = disk.Folder();
+    std::string path = folder + "/RDB.dat";
+    CQMTRegDB store(path.c_str(), 1, 0);
+    std::string value(20000, 'v');
+    HKEY key = nullptr;
+    LONG rc = 0;
+    std::string before;
+    int keys = 0;
+    // Keys of 20 KB each are added until a save finds no room (a save needs room for the old
+    // file and the new one at once).
+    for (; keys < 1000 && rc == 0; ++keys) {
+        before = nsvc::test::ReadFileBytes(path);
+        std::string name = "Software\\Big" + std::to_string(keys);
+        rc = store.CreateKey(HKEY_LOCAL_MACHINE, name.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                             nullptr, &key, nullptr);
+        if (rc == 0) {
+            before = nsvc::test::ReadFileBytes(path);
+            rc = store.SetValue(key, "v", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                                static_cast<DWORD>(value.size() + 1));
+        }
+    }
+    ASSERT_EQ(rc, ERROR_DISK_FULL) << "after " << keys << " keys: " << store.Message();
+    EXPECT_EQ(std::string(store.Message()), "DBReg: Cannot write '" + path + "' (" +
+                                                nsvc::platform::ErrorText(ERROR_DISK_FULL) + ")");
+    EXPECT_EQ(nsvc::test::ReadFileBytes(path), before) << "the old file stays whole";
+    EXPECT_EQ(nsvc::test::TempFilesOf(folder, "RDB.dat"), 0) << "no temporary file is left";
+    CQMTRegDB reader(path.c_str(), 1, 0);
+    EXPECT_EQ(reader.Load(), static_cast<int>(before.size())) << reader.Message();
 }
 
 TEST_F(SaveFailure, AFolderThatCannotHoldFilesIsReportedAsCannotOpen) {

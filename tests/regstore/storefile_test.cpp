@@ -3,15 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <thread>
 
 #include "platform/files.h"
 #include "platform/process.h"
 #include <nativesvc/regdb.h>
 #include "regstore/storeimage.h"
 #include "support/child_process.h"
+#include "support/faultycalls.h"
 #include "support/platform_info.h"
 #include "support/store_fixture.h"
 
@@ -185,13 +190,22 @@ TEST_F(StoreFile, AnEmptyFileBecomesAFreshStore) {
     EXPECT_FALSE(nsvc::test::Exists(m_path + ".bad"));
 }
 
-TEST_F(StoreFile, AReadOnlyStoreFileIsStillReplaced) {
+TEST_F(StoreFile, AReadOnlyStoreFileIsStillReplacedAndStaysReadOnly) {
+    namespace fs = std::filesystem;
+    auto writable = [&] {
+        return (fs::status(m_path).permissions() & fs::perms::owner_write) != fs::perms::none;
+    };
     Put(*m_store, "Software\\One", "n", "1");
     ASSERT_EQ(nsvc::platform::SetFileReadOnly(m_path.c_str()), 0);
+    ASSERT_FALSE(writable());
     Put(*m_store, "Software\\Two", "n", "2");
     auto other = Reopen();
     other->Load();
     EXPECT_EQ(other->GetRecordCount(), 2);
+    EXPECT_FALSE(writable()) << "the save keeps the file's read-only mark";
+    ASSERT_EQ(nsvc::platform::SetFileNormal(m_path.c_str()), 0);
+    Put(*m_store, "Software\\Three", "n", "3");
+    EXPECT_TRUE(writable()) << "and a writable file stays writable";
 }
 
 TEST_F(StoreFile, SavesWithoutFreshKeepTheHeaderButWord312) {
@@ -385,16 +399,179 @@ TEST_F(StoreFile, ADamagedFileIsNeverDestroyed) {
     EXPECT_EQ(StoreBytes(), damaged) << "the damaged file is untouched";
 }
 
-TEST_F(StoreFile, TemporaryFilesOfEndedSavesAreRemovedAndOthersKept) {
+TEST_F(StoreFile, LeftTemporaryFilesAreRemovedWhateverTheirProcessAndOthersKept) {
+    // Under the writers' lock no save of this file is running, so every temporary file of its
+    // saves is a leftover: also one named after this process (under Wine every process has the
+    // same id) or after a process that still runs.
     const std::string self = std::to_string(nsvc::platform::CurrentProcessId());
-    const std::string ended = m_path + ".~4000000001-7.tmp";   // no such process
-    const std::string ours = m_path + ".~" + self + "-99.tmp"; // this process may be saving
-    const std::string other = m_path + ".backup";              // not a save's file
-    for (const std::string& file : {ended, ours, other}) ASSERT_TRUE(WriteFileBytes(file, "left"));
-    Put(*m_store, "Software\\One", "n", "1");
+    const std::string ended = m_path + ".~4000000001-7.tmp";
+    const std::string ours = m_path + ".~" + self + "-99.tmp";
+    const std::string other = m_path + ".backup";                 // not a save's file
+    const std::string another = File("store/Other.dat.~1-1.tmp"); // another file's save
+    for (const std::string& file : {ended, ours, other, another})
+        ASSERT_TRUE(WriteFileBytes(file, "left"));
+    Reopen()->Load();
     EXPECT_FALSE(nsvc::test::Exists(ended));
-    EXPECT_TRUE(nsvc::test::Exists(ours));
+    EXPECT_FALSE(nsvc::test::Exists(ours));
     EXPECT_TRUE(nsvc::test::Exists(other));
+    EXPECT_TRUE(nsvc::test::Exists(another));
+}
+
+namespace {
+
+/// Holds the first flush of a file that the library's writers make until released, so that a
+/// save is caught with its temporary file written and not yet renamed.
+class HeldFlush {
+  public:
+    HeldFlush() {
+        s_held = false;
+        s_release = false;
+        nsvc::platform::Sys().sync = [](nsvc::platform::FileHandle file) {
+            if (!s_held.exchange(true)) {
+                for (int i = 0; i < 10000 && !s_release; ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            return nsvc::platform::RealSystemCalls().sync(file);
+        };
+    }
+    ~HeldFlush() { nsvc::platform::Sys() = nsvc::platform::RealSystemCalls(); }
+    bool Held() const { return s_held; }
+    void Release() { s_release = true; }
+
+  private:
+    static inline std::atomic<bool> s_held{false}, s_release{false};
+};
+
+} // namespace
+
+TEST_F(StoreFile, ASweepNeverRemovesTheTemporaryFileOfALiveSave) {
+    Put(*m_store, "Software\\\\First", "n", "1");
+    HKEY key = nullptr;
+    ASSERT_EQ(m_store->OpenKey(HKEY_LOCAL_MACHINE, "Software\\\\First", 0, KEY_ALL_ACCESS, &key),
+              0);
+    HeldFlush flush;
+    LONG saved = -1;
+    std::thread writer([&] {
+        saved = m_store->SetValue(key, "n", 0, REG_SZ, reinterpret_cast<const BYTE*>("2"), 2);
+    });
+    for (int i = 0; i < 10000 && !flush.Held(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(flush.Held());
+    // Another store object of this process starts while the save is between write and rename:
+    // its first step sweeps, but only once it has the lock, that is after the save.
+    auto other = Reopen();
+    int loaded = 0;
+    std::thread reader([&] { loaded = other->Load(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(nsvc::test::TempFilesOf(Dir() + "/store", "RDB.dat"), 1) << "the live save's file";
+    flush.Release();
+    writer.join();
+    reader.join();
+    EXPECT_EQ(saved, 0) << m_store->Message();
+    EXPECT_EQ(loaded, static_cast<int>(StoreBytes().size())) << other->Message();
+    ASSERT_EQ(other->GetRecordCount(), 1);
+    EXPECT_STREQ(other->GetRecord(0)->m_textData.Text(), "2");
+}
+
+TEST_F(StoreFile, ASetMadeAfterAnotherWriterSavedKeepsTheOtherChange) {
+    Put(*m_store, "Software\\Mine", "n", "old");
+    Put(*m_store, "Software\\Theirs", "n", "old");
+    HKEY mine = nullptr;
+    ASSERT_EQ(m_store->OpenKey(HKEY_LOCAL_MACHINE, "Software\\Mine", 0, KEY_ALL_ACCESS, &mine), 0);
+    auto other = Reopen(); // as another process would
+    HKEY theirs = Put(*other, "Software\\Theirs", "n", "theirs");
+    auto set = [&](HKEY key, const char* text) {
+        return m_store->SetValue(key, "n", 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
+                                 static_cast<DWORD>(std::strlen(text) + 1));
+    };
+    ASSERT_EQ(set(mine, "mine"), 0);
+    auto reader = Reopen();
+    reader->Load();
+    EXPECT_STREQ(reader->FindKey(HKEY_LOCAL_MACHINE, "Software\\Theirs")->m_textData.Text(),
+                 "theirs")
+        << "the other writer's change survives";
+    EXPECT_STREQ(reader->FindKey(HKEY_LOCAL_MACHINE, "Software\\Mine")->m_textData.Text(), "mine");
+    ASSERT_EQ(other->SetValue(theirs, "n", 0, REG_SZ, reinterpret_cast<const BYTE*>("again"), 6),
+              0);
+    EXPECT_EQ(set(mine, "mine again"), 0) << "the handle still names its key";
+    // The key deleted by the other writer: the set does not bring it back.
+    ASSERT_EQ(other->DeleteKey(HKEY_LOCAL_MACHINE, "Software\\Mine"), 0);
+    EXPECT_EQ(set(mine, "lost"), ERROR_KEY_DELETED);
+    reader->Load();
+    EXPECT_EQ(reader->FindKey(HKEY_LOCAL_MACHINE, "Software\\Mine"), nullptr);
+    EXPECT_STREQ(reader->FindKey(HKEY_LOCAL_MACHINE, "Software\\Theirs")->m_textData.Text(),
+                 "again");
+}
+
+TEST_F(StoreFile, AStoreWhoseLockCannotBeMadeIsReadButNotChanged) {
+    // As in a folder this user may only read: the lock file cannot be opened (here a folder is
+    // in its place), so no writer of ours can save; reading goes on, changes are refused.
+    Put(*m_store, "Software\\Kept", "n", "v");
+    const std::string good = StoreBytes();
+    std::filesystem::remove(m_path + ".lock");
+    ASSERT_EQ(nsvc::platform::CreateFolder((m_path + ".lock").c_str()), 0);
+    auto reader = Reopen();
+    HKEY key = nullptr;
+    ASSERT_EQ(reader->OpenKey(HKEY_LOCAL_MACHINE, "Software\\Kept", 0, KEY_READ, &key), 0);
+    ASSERT_NE(reader->FindHandle(key), nullptr);
+    EXPECT_STREQ(reader->FindHandle(key)->m_textData.Text(), "v");
+    EXPECT_NE(reader->SetValue(key, "n", 0, REG_SZ, reinterpret_cast<const BYTE*>("w"), 2), 0);
+    DWORD disposition = 0;
+    EXPECT_NE(reader->CreateKey(HKEY_LOCAL_MACHINE, "Software\\New", 0, nullptr, 0, KEY_ALL_ACCESS,
+                                nullptr, &key, &disposition),
+              0);
+    EXPECT_EQ(key, nullptr);
+    EXPECT_EQ(std::string(reader->Message()).substr(0, 20), "DBReg: Cannot open '");
+    // A damaged file is not moved without the lock either.
+    const std::string damaged = WithWord(good, 18, 0);
+    ASSERT_TRUE(WriteFileBytes(m_path, damaged));
+    EXPECT_EQ(reader->Load(), -1);
+    EXPECT_EQ(StoreBytes(), damaged);
+    EXPECT_FALSE(nsvc::test::Exists(m_path + ".bad"));
+}
+
+/// Word 312 must agree with the records there: a count that says fewer leaves bytes after the
+/// last announced record, one that says more runs past the end. Either is damage, kept aside.
+TEST_F(StoreFile, ACountWordThatDisagreesWithTheRecordsIsDamage) {
+    for (const char* path : {"Software\\\\A", "Software\\\\B", "Software\\\\C"})
+        Put(*m_store, path, "n", "v");
+    const std::string good = StoreBytes();
+    const uint32_t count = HeaderWord(good, 312);
+    for (int bit = 0; bit < 32; ++bit) {
+        SCOPED_TRACE("bit " + std::to_string(bit));
+        std::string flipped = WithWord(good, 312, count ^ (1u << bit));
+        ASSERT_TRUE(WriteFileBytes(m_path, flipped));
+        EXPECT_EQ(m_store->Load(), 0);
+        EXPECT_EQ(m_store->GetRecordCount(), 0);
+        EXPECT_STREQ(m_store->Message(), ("RegDB: " + m_path + " corrupted2").c_str());
+        EXPECT_EQ(ReadFileBytes(m_path + ".bad"), flipped) << "kept aside whole";
+        EXPECT_EQ(StoreBytes().size(), 2400u);
+    }
+}
+
+TEST_F(StoreFile, AFolderInPlaceOfTheStoreFileIsLeftAloneAndChangesAreRefused) {
+    ASSERT_EQ(nsvc::platform::CreateFolder(m_path.c_str()), 0);
+    ASSERT_TRUE(WriteFileBytes(m_path + "/inside", "not the store's"));
+    HKEY key = reinterpret_cast<HKEY>(1);
+    EXPECT_EQ(m_store->OpenKey(HKEY_LOCAL_MACHINE, "Software\\\\A", 0, KEY_READ, &key),
+              ERROR_PATH_NOT_FOUND);
+    EXPECT_EQ(key, nullptr);
+    EXPECT_EQ(std::string(m_store->Message()),
+              "RegDB: " + m_path + " is a folder, not a store file: left in place");
+    DWORD disposition = 0;
+    EXPECT_EQ(m_store->CreateKey(HKEY_LOCAL_MACHINE, "Software\\\\A", 0, nullptr, 0, KEY_ALL_ACCESS,
+                                 nullptr, &key, &disposition),
+              ERROR_ACCESS_DENIED);
+    EXPECT_EQ(key, nullptr);
+    EXPECT_EQ(std::string(m_store->Message()),
+              "DBReg: Cannot replace '" + m_path + "' (Permission denied)");
+    EXPECT_TRUE(nsvc::platform::IsFolder(m_path.c_str()));
+    EXPECT_EQ(ReadFileBytes(m_path + "/inside"), "not the store's");
+    EXPECT_FALSE(nsvc::test::Exists(m_path + ".bad")) << "a folder is not moved";
+    // Once the folder is gone, the store works again.
+    std::filesystem::remove_all(m_path);
+    Put(*m_store, "Software\\\\A", "n", "v");
+    EXPECT_EQ(Reopen()->Load(), static_cast<int>(StoreBytes().size()));
 }
 
 namespace {

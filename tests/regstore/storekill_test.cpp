@@ -1,9 +1,12 @@
-// Reliability of the store file: a child saves in a tight loop and is killed (SIGKILL) at a
-// random moment of its saving, again and again; after every kill the file must load whole, with
-// every value whose save the child had finished.
+// Reliability of the store file: a child saves in a tight loop and is killed (SIGKILL,
+// TerminateProcess) at a random moment of its saving, again and again; after every kill the file
+// must load whole, with every value whose save the child had finished, and at most the killed
+// save's temporary file may lie beside it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <random>
 #include <set>
@@ -12,6 +15,7 @@
 #include <thread>
 
 #include <nativesvc/regdb.h>
+#include "platform/atomicwrite.h"
 #include "support/child_process.h"
 #include "support/platform_info.h"
 #include "support/tempdir.h"
@@ -37,19 +41,53 @@ void CollectSaved(const std::string& output, std::set<int>& saved) {
         if (word == "saved" && lines >> index) saved.insert(index);
 }
 
+/// \p prefix and \p n ("K12"). (Not "K" + std::to_string(n): GCC 12 at -O3, MinGW's too,
+/// warns falsely of an overlapping copy inside the string headers.)
+std::string Numbered(const char* prefix, int n) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%s%d", prefix, n);
+    return text;
+}
+
+/// The temporary files of saves of \p name lying in \p folder.
+int TempsLeft(const std::string& folder, const std::string& name) {
+    int left = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        unsigned long pid = 0;
+        left += nsvc::platform::IsTempFileOf(entry.path().filename().string(), name, pid);
+    }
+    return left;
+}
+
 TEST(StoreKill, AKilledSaveNeverCostsAFinishedOne) {
-    if (nsvc::test::OnWindows())
-        GTEST_SKIP() << "kills at random points are sent with SIGKILL, which only POSIX has";
+    // 200 kills on POSIX; under Wine, where a process takes far longer to start, as many as fit
+    // in about 30 seconds.
+    const bool windows = nsvc::test::OnWindows();
+    const auto budget = std::chrono::seconds(windows ? 30 : 600);
+    const auto started = std::chrono::steady_clock::now();
     nsvc::test::TempDir dir;
     std::string path = dir.File("RDB.dat");
     unsigned seed =
         static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count());
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
-    std::uniform_int_distribution<int> delayMicros(0, 8000);
     std::set<int> saved;
-    int kills = 0;
+    // The kills must land while saves run: the delays span a few of the child's rounds as this
+    // machine makes them now (a loaded disk takes far longer to flush).
+    auto calibrating = std::chrono::steady_clock::now();
+    nsvc::test::ChildResult first =
+        nsvc::test::RunChild(nsvc::test::HelperProgram("regstore_child"), {"saveloop", path, "20"});
+    ASSERT_EQ(first.exitCode, 0) << first.out;
+    CollectSaved(first.out, saved);
+    auto pace = std::chrono::duration_cast<std::chrono::microseconds>(
+                    std::chrono::steady_clock::now() - calibrating) /
+                20;
+    int longest = std::max(windows ? 40000 : 8000, static_cast<int>(3 * pace.count()));
+    std::uniform_int_distribution<int> delayMicros(0, longest);
+    const size_t calibrated = saved.size();
+    int kills = 0, mostTemps = 0;
     for (int round = 0; kills < 200 && round < 400; ++round) {
+        if (std::chrono::steady_clock::now() - started > budget) break;
         nsvc::test::Child child;
         ASSERT_TRUE(child.Start(nsvc::test::HelperProgram("regstore_child"),
                                 {"saveloop", path, "100000"}, {}, nsvc::test::ErrStream::WithOut));
@@ -58,6 +96,11 @@ TEST(StoreKill, AKilledSaveNeverCostsAFinishedOne) {
         child.Kill();
         ++kills;
         CollectSaved(child.Output(), saved);
+        // The child swept the leftovers of those before it when it first took the lock: only
+        // its own save can have been cut short.
+        int temps = TempsLeft(dir.Path(), "RDB.dat");
+        mostTemps = std::max(mostTemps, temps);
+        ASSERT_LE(temps, 1) << "kill " << kills << ": temporary files of killed saves pile up";
 
         CQMTRegDB store(path.c_str(), 1, 0);
         int loaded = store.Load();
@@ -65,20 +108,22 @@ TEST(StoreKill, AKilledSaveNeverCostsAFinishedOne) {
         if (saved.empty() && loaded == 1) continue; // killed before its first save
         ASSERT_GE(loaded, 2400) << "kill " << kills << ": " << store.Message();
         for (int index : saved) {
-            std::string key = "K" + std::to_string(index);
+            std::string key = Numbered("K", index);
             const CQMTRegDBVal* record = store.FindKey(HKEY_LOCAL_MACHINE, key.c_str());
             ASSERT_NE(record, nullptr) << "kill " << kills << " lost " << key;
-            ASSERT_STREQ(record->m_textData.Text(), ("v" + std::to_string(index)).c_str())
+            ASSERT_STREQ(record->m_textData.Text(), Numbered("v", index).c_str())
                 << "kill " << kills;
         }
     }
-    EXPECT_EQ(kills, 200);
-    EXPECT_GT(saved.size(), 10u) << "the kills must land while saves are running";
-    // Each save removes the temporary files that killed saves left: a few remain at most.
-    int left = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
-        left += entry.path().extension() == ".tmp";
-    EXPECT_LE(left, 2) << "temporary files of killed saves pile up";
+    std::printf(
+        "%d kills (delays up to %d us), %zu saves finished, at most %d temporary file(s) "
+        "left\n",
+        kills, longest, saved.size() - calibrated, mostTemps);
+    if (windows)
+        EXPECT_GE(kills, 10);
+    else
+        EXPECT_EQ(kills, 200);
+    EXPECT_GT(saved.size(), calibrated + 10) << "the kills must land while saves are running";
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "support/launchchild.h"
 
 #include <chrono>
+#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -56,13 +57,30 @@ static std::string StartLineAsSeen(const std::string& line) {
 #endif
 }
 
+// An argument as the child wrote it on one line: "\\", "\n" and "\r" stand for a backslash,
+// a line break and a carriage return.
+static std::string Unescaped(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\' || i + 1 == text.size()) {
+            out += text[i];
+            continue;
+        }
+        char next = text[++i];
+        out += next == 'n' ? '\n' : next == 'r' ? '\r' : next;
+    }
+    return out;
+}
+
 static void ParseMarker(const std::string& content, ChildMarker& out) {
     out = ChildMarker{};
     std::istringstream lines(content);
     std::string line;
     while (std::getline(lines, line)) {
-        if (line.rfind("arg=", 0) == 0)
-            out.args.push_back(line.substr(4));
+        if (line.rfind("program=", 0) == 0)
+            out.program = Unescaped(line.substr(8));
+        else if (line.rfind("arg=", 0) == 0)
+            out.args.push_back(Unescaped(line.substr(4)));
         else if (line.rfind("inherited=", 0) == 0)
             out.inherited = std::atoi(line.c_str() + 10);
         else if (line == "released=no")
@@ -97,6 +115,50 @@ std::string ExpectedStartLine(unsigned startFlags, unsigned showWindow, bool det
     (void)showWindow;
     return detached ? "session=own" : "session=caller";
 #endif
+}
+
+const std::vector<HostileName>& HostileNames() {
+    static const std::vector<HostileName> names = {
+        {"command substitution", "x$(touch PWNED).txt", true},
+        {"backticks", "x`touch PWNED`.txt", true},
+        {"double quotes", "x\"; touch PWNED; \".txt", false},
+        {"single quotes", "x'; touch PWNED; '.txt", true},
+        {"semicolons", "x;mkdir INJECTED;.txt", true},
+        {"ampersands", "a&mkdir INJECTED&.txt", true},
+        {"pipe", "x|touch PWNED.txt", false},
+        {"redirection", "x>PWNED<y.txt", false},
+        {"carets and parentheses", "x^^y) & (mkdir INJECTED) (.txt", true},
+        {"percent variable", "p%NSVC_HOSTILE%q.txt", true},
+        {"percent variable alone", "%NSVC_HOSTILE%", true},
+        {"exclamation variable", "x!NSVC_HOSTILE!y!.txt", true},
+        {"line breaks", "x\ntouch PWNED\n.txt", false},
+        {"blanks, commas, equals", "  a b,c=d@e~1 $HOME 'q'", true},
+        {"quote after backslashes", "x\\\\\"&mkdir INJECTED&\\\"y", false},
+    };
+    return names;
+}
+
+struct HostileScene::Impl {
+    TempDir folder;
+    std::filesystem::path before = std::filesystem::current_path();
+    ScopedEnv variable{{Concat({kHostileVariable, "=\"&mkdir INJECTED&touch PWNED&\""})}};
+};
+
+HostileScene::HostileScene() : m_impl(new Impl) {
+    std::filesystem::current_path(m_impl->folder.Path());
+}
+
+HostileScene::~HostileScene() {
+    std::filesystem::current_path(m_impl->before);
+    delete m_impl;
+}
+
+std::vector<std::string> HostileScene::Leftovers() const {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(m_impl->folder.Path(), ec))
+        names.push_back(entry.path().filename().string());
+    return names;
 }
 
 static std::vector<CaughtBox> g_boxes;

@@ -28,6 +28,7 @@ std::string LaunchChildCommand(const std::string& marker);
 
 /// What a launch child wrote into its marker file.
 struct ChildMarker {
+    std::string program;           ///< the program name it was given (its argv[0])
     std::vector<std::string> args; ///< its arguments after the program name
     /// What the platform told it about the start: "startup=0x%x %u" (flags, window state) on
     /// Windows; on POSIX "session=own" or "session=caller" (in this process's session).
@@ -43,6 +44,38 @@ bool ReadChildMarker(const std::string& path, ChildMarker& out, int timeoutMs = 
 /// The start line a launch child writes for the given start-up flags, window state and
 /// detachment: "startup=0x%x %u" on Windows, "session=own" or "session=caller" on POSIX.
 std::string ExpectedStartLine(unsigned startFlags, unsigned showWindow, bool detached);
+
+/// A document name or target made to break out of a command line: were a shell or the command
+/// interpreter to parse it, it would create "PWNED" or "INJECTED" in the current folder.
+struct HostileName {
+    const char* label;
+    std::string text;
+    bool windowsName; ///< a Windows file name can hold it
+};
+
+/// The variable that the "%VAR%" and "!VAR!" names refer to; HostileScene sets it to a value
+/// that itself tries to break out of quotes.
+inline constexpr char kHostileVariable[] = "NSVC_HOSTILE";
+
+/// Quotes, $(), backticks, ";", "&", "|", "^", "%VAR%", "!VAR!", line breaks, blanks...
+const std::vector<HostileName>& HostileNames();
+
+/// While it lives, the current folder is an empty folder of its own (where a hostile name's
+/// command would leave its mark) and kHostileVariable is set.
+class HostileScene {
+  public:
+    HostileScene();
+    ~HostileScene();
+    HostileScene(const HostileScene&) = delete;
+    HostileScene& operator=(const HostileScene&) = delete;
+
+    /// The names of what appeared in the folder.
+    std::vector<std::string> Leftovers() const;
+
+  private:
+    struct Impl;
+    Impl* m_impl;
+};
 
 /// A message box caught in place of being shown.
 struct CaughtBox {

@@ -1,4 +1,5 @@
-// Registry fixtures over the platform registry: a private registry file, key removal, a writer.
+// Registry fixtures over the platform registry: a private registry file, key removal (also of
+// keys deeper than one call's path reaches), a writer.
 #include "support/registry_sandbox.h"
 
 #include <algorithm>
@@ -25,6 +26,24 @@ static size_t Depth(const std::string& path) {
     return static_cast<size_t>(std::count(path.begin(), path.end(), '\\'));
 }
 
+/// Opens \p path below \p root; a path longer than one call takes is opened one level per call.
+static LONG OpenPath(HKEY root, const std::string& path, REGSAM access, HKEY& key) {
+    constexpr size_t kOneCall = 260;
+    if (path.size() <= kOneCall) return platform::RegOpenKey(root, path.c_str(), 0, access, &key);
+    HKEY at = root;
+    LONG rc = 0;
+    for (size_t begin = 0; begin <= path.size() && rc == 0;) {
+        size_t end = std::min(path.find('\\', begin), path.size());
+        HKEY next = nullptr;
+        rc = platform::RegOpenKey(at, path.substr(begin, end - begin).c_str(), 0, access, &next);
+        if (at != root) platform::RegCloseKey(at);
+        at = next;
+        begin = end + 1;
+    }
+    key = rc == 0 ? at : nullptr;
+    return rc;
+}
+
 void DeleteKeys(HKEY root, const std::vector<std::string>& paths, const std::string& keep,
                 REGSAM view) {
     std::set<std::string> all;
@@ -46,8 +65,7 @@ void DeleteKeys(HKEY root, const std::vector<std::string>& paths, const std::str
         std::string leaf = slash == std::string::npos ? path : path.substr(slash + 1);
         HKEY key = nullptr;
         // Deleting through a parent opened in the wanted view deletes in that view.
-        if (platform::RegOpenKey(root, parent.c_str(), 0, KEY_ALL_ACCESS | view, &key) != 0)
-            continue;
+        if (OpenPath(root, parent, KEY_ALL_ACCESS | view, key) != 0) continue;
         platform::RegDeleteKey(key, leaf.c_str());
         platform::RegCloseKey(key);
     }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 
 #include "loopback/sockets.h"
@@ -13,7 +14,7 @@ namespace {
 
 constexpr size_t kMaxRequestBytes = 64 * 1024;
 constexpr int kRequestWaitMs = 10000;
-constexpr size_t kSendBlock = 256 * 1024;
+constexpr size_t kSendBlock = 64 * 1024;
 
 using sockets::BindLoopback;
 using sockets::WaitReadable;
@@ -106,7 +107,12 @@ std::string HttpAnswer::HeaderBlock() const {
     std::string block = "HTTP/1.1 " + std::to_string(status) + " " +
                         (reason.empty() ? Reason(status) : reason) + "\r\n";
     for (const std::string& h : headers) block += h + "\r\n";
-    if (contentLength) block += "Content-Length: " + std::to_string(BodySize(*this)) + "\r\n";
+    if (hostile == Hostile::EndlessChunked)
+        block += "Transfer-Encoding: chunked\r\n";
+    else if (hostile == Hostile::ShortBody)
+        block += "Content-Length: " + std::to_string(announcedLength) + "\r\n";
+    else if (contentLength)
+        block += "Content-Length: " + std::to_string(BodySize(*this)) + "\r\n";
     block += "Connection: close\r\n";
     return block;
 }
@@ -253,6 +259,29 @@ void LoopbackHttpServer::SendEndlessHeader(intptr_t s,
     }
 }
 
+// Chunks without a last one, on a schedule kept from the start (a late chunk does not delay the
+// next), so that a rate asked for is the rate sent.
+void LoopbackHttpServer::SendEndlessChunks(intptr_t s, const HttpAnswer& answer,
+                                           std::chrono::steady_clock::time_point until) {
+    constexpr size_t kFastChunk = 64 * 1024;
+    size_t size = answer.dripIntervalMs > 0 ? std::max<size_t>(answer.dripBytes, 1) : kFastChunk;
+    char hex[32];
+    std::snprintf(hex, sizeof hex, "%zx\r\n", size);
+    std::string chunk = hex + std::string(size, 'c') + "\r\n";
+    auto started = std::chrono::steady_clock::now();
+    for (long n = 1; std::chrono::steady_clock::now() < until; ++n) {
+        if (!SendAll(s, chunk.data(), chunk.size())) return;
+        if (answer.dripIntervalMs <= 0) {
+            if (WaitOrStop(0)) return;
+            continue;
+        }
+        auto next = started + std::chrono::milliseconds(n * answer.dripIntervalMs);
+        auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(
+            next - std::chrono::steady_clock::now());
+        if (WaitOrStop(static_cast<int>(std::max<long long>(wait.count(), 0)))) return;
+    }
+}
+
 bool LoopbackHttpServer::SendHostile(intptr_t s, const HttpAnswer& answer) {
     using Hostile = HttpAnswer::Hostile;
     auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStallLimitMs);
@@ -270,6 +299,12 @@ bool LoopbackHttpServer::SendHostile(intptr_t s, const HttpAnswer& answer) {
         case Hostile::EndlessHeader:
             SendEndlessHeader(s, until);
             return false;
+        case Hostile::EndlessChunked:
+            if (SendAll(s, head.data(), head.size())) SendEndlessChunks(s, answer, until);
+            return false;
+        case Hostile::ShortBody:
+            return SendAll(s, head.data(), head.size()) &&
+                   SendAll(s, answer.body.data(), answer.body.size());
         case Hostile::Garbage: {
             static const std::string garbage = "GARBAGE 12 nonsense\r\nno status line here\r\n\r\n";
             return SendAll(s, garbage.data(), garbage.size());
@@ -311,7 +346,8 @@ bool LoopbackHttpServer::SendBody(intptr_t s, const HttpAnswer& answer, size_t f
     for (size_t at = from; at < to;) {
         size_t offset = at % answer.body.size();
         size_t n = std::min(to - at, block.size() - offset);
-        if (!SendAll(s, block.data() + offset, n)) return false;
+        // A client that reads for ever (a drain) must not hold the server's stop.
+        if (WaitOrStop(0) || !SendAll(s, block.data() + offset, n)) return false;
         at += n;
     }
     return true;

@@ -50,10 +50,16 @@ struct HttpAnswer {
         EndlessHeader, ///< the status line, then header lines without end, as fast as taken
         Garbage,       ///< bytes that are no HTTP answer (no status line), then the close
         CloseAtOnce,   ///< the connection closed without a byte of answer
+        /// A chunked body without end: chunks of dripBytes on a steady schedule, one each
+        /// dripIntervalMs (0: as fast as the client takes them)
+        EndlessChunked,
+        /// "Content-Length: announcedLength", then the body (shorter), then the close
+        ShortBody,
     };
     Hostile hostile = Hostile::None;
     int dripIntervalMs = 1000;
     size_t dripBytes = 1;
+    uint64_t announcedLength = 0; ///< the length a ShortBody answer claims
 
     /// The status line and header block the server sends for this answer.
     std::string HeaderBlock() const;
@@ -99,6 +105,8 @@ class LoopbackHttpServer {
     bool Drip(intptr_t socket, const std::string& bytes, const HttpAnswer& answer,
               std::chrono::steady_clock::time_point until);
     void SendEndlessHeader(intptr_t socket, std::chrono::steady_clock::time_point until);
+    void SendEndlessChunks(intptr_t socket, const HttpAnswer& answer,
+                           std::chrono::steady_clock::time_point until);
     bool SendBody(intptr_t socket, const HttpAnswer& answer, size_t from, size_t to);
     /// Waits up to \p ms; returns early (true) when the server stops.
     bool WaitOrStop(int ms);

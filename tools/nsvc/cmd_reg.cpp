@@ -233,6 +233,9 @@ int Dump(const char* file, int key) {
     if (status == CQMTRegDB::kImageOverrun)
         return Fail("'%s' is damaged: record %d runs past the end of the file", file,
                     store.GetRecordCount() + 1);
+    if (status == CQMTRegDB::kImageTrailing)
+        return Fail("'%s' is damaged: bytes follow the last announced record (%d)", file,
+                    store.GetRecordCount());
     return 0;
 }
 

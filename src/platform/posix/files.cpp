@@ -98,22 +98,24 @@ std::string TargetOf(const char* path) {
     return path;
 }
 
-static mode_t DefaultMode() {
-    mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
-}
-
 int MatchPermissions(FileHandle temp, const std::string& target) {
+    // Without a target the temporary file keeps the mode it was created with, 0666 less the
+    // umask, applied by the system. The umask is never read here: reading it means setting it,
+    // and another thread's new file would get the mode of that moment.
     struct stat st;
-    mode_t mode = stat(target.c_str(), &st) == 0 ? st.st_mode & 07777 : DefaultMode();
-    if (fchmod(static_cast<int>(temp), mode) != 0) return Fail("set permissions", target.c_str());
+    if (stat(target.c_str(), &st) != 0) return 0;
+    if (fchmod(static_cast<int>(temp), st.st_mode & 07777) != 0)
+        return Fail("set permissions", target.c_str());
     return 0;
 }
 
-void AllowReplace(const std::string&) {
-    // rename replaces a read-only target too: the permission that counts is the folder's.
+bool AllowReplace(const std::string&) {
+    // rename replaces a read-only target too: the permission that counts is the folder's, and
+    // the new file has the old one's mode (MatchPermissions).
+    return false;
 }
+
+void KeepReadOnly(const std::string&) {}
 
 unsigned long ProcessId() {
     return static_cast<unsigned long>(getpid());

@@ -6,6 +6,7 @@
 
 #include "platform/posix/internet_objects.h"
 #include "platform/internet.h"
+#include "platform/internet_answer.h"
 
 namespace nsvc::platform {
 namespace {
@@ -25,13 +26,6 @@ T* As(InternetHandle handle, NetKind kind) {
     return static_cast<T*>(handle);
 }
 
-bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if ((a[i] | 0x20) != (b[i] | 0x20)) return false;
-    return true;
-}
-
 std::string_view HeaderName(std::string_view line) {
     size_t colon = line.find(':');
     return colon == std::string_view::npos ? line : line.substr(0, colon);
@@ -42,7 +36,7 @@ bool AddHeaderLine(NetRequest& r, std::string_view line, DWORD modifiers) {
     std::string_view name = HeaderName(line);
     if (name.empty() || name.size() == line.size()) return NetFail(ERROR_INVALID_PARAMETER);
     for (std::string& existing : r.headers) {
-        if (!SameName(HeaderName(existing), name)) continue;
+        if (!SameLetters(HeaderName(existing), name)) continue;
         if (modifiers & inet::kAddReqFlagAddIfNew) return NetFail(inet::kErrorHeaderAlreadyExists);
         if (modifiers & inet::kAddReqFlagAdd) break;
         existing.assign(line);
@@ -162,15 +156,15 @@ bool NetQueryInfo(InternetHandle request, DWORD level, void* buffer, DWORD& size
             size = sizeof(DWORD);
             return NetFail(ERROR_INSUFFICIENT_BUFFER);
         }
-        std::memcpy(buffer, &r->status, sizeof(DWORD));
+        std::memcpy(buffer, &r->head.status, sizeof(DWORD));
         size = sizeof(DWORD);
         return true;
     }
     std::string text;
     if (what == inet::kQueryStatusCode)
-        text = std::to_string(r->status);
+        text = std::to_string(r->head.status);
     else if (what == inet::kQueryRawHeadersCrlf)
-        text = r->rawHeaders;
+        text = r->head.raw;
     else
         return NetFail(inet::kErrorHeaderNotFound);
     if (buffer == nullptr || size < text.size() + 1) {

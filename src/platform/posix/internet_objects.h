@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/internet.h"
+#include "platform/internet_answer.h"
 
 namespace nsvc::platform {
 
@@ -62,8 +63,7 @@ struct NetRequest : InternetObject {
     bool headersDone = false; ///< the final answer's header block is complete
     bool finished = false;    ///< the transfer ended (result tells how)
     CURLcode result = CURLE_OK;
-    DWORD status = 0;
-    std::string rawHeaders; ///< status line and header lines of the latest answer, CR LF each
+    AnswerHead head; ///< the latest answer's status and header block
 
     // The read in progress: body bytes go straight into the caller's buffer.
     char* dest = nullptr;
@@ -75,6 +75,7 @@ struct NetRequest : InternetObject {
     bool paused = false; ///< a delivery was refused and waits inside the transfer
     std::chrono::steady_clock::time_point lastProgress;
     std::chrono::steady_clock::time_point connectedAt; ///< the current hop's connection came up
+    std::chrono::steady_clock::time_point deadline;    ///< the whole transfer's, from the send
     DWORD boundError = 0; ///< the error of a bound that ended the transfer, 0 while none did
     BodyRateMeter bodyRate;
 };

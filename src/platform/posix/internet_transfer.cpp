@@ -53,12 +53,23 @@ DWORD ErrorOf(CURLcode code) {
     return inet::kErrorInternalError;
 }
 
+bool IsHeaderTooLarge(CURLcode code) {
+#if LIBCURL_VERSION_NUM >= 0x080600
+    if (code == CURLE_TOO_LARGE) return true;
+#endif
+    return code == CURLE_OUT_OF_MEMORY;
+}
+
 // Why an ended transfer failed: a bound of ours that ended it, else curl's own reason.
 DWORD FailureOf(const NetRequest& r) {
     if (r.boundError != 0) return r.boundError;
     // Bytes without a status line (curl takes them for HTTP/0.9, which it refuses) are an answer
     // that cannot be understood, not a scheme left unsupported.
     if (r.connected && r.result == CURLE_UNSUPPORTED_PROTOCOL)
+        return inet::kErrorInvalidServerResponse;
+    // A header line longer than curl keeps whole is refused by curl as if memory ran out: the
+    // answer is at fault, not the memory.
+    if (r.connected && !r.headersDone && IsHeaderTooLarge(r.result))
         return inet::kErrorInvalidServerResponse;
     return r.result != CURLE_OK ? ErrorOf(r.result) : inet::kErrorInvalidServerResponse;
 }
@@ -71,32 +82,22 @@ bool Follows(const NetRequest& r) {
     return (r.flags & inet::kFlagNoAutoRedirect) == 0;
 }
 
-// A header block of an answer arrives line by line; a status line starts a new answer.
+// A header block of an answer arrives line by line; a status line starts a new answer. The
+// block is judged (and bounded) line by line, before it is kept.
 size_t OnHeaderLine(char* data, size_t, size_t n, void* user) {
     NetRequest& r = *static_cast<NetRequest*>(user);
     r.lastProgress = Clock::now();
-    std::string_view line(data, n);
-    if (line.rfind("HTTP/", 0) == 0) {
-        r.rawHeaders.clear();
-        size_t blank = line.find(' ');
-        r.status = blank == std::string_view::npos
-                       ? 0
-                       : static_cast<DWORD>(std::strtoul(line.data() + blank + 1, nullptr, 10));
-    }
-    bool end = line == "\r\n" || line == "\n";
-    if (r.rawHeaders.size() + line.size() > r.timeouts.bounds.maxHeaderBytes) {
-        r.boundError = inet::kErrorInvalidServerResponse; // ends the transfer at once
+    DWORD error =
+        TakeHeaderLine(r.head, std::string_view(data, n), r.timeouts.bounds.maxHeaderBytes);
+    if (error != 0) {
+        r.boundError = error; // ends the transfer at once
         return 0;
     }
-    if (!end) {
-        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
-        r.rawHeaders.append(line).append("\r\n");
-        return n;
-    }
-    r.rawHeaders.append("\r\n");
+    if (!r.head.complete || r.headersDone) return n;
     // An interim answer (1xx) is followed by the real one; so is a redirect that curl follows.
-    bool interim = r.status >= 100 && r.status < 200;
-    if (!interim && !(Follows(r) && IsRedirect(r.status))) r.headersDone = true;
+    DWORD status = r.head.status;
+    bool interim = status >= 100 && status < 200;
+    if (!interim && !(Follows(r) && IsRedirect(status))) r.headersDone = true;
     return n;
 }
 
@@ -175,7 +176,8 @@ void SetTransferOptions(NetRequest& r) {
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, r.headerList);
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, Follows(r) ? 1L : 0L);
     curl_easy_setopt(e, CURLOPT_MAXREDIRS, kMaxRedirects);
-    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(r.timeouts.connectMs));
+    DWORD connectMs = std::min(r.timeouts.connectMs, r.timeouts.bounds.transferMs);
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connectMs));
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_BUFFERSIZE, kTransferBufferSize);
     if (r.accessType == inet::kOpenTypeDirect)
@@ -199,12 +201,15 @@ long long MsUntil(Clock::time_point then, Clock::time_point now) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(then - now).count();
 }
 
-// The bounds once connected: the receive time-out (idle), the header block's deadline and the
-// body's lowest rate. \returns false (the thread's error set) when one has passed; otherwise
-// narrows \p waitMs to the next moment one of them must be looked at again.
+// The whole transfer's deadline, and once connected the receive time-out (idle), the header
+// block's deadline and the body's lowest rate. \returns false (the thread's error set) when one
+// has passed; otherwise narrows \p waitMs to the next moment one must be looked at again.
 bool WithinBounds(NetRequest& r, int& waitMs) {
-    if (!r.connected) return true;
     Clock::time_point now = Clock::now();
+    long long total = MsUntil(r.deadline, now);
+    if (total <= 0) return NetFail(inet::kErrorTimeout);
+    if (total < waitMs) waitMs = static_cast<int>(total);
+    if (!r.connected) return true;
     long long idle = MsUntil(r.lastProgress + std::chrono::milliseconds(r.timeouts.receiveMs), now);
     long long next = idle;
     if (!r.headersDone) {
@@ -221,8 +226,8 @@ bool WithinBounds(NetRequest& r, int& waitMs) {
     return true;
 }
 
-// Runs the transfer until `done` holds, the transfer ends, or a bound passes once connected
-// (curl's connect time-out covers the time before).
+// Runs the transfer until `done` holds, the transfer ends, or a bound passes (curl's connect
+// time-out covers the time before the connection as well).
 template <class Done>
 bool Drive(NetRequest& r, Done done) {
     for (;;) {
@@ -282,6 +287,7 @@ NetRequest::~NetRequest() {
 
 bool NetStartTransfer(NetRequest& r) {
     r.sent = true;
+    r.deadline = Clock::now() + std::chrono::milliseconds(r.timeouts.bounds.transferMs);
     r.easy = curl_easy_init();
     r.multi = ThreadMulti();
     if (r.easy == nullptr || r.multi == nullptr || !BuildHeaderList(r))
@@ -292,7 +298,7 @@ bool NetStartTransfer(NetRequest& r) {
     r.lastProgress = Clock::now();
     if (!Drive(r, [&r] { return r.headersDone; })) return false;
     // A redirect left unfollowed (no location) ends without a body: its answer is final.
-    if (r.finished && r.result == CURLE_OK && r.status != 0) r.headersDone = true;
+    if (r.finished && r.result == CURLE_OK && r.head.status != 0) r.headersDone = true;
     if (r.headersDone && r.boundError == 0) {
         r.bodyRate.Start(r.timeouts.bounds, Clock::now());
         return true;

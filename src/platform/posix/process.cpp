@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "platform/cmdline.h"
@@ -157,19 +158,17 @@ static int WaitPid(pid_t pid, int& status) {
     return EINTR;
 }
 
-int StartProcess(const char* command, CommandForm form, const StartOptions& options,
-                 ProcessHandles& out) {
-    out = ProcessHandles{};
-    std::vector<std::string> argv;
-    int err = ArgumentsOf(command, form, argv);
-    if (err != 0) return Fail(err);
+// Starts \p argv (its program already found) as \p options say.
+static int SpawnArguments(std::vector<std::string> argv, const StartOptions& options,
+                          ProcessHandles& out) {
     if (!options.willWait) {
         // A short-lived shell starts the program in its background and ends at once; the
-        // program then belongs to the system, which reaps it.
+        // program then belongs to the system, which reaps it. The words reach the program
+        // through "$@", never as text the shell parses.
         argv.insert(argv.begin(), {kShell, "-c", "\"$@\" &", "sh"});
     }
     pid_t pid = 0;
-    err = Spawn(argv, (options.creationFlags & DETACHED_PROCESS) != 0, pid);
+    int err = Spawn(argv, (options.creationFlags & DETACHED_PROCESS) != 0, pid);
     if (err != 0) return Fail(err);
     if (!options.willWait) {
         int status = 0;
@@ -178,6 +177,25 @@ int StartProcess(const char* command, CommandForm form, const StartOptions& opti
     }
     out.process = pid;
     return 0;
+}
+
+int StartProcess(const char* command, CommandForm form, const StartOptions& options,
+                 ProcessHandles& out) {
+    out = ProcessHandles{};
+    std::vector<std::string> argv;
+    int err = ArgumentsOf(command, form, argv);
+    if (err != 0) return Fail(err);
+    return SpawnArguments(std::move(argv), options, out);
+}
+
+int StartProgram(const CommandWithArgument& command, const StartOptions& options,
+                 ProcessHandles& out) {
+    out = ProcessHandles{};
+    std::vector<std::string> argv = command.words;
+    if (argv.empty()) return Fail(ENOENT);
+    int err = ResolveProgram(argv[0], argv[0]);
+    if (err != 0) return Fail(err);
+    return SpawnArguments(std::move(argv), options, out);
 }
 
 int WaitForExit(ProcessHandles& process, int* exitCode) {

@@ -6,14 +6,12 @@
 
 #include <cstring>
 #include <ctime>
-#include <fcntl.h>
 #include <mutex>
 #include <string>
-#include <sys/file.h>
-#include <unistd.h>
 
 #include "platform/atomicwrite.h"
 #include "platform/env.h"
+#include "platform/filelock.h"
 #include "platform/files.h"
 #include "platform/locations.h"
 #include "platform/regfile.h"
@@ -101,28 +99,33 @@ LONG Save(Registry& reg) {
     return ERROR_SUCCESS;
 }
 
-/// Holds the file's lock for a change, so that changes of several processes never overwrite
-/// each other; the hive is brought up to date once the lock is held.
+/// Holds the writers' lock of the file for a change, so that changes of several processes never
+/// overwrite each other; once it is held, the temporary files of saves cut short by a killed
+/// process are swept (none of a live writer can exist then) and the hive is brought up to date.
 class ChangeLock {
   public:
-    explicit ChangeLock(Registry& reg) {
-        std::string path = FilePath();
-        MakeFoldersFor(path);
-        m_fd = open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        if (m_fd >= 0) flock(m_fd, LOCK_EX);
+    explicit ChangeLock(Registry& reg) : m_path(PrepareFolders()), m_lock(m_path) {
+        m_rc = m_lock.Code();
+        if (m_rc != ERROR_SUCCESS) return;
+        RemoveLeftTemps(m_path);
         m_rc = Refresh(reg);
-    }
-    ~ChangeLock() {
-        if (m_fd >= 0) close(m_fd); // closing releases the lock
     }
     ChangeLock(const ChangeLock&) = delete;
     ChangeLock& operator=(const ChangeLock&) = delete;
 
-    /// 0, or the code of the file's failed reading: the change must not go on.
+    /// 0, or the code of the lock not had or of the file's failed reading: the change must not
+    /// go on.
     LONG Code() const { return m_rc; }
 
   private:
-    int m_fd = -1;
+    static std::string PrepareFolders() {
+        std::string path = FilePath();
+        MakeFoldersFor(path);
+        return path;
+    }
+
+    std::string m_path;
+    WriterLock m_lock;
     LONG m_rc = ERROR_SUCCESS;
 };
 
@@ -156,10 +159,30 @@ LONG Resolve(const Registry& reg, HKEY key, std::string& path, REGSAM& access) {
     return ERROR_SUCCESS;
 }
 
+/// The longest key path one call takes, and the longest name of one level. The system refuses
+/// a longer path (ERROR_MORE_DATA: it does not fit the call's conversion buffer) or one too long
+/// to convert at all (ERROR_INVALID_PARAMETER), before it looks at any key; the depth a key can
+/// reach one call at a time has no limit of its own.
+constexpr size_t kMaxCallPath = 260, kMaxConvertible = 32766, kMaxLevelName = 256;
+
+/// 0, or the code with which the system refuses \p subKey for its length alone.
+LONG CheckLength(LPCSTR subKey) {
+    size_t length = strnlen(subKey, kMaxConvertible + 1);
+    if (length > kMaxConvertible) return ERROR_INVALID_PARAMETER;
+    if (length > kMaxCallPath) return ERROR_MORE_DATA;
+    for (const char* p = subKey; *p != '\0';) {
+        size_t n = std::strcspn(p, "\\");
+        if (n > kMaxLevelName) return ERROR_INVALID_PARAMETER;
+        p += n + (p[n] != '\0' ? 1 : 0);
+    }
+    return ERROR_SUCCESS;
+}
+
 /// \p base followed by the components of \p subKey (empty ones skipped, as the system does).
 LONG JoinPath(const std::string& base, LPCSTR subKey, std::string& out) {
     out = base;
     if (subKey == nullptr) return ERROR_SUCCESS;
+    if (LONG rc = CheckLength(subKey); rc != ERROR_SUCCESS) return rc;
     if (subKey[0] == '\\') return ERROR_BAD_PATHNAME;
     for (const char* p = subKey; *p != '\0';) {
         const char* end = std::strchr(p, '\\');
@@ -193,23 +216,54 @@ std::string DwordBytes(long value) {
     return std::string(reinterpret_cast<const char*>(&word), 4);
 }
 
+/// The local zone as the C library's thread-safe conversion tells it. The zone globals
+/// (tzname, timezone, daylight) are not read: every local conversion, on any thread, rewrites
+/// them to the rules of the year it converts, without a lock the caller could take.
+struct LocalZone {
+    long standardBias = 0, activeBias = 0, daylightBias = 0; ///< minutes, UTC = local + bias
+    std::string standardName, daylightName;
+};
+
+std::string ZoneName(const std::tm& local) {
+    return local.tm_zone != nullptr ? local.tm_zone : "";
+}
+
+/// Now, and mid-January and mid-July of this year: the half with daylight-saving time gives the
+/// daylight side (none: the standard side stands for both), the other the standard side.
+LocalZone ReadLocalZone() {
+    tzset(); // localtime_r need not see a changed TZ by itself; tzset is locked inside
+    std::time_t now = std::time(nullptr);
+    std::tm local{}, january{}, july{};
+    localtime_r(&now, &local);
+    std::time_t midJanuary = now + (14 - local.tm_yday) * 86400L;
+    std::time_t midJuly = midJanuary + 181 * 86400L;
+    localtime_r(&midJanuary, &january);
+    localtime_r(&midJuly, &july);
+    const std::tm& standard = january.tm_isdst > 0 && july.tm_isdst <= 0 ? july : january;
+    const std::tm& daylight = january.tm_isdst > 0 ? january : july.tm_isdst > 0 ? july : standard;
+    LocalZone zone;
+    zone.standardBias = -standard.tm_gmtoff / 60;
+    zone.activeBias = -local.tm_gmtoff / 60;
+    zone.daylightBias = -(daylight.tm_gmtoff - standard.tm_gmtoff) / 60;
+    zone.standardName = ZoneName(standard);
+    zone.daylightName = ZoneName(daylight);
+    return zone;
+}
+
 /// The keys the system itself provides: the time zone of the C library, read afresh at each
 /// call as Windows keeps its own up to date, and the program that opens web addresses.
 Hive SystemKeys() {
     static const char kZone[] =
         "HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\"
         "TimeZoneInformation";
-    tzset();
-    time_t now = time(nullptr);
-    struct tm local {};
-    localtime_r(&now, &local);
+    LocalZone zone = ReadLocalZone();
     Hive hive;
-    AddSystemValue(hive, kZone, "Bias", REG_DWORD, DwordBytes(timezone / 60));
-    AddSystemValue(hive, kZone, "ActiveTimeBias", REG_DWORD, DwordBytes(-local.tm_gmtoff / 60));
+    AddSystemValue(hive, kZone, "Bias", REG_DWORD, DwordBytes(zone.standardBias));
+    AddSystemValue(hive, kZone, "ActiveTimeBias", REG_DWORD, DwordBytes(zone.activeBias));
     AddSystemValue(hive, kZone, "StandardBias", REG_DWORD, DwordBytes(0));
-    AddSystemValue(hive, kZone, "DaylightBias", REG_DWORD, DwordBytes(daylight ? -60 : 0));
-    AddSystemValue(hive, kZone, "StandardName", REG_SZ, std::string(tzname[0]) + '\0');
-    AddSystemValue(hive, kZone, "DaylightName", REG_SZ, std::string(tzname[1]) + '\0');
+    AddSystemValue(hive, kZone, "DaylightBias", REG_DWORD, DwordBytes(zone.daylightBias));
+    AddSystemValue(hive, kZone, "StandardName", REG_SZ, zone.standardName + '\0');
+    AddSystemValue(hive, kZone, "DaylightName", REG_SZ, zone.daylightName + '\0');
     AddSystemValue(hive, "HKEY_LOCAL_MACHINE\\Software\\Classes\\http\\shell\\open\\command", "",
                    REG_SZ, std::string("xdg-open \"%1\"") + '\0');
     return hive;
@@ -251,16 +305,36 @@ void Issue(Registry& reg, const std::string& path, REGSAM access, PHKEY result) 
     *result = reinterpret_cast<HKEY>(handle);
 }
 
-/// Adds every missing key along \p path below its root. \returns true when the key itself was new.
+/// Adds the key \p path, and with it every missing level above it. The file keeps a record only
+/// for keys with values and for keys with no keys below: a level above exists through the keys
+/// below it, so that a chain of keys costs the file its deepest path once, not every level's
+/// path. \returns true when the key was new.
 bool CreatePath(Registry& reg, const Hive& system, const std::string& path) {
-    bool created = !KeyExists(reg, system, path);
-    for (size_t slash = path.find('\\'); slash != std::string::npos;) {
-        slash = path.find('\\', slash + 1);
-        std::string prefix = path.substr(0, slash);
-        Key& key = reg.stored[Fold(prefix)];
-        if (key.path.empty()) key.path = prefix;
+    if (KeyExists(reg, system, path)) return false;
+    std::string folded = Fold(path);
+    // The nearest level above that exists: its record, when it only stood for a key with no
+    // keys below, is now implied by the new key (the levels in between are new as well).
+    for (size_t slash = folded.rfind('\\'); slash != std::string::npos && slash > 0;
+         slash = folded.rfind('\\', slash - 1)) {
+        std::string above = folded.substr(0, slash);
+        if (!KeyExists(reg, system, above)) continue;
+        auto record = reg.stored.find(above);
+        if (record != reg.stored.end() && record->second.values.empty()) reg.stored.erase(record);
+        break;
     }
-    return created;
+    reg.stored[folded].path = path;
+    return true;
+}
+
+/// Removes the record of the key \p folded, which has no keys below it; its parent gets a record
+/// of its own when no other key implied it.
+void RemoveKey(Registry& reg, const Hive& system, const std::string& folded) {
+    auto record = reg.stored.find(folded);
+    if (record == reg.stored.end()) return;
+    std::string path = std::move(record->second.path);
+    reg.stored.erase(record);
+    std::string parent = path.substr(0, path.rfind('\\'));
+    if (!KeyExists(reg, system, parent)) reg.stored[Fold(parent)].path = parent;
 }
 
 } // namespace
@@ -369,7 +443,7 @@ LONG RegDeleteKey(HKEY root, LPCSTR subKey) {
     if (InHive(system, folded)) return ERROR_ACCESS_DENIED;
     if (!KeyExists(reg, system, path)) return ERROR_FILE_NOT_FOUND;
     if (regfile::HasSubKeys(reg.stored, folded)) return ERROR_ACCESS_DENIED;
-    reg.stored.erase(folded);
+    RemoveKey(reg, system, folded);
     rc = Save(reg);
     if (rc != ERROR_SUCCESS) Reload(reg);
     return rc;

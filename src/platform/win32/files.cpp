@@ -99,11 +99,19 @@ int MatchPermissions(FileHandle, const std::string&) {
     return 0; // a new file takes the folder's inherited permissions, as the old one did
 }
 
-void AllowReplace(const std::string& target) {
+bool AllowReplace(const std::string& target) {
     // A read-only target would refuse the replacement: clear its attribute first.
     DWORD attributes = GetFileAttributesA(target.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
-        SetFileAttributesA(target.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_READONLY))
+        return false;
+    return SetFileAttributesA(target.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY) != 0;
+}
+
+void KeepReadOnly(const std::string& target) {
+    // After the rename: a user who marked the file read-only finds it marked still.
+    DWORD attributes = GetFileAttributesA(target.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES)
+        SetFileAttributesA(target.c_str(), attributes | FILE_ATTRIBUTE_READONLY);
 }
 
 unsigned long ProcessId() {

@@ -6,16 +6,20 @@
 
 #include <wininet.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <winsock2.h>
 
+#include "platform/internet_answer.h"
 #include "platform/win32/internet_watchdog.h"
 
 namespace nsvc::platform {
@@ -85,6 +89,15 @@ struct InternetObject {
     // A request's watch: made at its first watched call.
     std::unique_ptr<platform::Watchdog> watchdog;
     platform::BodyRateMeter bodyRate;
+    std::chrono::steady_clock::time_point deadline{}; ///< the whole transfer's, from the send
+    int64_t announced = -1; ///< the body length the answer announced, -1 when it named none
+    uint64_t bodyRead = 0;  ///< body bytes read so far
+    bool sent = false;      ///< a request that was sent (its answer may have a body left)
+    bool bodyDone = false;  ///< its body was read to the end
+    /// Shared by a session and every handle opened under it: set once one of their closes was
+    /// left to the closing thread, after which all of theirs go there, in order (a child's
+    /// before its parent's: a parent's close frees its children's handle numbers for reuse).
+    std::shared_ptr<std::atomic<bool>> closeLater = std::make_shared<std::atomic<bool>>(false);
 };
 
 namespace {
@@ -114,6 +127,7 @@ InternetHandle Wrap(HINTERNET handle, const InternetObject* parent = nullptr,
     InternetObject* object = new InternetObject;
     object->handle = handle;
     object->connection = connection;
+    if (parent != nullptr) object->closeLater = parent->closeLater;
     HandDown(parent, handle, object);
     return object;
 }
@@ -129,7 +143,7 @@ void CloseKeepingError(HINTERNET first, HINTERNET second = nullptr) {
 using Clock = std::chrono::steady_clock;
 constexpr DWORD kDefaultConnectMs = 60000; // WinINet's own
 // How often the watch looks at the header block's progress while it is sent.
-constexpr auto kProgressPoll = std::chrono::milliseconds(100);
+constexpr auto kProgressPoll = std::chrono::milliseconds(20);
 // Body bytes WinINet may read together with the header block's end (one read of its buffer).
 constexpr uint64_t kReadAhead = 8192;
 
@@ -177,30 +191,118 @@ Clock::time_point SendDeadline(const InternetObject& o, const SendProgress& p,
     return p.reported ? start + connectMs : start + connectMs + headerMs;
 }
 
-// An answer WinINet took for HTTP/0.9 (bytes without a status line, or none at all) is no
-// answer: WinINet gives it the header block "HTTP/1.0 200 OK" alone, which no server sends (a
-// server's block has at least one header line). Nor is a header block beyond the bound.
-bool CheckAnswer(InternetObject& o) {
+// The answer's raw header block, read into room for one byte more than the bound allows, so
+// that a larger block is known to be one without being taken whole (the size WinINet tells
+// beforehand is not always the size it gives). \returns false when it is larger or unreadable.
+bool ReadHeaderBlock(HINTERNET request, uint64_t maxBytes, std::string& block) {
     DWORD need = 0;
-    HttpQueryInfoA(o.handle, HTTP_QUERY_RAW_HEADERS_CRLF, nullptr, &need, nullptr);
-    if (need == 0 || need > o.bounds.maxHeaderBytes + 1) {
-        SetLastError(ERROR_HTTP_INVALID_SERVER_RESPONSE);
+    HttpQueryInfoA(request, HTTP_QUERY_RAW_HEADERS_CRLF, nullptr, &need, nullptr);
+    if (need == 0) return false;
+    uint64_t room = std::min<uint64_t>(need, maxBytes + 1) + 1;
+    block.assign(static_cast<size_t>(room), '\0');
+    DWORD size = static_cast<DWORD>(room);
+    if (!HttpQueryInfoA(request, HTTP_QUERY_RAW_HEADERS_CRLF, block.data(), &size, nullptr))
         return false;
-    }
-    std::string block(need, '\0');
-    DWORD size = need;
-    if (!HttpQueryInfoA(o.handle, HTTP_QUERY_RAW_HEADERS_CRLF, block.data(), &size, nullptr))
-        return false;
-    block.resize(size);
-    size_t lineEnd = block.find("\r\n");
-    bool headerLine = lineEnd != std::string::npos && block.size() > lineEnd + 2 &&
-                      block.compare(lineEnd + 2, 2, "\r\n") != 0;
-    if (block.rfind("HTTP/1.", 0) != 0 || !headerLine) {
-        SetLastError(ERROR_HTTP_INVALID_SERVER_RESPONSE);
-        return false;
-    }
+    block.resize(std::min<size_t>(size, block.size()));
     return true;
 }
+
+// An answer WinINet took for HTTP/0.9 (bytes without a status line, or none at all) is no
+// answer, nor is a header block beyond the bound (CheckAnswerBlock). Notes the body length the
+// answer announces, so that a body cut short is told from one that ended.
+bool CheckAnswer(InternetObject& o) {
+    std::string block;
+    if (!ReadHeaderBlock(o.handle, o.bounds.maxHeaderBytes, block) ||
+        CheckAnswerBlock(block, o.bounds.maxHeaderBytes) != 0) {
+        SetLastError(ERROR_HTTP_INVALID_SERVER_RESPONSE);
+        return false;
+    }
+    o.announced = AnnouncedBodyLength(block);
+    o.bodyRead = 0;
+    o.sent = true;
+    return true;
+}
+
+// The header block received so far while the send waits for its end, as WinINet tells it (0
+// where it tells nothing before the block is whole). Its size as told may be up to twice the
+// bytes (counted as wide characters), so the watch allows for that.
+uint64_t HeaderBytesSoFar(HINTERNET request) {
+    DWORD need = 0;
+    if (HttpQueryInfoA(request, HTTP_QUERY_RAW_HEADERS_CRLF, nullptr, &need, nullptr)) return 0;
+    return GetLastError() == ERROR_INSUFFICIENT_BUFFER ? need : 0;
+}
+
+// Runs \p work on a thread of its own that holds the library loaded until it ends: a thread left
+// to finish inside WinINet (an abandoned send, a close that drains) must never return into a
+// library the host has unloaded meanwhile. It leaves through FreeLibraryAndExitThread, so the
+// last of the library's code it runs is before that call. \returns false when no thread could
+// be started (\p work is then not run).
+template <class Work>
+bool RunPinned(Work work) {
+    struct Start {
+        HMODULE module;
+        Work work;
+    };
+    HMODULE module = nullptr;
+    if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                            reinterpret_cast<LPCSTR>(&OnStatus), &module))
+        return false;
+    auto* start = new Start{module, std::move(work)};
+    auto entry = [](LPVOID p) -> DWORD {
+        auto* s = static_cast<Start*>(p);
+        HMODULE pinned = s->module;
+        s->work();
+        delete s; // everything of ours released before the library may go
+        FreeLibraryAndExitThread(pinned, 0);
+    };
+    HANDLE thread = CreateThread(nullptr, 0, entry, start, 0, nullptr);
+    if (thread == nullptr) {
+        delete start;
+        FreeLibrary(module);
+        return false;
+    }
+    CloseHandle(thread);
+    return true;
+}
+
+// The closing thread: some WinINets drain a body left unread at its close (Wine's reads an
+// endless body for ever), so such closes are made here, one after another in the order given,
+// and the caller never waits for them. One thread at most, which ends when nothing waits.
+class Closer {
+  public:
+    static Closer& Get() {
+        static Closer* closer = new Closer; // never destroyed: its thread may outlive exit's order
+        return *closer;
+    }
+    /// Queues the close of \p first, then of \p second when set. \returns false when no thread
+    /// could be started (nothing was queued; the caller closes them itself).
+    bool Close(HINTERNET first, HINTERNET second) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_waiting.push_back(first);
+        if (second != nullptr) m_waiting.push_back(second);
+        if (m_running) return true;
+        m_running = RunPinned([this] { Drain(); });
+        if (!m_running) m_waiting.resize(m_waiting.size() - (second != nullptr ? 2 : 1));
+        return m_running;
+    }
+
+  private:
+    void Drain() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        while (!m_waiting.empty()) {
+            HINTERNET next = m_waiting.front();
+            m_waiting.pop_front();
+            lock.unlock();
+            InternetCloseHandle(next);
+            lock.lock();
+        }
+        m_running = false;
+    }
+
+    std::mutex m_mutex;
+    std::deque<HINTERNET> m_waiting;
+    bool m_running = false;
+};
 
 // One send, shared by the caller and the thread that makes it: a send that outlives its
 // bounds is left to end on that thread (closing its handle ends it on Windows; Wine's WinINet
@@ -214,13 +316,22 @@ struct SendCall {
     SendProgress progress;
 };
 
-// Waits for the send under its bounds. \returns 0 when it ended in time, else the bound's error.
+// Waits for the send under its bounds: the deadlines, and the header block's size as far as
+// WinINet reports the bytes it takes or the block it has so far. \returns 0 when it ended in
+// time, else the bound's error.
 DWORD AwaitSend(const InternetObject& o, SendCall& call, Clock::time_point start) {
+    const uint64_t cap = o.bounds.maxHeaderBytes;
     std::unique_lock<std::mutex> lock(call.mutex);
     while (!call.done) {
-        if (call.progress.received > o.bounds.maxHeaderBytes + kReadAhead)
-            return ERROR_HTTP_INVALID_SERVER_RESPONSE;
-        Clock::time_point now = Clock::now(), end = SendDeadline(o, call.progress, start);
+        if (call.progress.received > cap + kReadAhead) return ERROR_HTTP_INVALID_SERVER_RESPONSE;
+        if (call.progress.connected) {
+            lock.unlock(); // the send's end takes the lock: never wait on WinINet holding it
+            uint64_t soFar = HeaderBytesSoFar(o.handle);
+            lock.lock();
+            if (soFar > 2 * cap + 2) return ERROR_HTTP_INVALID_SERVER_RESPONSE;
+        }
+        Clock::time_point now = Clock::now();
+        Clock::time_point end = std::min(SendDeadline(o, call.progress, start), o.deadline);
         if (now >= end) return ERROR_INTERNET_TIMEOUT;
         call.ended.wait_until(lock, std::min(end, now + kProgressPoll));
     }
@@ -235,7 +346,8 @@ bool WatchedSend(InternetObject& o) {
     HINTERNET request = o.handle;
     InternetSetStatusCallbackA(request, OnStatus);
     Clock::time_point start = Clock::now();
-    std::thread([call, request] {
+    o.deadline = start + std::chrono::milliseconds(o.bounds.transferMs);
+    bool started = RunPinned([call, request] {
         t_progress = &call->progress;
         BOOL sent = HttpSendRequestA(request, nullptr, 0, nullptr, 0);
         DWORD error = GetLastError();
@@ -245,7 +357,12 @@ bool WatchedSend(InternetObject& o) {
         call->error = error;
         call->done = true;
         call->ended.notify_all();
-    }).detach();
+    });
+    if (!started) {
+        InternetSetStatusCallbackA(request, nullptr);
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return false;
+    }
     DWORD boundError = AwaitSend(o, *call, start);
     if (boundError != 0) {
         InternetCloseHandle(o.handle);
@@ -260,30 +377,48 @@ bool WatchedSend(InternetObject& o) {
     return CheckAnswer(o);
 }
 
-// Reads body bytes as they come, each wait for them watched by the body's lowest rate.
+// The end of the body as WinINet tells it: a body shorter than its announced length was cut
+// off by the close (WinINet takes the close for the end).
+bool BodyEnded(InternetObject& o, DWORD read) {
+    o.bodyDone = true;
+    if (read > 0) return true; // the bytes first; a later read tells the failure
+    if (o.announced < 0 || o.bodyRead >= static_cast<uint64_t>(o.announced)) return true;
+    SetLastError(ERROR_INTERNET_CONNECTION_ABORTED);
+    return false;
+}
+
+// Whether a bound ends the read at \p now: the body's lowest rate or the transfer's deadline.
+bool ReadBoundPassed(InternetObject& o, Clock::time_point now) {
+    return now >= o.deadline || !o.bodyRate.Check(now);
+}
+
+// Reads body bytes as they come, each wait for them watched by the body's lowest rate and the
+// transfer's deadline.
 bool WatchedRead(InternetObject& o, char* buffer, DWORD size, DWORD& read) {
     if (!o.bodyRate.Started()) o.bodyRate.Start(o.bounds, Clock::now());
     auto decide = [&o](Clock::time_point now, Clock::time_point& next) {
-        if (!o.bodyRate.Check(now)) return true;
-        next = o.bodyRate.WindowEnd();
+        if (ReadBoundPassed(o, now)) return true;
+        next = std::min(o.bodyRate.WindowEnd(), o.deadline);
         return false;
     };
     while (read < size) {
         DWORD available = 0;
         BOOL ok = FALSE;
-        bool fired = WatchOf(o).Run(o.bodyRate.WindowEnd(), decide, [&o, &ok, &available] {
+        Clock::time_point first = std::min(o.bodyRate.WindowEnd(), o.deadline);
+        bool fired = WatchOf(o).Run(first, decide, [&o, &ok, &available] {
             ok = InternetQueryDataAvailable(o.handle, &available, 0, 0);
         });
         if (fired) return EndedByBound(o, ERROR_INTERNET_TIMEOUT);
         if (!ok) return false;
         DWORD n = 0;
-        if (available == 0) return true; // the body's end
+        if (available == 0) return BodyEnded(o, read);
         DWORD want = available < size - read ? available : size - read;
         if (!InternetReadFile(o.handle, buffer + read, want, &n)) return false;
-        if (n == 0) return true;
+        if (n == 0) return BodyEnded(o, read);
         read += n;
+        o.bodyRead += n;
         o.bodyRate.Add(n);
-        if (!o.bodyRate.Check(Clock::now())) {
+        if (ReadBoundPassed(o, Clock::now())) {
             SetLastError(ERROR_INTERNET_TIMEOUT);
             return false;
         }
@@ -402,11 +537,22 @@ bool NetClose(InternetHandle handle) {
         return false;
     }
     handle->watchdog.reset(); // no close of its own may come after ours
-    // Handles a bound has closed already are gone: closing the object is then all there is.
-    bool ok = handle->handle == nullptr || InternetCloseHandle(handle->handle) != FALSE;
-    if (handle->connection != nullptr) InternetCloseHandle(handle->connection);
+    HINTERNET native = handle->handle, connection = handle->connection;
+    bool leftBody = handle->sent && !handle->bodyDone && native != nullptr;
+    std::shared_ptr<std::atomic<bool>> closeLater = handle->closeLater;
     delete handle;
-    return ok;
+    if (native == nullptr && connection == nullptr) return true; // closed by a bound already
+    if (leftBody || *closeLater) {
+        *closeLater = true;
+        if (native == nullptr) native = std::exchange(connection, nullptr);
+        if (Closer::Get().Close(native, connection)) return true;
+    }
+    auto close = [native, connection] {
+        if (native != nullptr) InternetCloseHandle(native);
+        if (connection != nullptr) InternetCloseHandle(connection);
+    };
+    close();
+    return true;
 }
 
 DWORD NetLastError() {

@@ -1,4 +1,5 @@
-// Process services on Windows: CreateProcessA, WaitForSingleObject, GetExitCodeProcess and
+// Process services on Windows: CreateProcessA (a document through the command interpreter
+// only where it takes the path literally), WaitForSingleObject, GetExitCodeProcess and
 // FormatMessageA.
 #include "platform/process.h"
 
@@ -14,9 +15,17 @@ static HANDLE AsHandle(intptr_t value) {
     return reinterpret_cast<HANDLE>(value);
 }
 
+// A path that the command interpreter would not take literally goes without it: started
+// as a program, with its path as the program's name.
+static std::string DocumentLine(const char* path) {
+    const char* p = path ? path : "";
+    if (InterpreterTakesLiterally(p)) return InterpreterOpenLine(p);
+    return std::string("\"") + p + "\"";
+}
+
 int DocumentCommandLine(const char* path, char* out, int size) {
-    return std::snprintf(out, size > 0 ? static_cast<size_t>(size) : 0, "cmd /C \"%s\"",
-                         path ? path : "");
+    return std::snprintf(out, size > 0 ? static_cast<size_t>(size) : 0, "%s",
+                         DocumentLine(path).c_str());
 }
 
 int InterpreterCommandLine(const char* command, char* out, int size) {
@@ -24,20 +33,11 @@ int InterpreterCommandLine(const char* command, char* out, int size) {
                          command ? command : "");
 }
 
-static std::string CommandLineOf(const char* command, CommandForm form) {
-    if (form != CommandForm::Document) return command ? command : "";
-    int n = DocumentCommandLine(command, nullptr, 0);
-    std::string line(static_cast<size_t>(n) + 1, '\0');
-    DocumentCommandLine(command, line.data(), n + 1);
-    line.resize(static_cast<size_t>(n));
-    return line;
-}
-
-int StartProcess(const char* command, CommandForm form, const StartOptions& options,
-                 ProcessHandles& out) {
+// CreateProcessA of \p line (a copy of its own: the call may write into it), with \p program
+// as the application name or none.
+static int Create(const char* program, std::string line, const StartOptions& options,
+                  ProcessHandles& out) {
     out = ProcessHandles{};
-    // CreateProcessA may write into the command line, so it gets a copy of its own.
-    std::string line = CommandLineOf(command, form);
     STARTUPINFOA startup;
     std::memset(&startup, 0, sizeof startup);
     startup.cb = sizeof startup;
@@ -45,12 +45,27 @@ int StartProcess(const char* command, CommandForm form, const StartOptions& opti
     startup.wShowWindow = options.showWindow;
     PROCESS_INFORMATION info;
     std::memset(&info, 0, sizeof info);
-    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, options.creationFlags,
+    if (!CreateProcessA(program, line.data(), nullptr, nullptr, FALSE, options.creationFlags,
                         nullptr, nullptr, &startup, &info))
         return static_cast<int>(GetLastError());
     out.process = reinterpret_cast<intptr_t>(info.hProcess);
     out.thread = reinterpret_cast<intptr_t>(info.hThread);
     return 0;
+}
+
+int StartProcess(const char* command, CommandForm form, const StartOptions& options,
+                 ProcessHandles& out) {
+    const char* text = command ? command : "";
+    if (form != CommandForm::Document) return Create(nullptr, text, options, out);
+    // Without the interpreter the path itself names the program: no search, as the access
+    // check before saw it.
+    const char* program = InterpreterTakesLiterally(text) ? nullptr : text;
+    return Create(program, DocumentLine(text), options, out);
+}
+
+int StartProgram(const CommandWithArgument& command, const StartOptions& options,
+                 ProcessHandles& out) {
+    return Create(nullptr, command.line, options, out);
 }
 
 int WaitForExit(ProcessHandles& process, int* exitCode) {

@@ -4,10 +4,12 @@
 //   launch_child [--marker FILE] [--wait-for FILE] [--exit CODE] [anything else...]
 //
 // Started by its path alone, it takes the marker from the variable NSVC_CHILD_MARKER and the
-// exit code from NSVC_CHILD_EXIT. The marker holds one line "arg=..." per argument after the
-// program name, then what the platform tells about the start: "startup=FLAGS SHOW" on Windows,
-// "session=ID" (its session) on POSIX. It is written whole (under another name, then renamed), so a
-// reader never sees part of it. Every argument is recorded, known or not.
+// exit code from NSVC_CHILD_EXIT. The marker holds "program=..." (its own argv[0]), one line
+// "arg=..." per argument after it (a backslash written as "\\", a line break as "\n", a
+// carriage return as "\r", so that any argument fits one line), then what the platform tells
+// about the start: "startup=FLAGS SHOW" on Windows, "session=ID" (its session) on POSIX. It is
+// written whole (under another name, then renamed), so a reader never sees part of it. Every
+// argument is recorded, known or not.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -69,12 +71,29 @@ bool WaitForFile(const std::string& path) {
     return false;
 }
 
+// One argument on one line of the marker.
+std::string Escaped(const char* text) {
+    std::string out;
+    for (const char* p = text; *p != '\0'; ++p) {
+        if (*p == '\\')
+            out += "\\\\";
+        else if (*p == '\n')
+            out += "\\n";
+        else if (*p == '\r')
+            out += "\\r";
+        else
+            out += *p;
+    }
+    return out;
+}
+
 void WriteMarker(const std::string& path, int argc, char** argv, bool released) {
     std::string inherited = InheritedLine(); // before the marker itself is opened
     std::string part = path + ".part";
     {
         std::ofstream out(part, std::ios::binary | std::ios::trunc);
-        for (int i = 1; i < argc; ++i) out << "arg=" << argv[i] << "\n";
+        out << "program=" << Escaped(argv[0]) << "\n";
+        for (int i = 1; i < argc; ++i) out << "arg=" << Escaped(argv[i]) << "\n";
         out << StartLine() << "\n" << inherited;
         if (!released) out << "released=no\n";
     }

@@ -15,19 +15,30 @@
 //   fail K                 from here on, the K-th system call fails (0: none, only counted)
 //   calls                  how many system calls were counted since "fail"
 //   failure                the last failed call: "failure=CALL|CODE" ("failure=-" when none)
+//   flood N LEN            N lines (0: until killed, 100,000 at most) "k=<i> <LEN y> end",
+//                          printing "ready" after the first
+//   diskfull N             from here on the disk takes N more bytes of writes, then every write
+//                          fails as on a full disk (the one that reaches the limit takes part)
+//   diskfree               writes go to the disk again
+//   zone TZ                the local zone becomes TZ ("AAA0", "BBB-5") at once
+//   waitgone PATH          prints "waiting", then waits until PATH is gone (30 s at most)
 // In TEXT, the two characters "\r" and "\n" stand for a carriage return and a line feed, so
 // that line breaks survive every command line.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/errors.h"
+#include "platform/files.h"
 #include "platform/logfile.h"
 #include "platform/msgbox.h"
 #include "support/faultycalls.h"
+#include "support/zonevariable.h"
 #include <nativesvc/log.h>
 
 namespace {
@@ -60,6 +71,30 @@ std::string Digits(int n) {
     std::string text;
     for (int i = 0; i < n; ++i) text += static_cast<char>('0' + i % 10);
     return text;
+}
+
+/// A disk that fills up: writes through the call table take what room is left, then fail.
+struct FillingDisk {
+    static inline size_t room = 0;
+    static inline bool full = false;
+    static int Write(nsvc::platform::FileHandle file, const void* data, size_t size,
+                     size_t& written) {
+        written = 0;
+        if (!full) return nsvc::platform::RealSystemCalls().write(file, data, size, written);
+        if (room == 0) return nsvc::platform::RecordFailure("write", "", ERROR_DISK_FULL);
+        int rc =
+            nsvc::platform::RealSystemCalls().write(file, data, size < room ? size : room, written);
+        room -= written;
+        return rc;
+    }
+};
+
+void Flood(int lines, int length) {
+    std::string padding(static_cast<size_t>(length), 'y');
+    for (int i = 1; lines == 0 ? i <= 100000 : i <= lines; ++i) {
+        LOGTRACE("Test", 0, "k=%d %s end", i, padding.c_str());
+        if (i == 1) std::printf("ready\n"), std::fflush(stdout);
+    }
 }
 
 long long Syncs() {
@@ -135,6 +170,32 @@ int Act(int argc, char** argv, int i) {
         else
             std::printf("failure=%s|%d\n", failure.call, failure.code);
         return i + 1;
+    }
+    if (action == "flood" && need(2)) {
+        Flood(std::atoi(argv[i + 1]), std::atoi(argv[i + 2]));
+        std::printf("flood done\n");
+        return i + 3;
+    }
+    if (action == "diskfull" && need(1)) {
+        FillingDisk::room = static_cast<size_t>(std::atoll(argv[i + 1]));
+        FillingDisk::full = true;
+        nsvc::platform::SystemCallsInUse().write = FillingDisk::Write;
+        return i + 2;
+    }
+    if (action == "diskfree") {
+        FillingDisk::full = false;
+        return i + 1;
+    }
+    if (action == "waitgone" && need(1)) {
+        std::printf("waiting\n");
+        std::fflush(stdout);
+        for (int k = 0; k < 3000 && nsvc::platform::PathExists(argv[i + 1]); ++k)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return i + 2;
+    }
+    if (action == "zone" && need(1)) {
+        std::printf("zone %s\n", nsvc::test::SetZoneVariable(argv[i + 1]) ? "set" : "not set");
+        return i + 2;
     }
     if (action == "syncs") {
         std::printf("syncs=%lld\n", Syncs());

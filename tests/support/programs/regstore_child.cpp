@@ -8,11 +8,21 @@
 //                           of records loaded, and so on, printing "ready" once loaded and
 //                           "saved n" after each set,
 //                           at most MAX times (the kill test stops it at random)
+//   race FILE ID N          a store of its own on FILE: N changes, the even ones to key
+//                           "PID\Kk" of its own (k = n/2 mod 20), the odd ones to the shared key
+//                           "Shared\Kk" (k = n/2 mod 10), each value "pID-n"; prints "failed n
+//                           RC" for a call that fails and "done F" with the number of failures
+//   capiset PATH            through the C interface and the library's store object: create
+//                           HKEY_CURRENT_USER PATH, set REG_SZ values from heap buffers exactly
+//                           as long as the length passed (no zero, a zero inside), read each back
+//                           and print "nozero=TEXT inside=TEXT"
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
+#include <nativesvc/nativesvc.h>
 #include "platform/registry.h"
 #include <nativesvc/regdb.h>
 
@@ -39,6 +49,51 @@ LONG CreateAndSet(CQMTRegDB& db, HKEY root, const std::string& path, const char*
     return rc;
 }
 
+/// N changes of a store shared with another process (see "race" above).
+int Race(const char* file, const std::string& id, int changes) {
+    CQMTRegDB db(file, 1, 0);
+    int failures = 0;
+    for (int n = 0; n < changes; ++n) {
+        std::string path = n % 2 == 0 ? "P" + id + "\\K" + std::to_string(n / 2 % 20)
+                                      : "Shared\\K" + std::to_string(n / 2 % 10);
+        LONG rc =
+            CreateAndSet(db, HKEY_LOCAL_MACHINE, path, "v", "p" + id + "-" + std::to_string(n));
+        if (rc != 0) {
+            std::printf("failed %d %ld\n", n, static_cast<long>(rc));
+            ++failures;
+        }
+    }
+    std::printf("done %d\n", failures);
+    return failures == 0 ? 0 : 1;
+}
+
+/// Sets a REG_SZ value from a heap block of exactly \p length bytes and reads it back.
+std::string SetFromHeap(nsvc_hkey key, const char* bytes, uint32_t length) {
+    std::unique_ptr<uint8_t[]> block(new uint8_t[length]); // nothing readable past its end
+    std::memcpy(block.get(), bytes, length);
+    int32_t rc = nsvc_reg_set_value(key, "v", 0, NSVC_REG_SZ, block.get(), length);
+    if (rc != 0) return "set error " + std::to_string(rc);
+    char data[64] = {};
+    uint32_t type = 0, size = sizeof data - 1;
+    rc = nsvc_reg_query_value(key, "v", nullptr, &type, reinterpret_cast<uint8_t*>(data), &size);
+    return rc == 0 ? std::string(data) : "query error " + std::to_string(rc);
+}
+
+int CapiSet(const char* path) {
+    nsvc_hkey key = 0;
+    uint32_t disposition = 0;
+    int32_t rc = nsvc_reg_create_key(NSVC_HKEY_CURRENT_USER, path, 0, nullptr, 0,
+                                     NSVC_KEY_ALL_ACCESS, &key, &disposition);
+    if (rc != 0) {
+        std::printf("create error %d\n", rc);
+        return 1;
+    }
+    std::string noZero = SetFromHeap(key, "unterminated", 12);
+    std::string inside = SetFromHeap(key, "cut\0after", 9);
+    std::printf("nozero=%s inside=%s\n", noZero.c_str(), inside.c_str());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -59,6 +114,8 @@ int main(int argc, char** argv) {
                 return 1;
         return 0;
     }
+    if (mode == "race" && argc == 5) return Race(argv[2], argv[3], std::atoi(argv[4]));
+    if (mode == "capiset" && argc == 3) return CapiSet(argv[2]);
     if (mode == "saveloop" && argc == 4) {
         CQMTRegDB db(argv[2], 1, 0);
         db.Load();
@@ -74,6 +131,6 @@ int main(int argc, char** argv) {
     }
     std::fprintf(stderr,
                  "usage: regstore_child idle | options | facade PATH VALUE | write FILE N | "
-                 "saveloop FILE MAX\n");
+                 "saveloop FILE MAX | race FILE ID N | capiset PATH\n");
     return 2;
 }

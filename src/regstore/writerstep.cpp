@@ -1,0 +1,47 @@
+// The store's steps under the writers' lock of its file: the lock taken by the outermost step
+// and given back when it ends, the sweep of temporary files left by killed saves at an object's
+// first step, and the message of a lock that could not be had.
+#include "regstore/writerstep.h"
+
+#include "platform/atomicwrite.h"
+#include "platform/errors.h"
+#include "platform/filelock.h"
+
+namespace platform = nsvc::platform;
+
+StoreWriterStep::StoreWriterStep(CQMTRegDB& store) : m_store(store) {
+    if (store.m_writerDepth > 0) {
+        ++store.m_writerDepth;
+        return;
+    }
+    auto* lock = new platform::WriterLock(store.m_filePath.Text());
+    m_code = lock->Code();
+    if (m_code != 0) {
+        delete lock;
+        store.LockFailed(m_code);
+        return;
+    }
+    store.m_writer = lock;
+    store.m_writerDepth = 1;
+    if (!store.m_swept) {
+        // Every save of this file holds the lock while its temporary file exists: what lies
+        // there now was left by a save that was killed, whichever process (or id) it had.
+        store.m_swept = true;
+        platform::RemoveLeftTemps(platform::replace::TargetOf(store.m_filePath.Text()));
+    }
+}
+
+StoreWriterStep::~StoreWriterStep() {
+    if (m_code != 0 || --m_store.m_writerDepth > 0) return;
+    delete m_store.m_writer;
+    m_store.m_writer = nullptr;
+}
+
+void CQMTRegDB::LockFailed(int code) {
+    // A lock file that cannot be made is a folder that cannot hold the store's files either.
+    const char* step = code == ERROR_LOCK_VIOLATION ? "lock" : "open";
+    m_message.Format("DBReg: Cannot %s '%s' (%s)", step, m_filePath.Text(),
+                     platform::ErrorText(code).c_str());
+    m_saveError = code;
+    m_change = Change();
+}
