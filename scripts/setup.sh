@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build make pkgconf g++ clang clang-format python3 libtsan2
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  libcurl4-openssl-dev
+  libcurl4-openssl-dev nlohmann-json3-dev
   g++-mingw-w64-x86-64 wine wine64
   libabsl-dev libspdlog-dev libsqlite3-dev liblmdb-dev
   openjdk-17-jdk-headless junit5 locales

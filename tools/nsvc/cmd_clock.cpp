@@ -10,14 +10,16 @@
 #include <nativesvc/clock.h>
 #include <nativesvc/settings.h>
 #include "loopback/httpserver.h"
+#include "net/netsettings.h"
 
 namespace nsvc::tool {
 namespace {
 
-int RunClock(int argc, char** argv);
+int RunClock(const Args& args);
 
 const Command kClock{
-    "clock", "internet clock: read the time page, Eastern time, clock keywords",
+    "clock",
+    "internet clock: read the time page, Eastern time, clock keywords",
     "nsvc clock sync [--tick]   read the time page (--tick: wait for a change)\n"
     "       nsvc clock est             US Eastern time and its offset\n"
     "       nsvc clock parse TEXT      read a keyword (Now, Today, NowEST,\n"
@@ -25,8 +27,13 @@ const Command kClock{
     RunClock,
     "sync fetches http://HOST/New_York, HOST being \"TimeHost\" in section [INTERNET] of the\n"
     "settings file (default localhost, written there on first use; it may carry :PORT).\n"
-    "It fetches again, without pause, while no reading is accepted, for at most\n"
-    "\"SyncTimeLimitMs\" (default 5000); the time-outs are ConnectTimeoutMs and ReceiveTimeoutMs.\n"
+    "While a page gives no reading it fetches again, 25 ms later, until \"SyncTimeLimitMs\"\n"
+    "(default 5000) have passed since sync began. The limit is looked at only between\n"
+    "fetches: one fetch is bounded by the transfer settings of [INTERNET] instead, so a host\n"
+    "that accepts the connection and stays silent holds sync for up to HeaderTimeoutMs\n"
+    "(default 30000), and one that cannot be reached for up to ConnectTimeoutMs (default\n"
+    "60000); ReceiveTimeoutMs (default 30000) bounds the wait for any byte.\n"
+    "nsvc says on standard error that it is waiting when sync takes longer than a second.\n"
     "results of SyncTime:\n"
     "   0  a reading was accepted (printed as yyyymmdd hh:mm:ss)\n"
     "  -1  no internet session could be opened\n"
@@ -38,7 +45,8 @@ const Command kClock{
     "local zone keeps daylight-saving time, -14400 s.\n"
     "results of DateTimeFromText (parse):\n"
     "   0  the text was read (an empty text gives the empty value)\n"
-    "  -1  bad date   -2  bad time   -3  neither a keyword nor a number\n"};
+    "  -1  bad date   -2  bad time   -3  neither a keyword nor a number\n",
+    "--tick"};
 
 std::string TextOf(const DateTime& t) {
     CTxt text;
@@ -70,43 +78,71 @@ std::string TimePageUrl() {
     return std::string("http://") + host + "/New_York";
 }
 
-int Sync(int argc, char** argv) {
-    if (argc > 1 || (argc == 1 && std::strcmp(argv[0], "--tick") != 0)) return UsageError(kClock);
+// What sync waits for and how long it may take, from the settings it reads.
+std::string SyncWaitText(const std::string& url) {
+    nsvc::net::NetTimeoutSettings limits = nsvc::net::ReadTimeoutSettings();
+    return url + " (at least " + std::to_string(nsvc::net::ReadSyncTimeLimitMs()) +
+           " ms while no reading is accepted; one silent fetch up to " +
+           std::to_string(limits.headerMs) + " ms, HeaderTimeoutMs in [INTERNET])";
+}
+
+int Sync(const Args& args) {
+    if (int rc = ExpectOperands(args, 1, {}); rc != kExitOk) return rc;
     DateTime value;
     CTxt message;
-    int result = SyncTime(value, message, argc == 1 ? 1 : 0);
-    std::printf("%s\n", message.Text());
+    std::string url = TimePageUrl();
+    int result;
+    {
+        WaitNotice notice(SyncWaitText(url));
+        result = SyncTime(value, message, args.Has("--tick") ? 1 : 0);
+    }
+    SetResult(result, SyncMeaning(result));
+    Values()["url"] = JsonText(url);
+    Values()["message"] = JsonText(message.Text());
     if (result != 0)
-        return Fail("SyncTime result %d (%s) from %s (\"TimeHost\" in [INTERNET])", result,
-                    SyncMeaning(result), TimePageUrl().c_str());
+        return Fail("SyncTime result %d (%s) from %s (\"TimeHost\" in [INTERNET]): %s", result,
+                    SyncMeaning(result), url.c_str(), message.Text());
+    Say("%s\n", message.Text());
+    Values()["time"] = JsonText(TextOf(value));
     return kExitOk;
 }
 
-int Eastern() {
+int Eastern(const Args& args) {
+    if (int rc = ExpectOperands(args, 1, {}); rc != kExitOk) return rc;
     DateTime now;
     GetNowEST(now);
     int offset = GetESTOffset();
-    std::printf("%s  (UTC%+d h)\n", TextOf(now).c_str(), offset / 3600);
+    Say("%s  (UTC%+d h)\n", TextOf(now).c_str(), offset / 3600);
+    Values()["time"] = JsonText(TextOf(now));
+    Values()["offsetSeconds"] = offset;
     return kExitOk;
 }
 
-int Parse(const char* text) {
+int Parse(const Args& args) {
+    if (int rc = ExpectOperands(args, 1, {"TEXT"}); rc != kExitOk) return rc;
     DateTime value;
-    int result = DateTimeFromText(value, text);
-    static const char* const kMeaning[] = {"", "bad date", "bad time",
-                                           "neither a keyword nor a number"};
-    if (result < 0)
-        return Fail("DateTimeFromText result %d (failed: %s)", result, kMeaning[-result]);
-    std::printf("%s\n", value.IsEmpty() ? "(empty)" : TextOf(value).c_str());
+    int result = DateTimeFromText(value, args[1]);
+    static const char* const kMeaning[] = {"success: the text was read", "failed: bad date",
+                                           "failed: bad time",
+                                           "failed: neither a keyword nor a number"};
+    const char* words = result <= 0 && result >= -3 ? kMeaning[-result] : "failed";
+    SetResult(result, words);
+    if (result < 0) return Fail("DateTimeFromText result %d (%s)", result, words);
+    std::string text = value.IsEmpty() ? "" : TextOf(value);
+    Say("%s\n", value.IsEmpty() ? "(empty)" : text.c_str());
+    Values()["time"] = JsonText(text);
+    Values()["empty"] = value.IsEmpty();
     return kExitOk;
 }
 
-int RunClock(int argc, char** argv) {
-    if (argc < 1) return UsageError(kClock);
-    if (std::strcmp(argv[0], "sync") == 0) return Sync(argc - 1, argv + 1);
-    if (std::strcmp(argv[0], "est") == 0) return argc == 1 ? Eastern() : UsageError(kClock);
-    if (std::strcmp(argv[0], "parse") == 0) return argc == 2 ? Parse(argv[1]) : UsageError(kClock);
-    return UsageError(kClock);
+int RunClock(const Args& args) {
+    if (args.Count() < 1) return BadUsage("missing sync, est or parse");
+    std::string verb = args[0];
+    if (args.Has("--tick") && verb != "sync") return BadUsage("--tick belongs to sync");
+    if (verb == "sync") return Sync(args);
+    if (verb == "est") return Eastern(args);
+    if (verb == "parse") return Parse(args);
+    return BadUsage("unknown subcommand '%s' (sync, est or parse)", args[0]);
 }
 
 // The time page's host in the settings file, pointed at nsvc's own server and put back.
@@ -127,8 +163,8 @@ bool ShowSync(const char* what, int mode, const char* expected) {
     CTxt message;
     int result = SyncTime(value, message, mode);
     bool ok = result == 0 && std::strcmp(message.Text(), expected) == 0;
-    std::printf("   %-34s result %d  %s%s\n", what, result, message.Text(),
-                ok ? "" : "   !! expected another outcome");
+    Say("   %-34s result %d  %s%s\n", what, result, message.Text(),
+        ok ? "" : "   !! expected another outcome");
     return ok;
 }
 
@@ -137,8 +173,8 @@ bool ShowParse(const char* text, const char* expected) {
     int result = DateTimeFromText(value, text);
     std::string got = result == 0 ? TextOf(value) : "result " + std::to_string(result);
     bool ok = got == expected;
-    std::printf("   %-34s %s%s\n", (std::string("DateTimeFromText(\"") + text + "\")").c_str(),
-                got.c_str(), ok ? "" : "   !! expected another outcome");
+    Say("   %-34s %s%s\n", (std::string("DateTimeFromText(\"") + text + "\")").c_str(), got.c_str(),
+        ok ? "" : "   !! expected another outcome");
     return ok;
 }
 
@@ -155,8 +191,8 @@ int TourClock() {
                     "\n</tr></table></body></html>\n";
         return page;
     });
-    std::printf("   (a time page of nsvc's own at %s, its clock one second on each fetch)\n",
-                server.Host().c_str());
+    Say("   (a time page of nsvc's own at %s, its clock one second on each fetch)\n",
+        server.Host().c_str());
     bool ok;
     {
         TimeHostOf host(server.Host());
@@ -168,8 +204,7 @@ int TourClock() {
     ok &= ShowParse("abc", "result -3");
     DateTime eastern;
     GetNowEST(eastern);
-    std::printf("   %-34s %s (offset %d s)\n", "Eastern time now", TextOf(eastern).c_str(),
-                GetESTOffset());
+    Say("   %-34s %s (offset %d s)\n", "Eastern time now", TextOf(eastern).c_str(), GetESTOffset());
     return ok ? 0 : 1;
 }
 

@@ -12,16 +12,21 @@
 namespace nsvc::tool {
 namespace {
 
-int RunDate(int argc, char** argv);
+int RunDate(const Args& args);
 
 const Command kDate{
-    "date", "format, parse and step dates and times (31 text styles, four parsers)",
-    "nsvc date DATE TIME [STYLE|--all]   format yyyymmdd hhmmss (style 0 unless given)\n"
-    "       nsvc date now [STYLE|--all]         the current local time\n"
-    "       nsvc date parse TEXT                read TEXT with every parser\n"
+    "date",
+    "format, parse and step dates and times (31 text styles, four parsers)",
+    "nsvc date DATE TIME [STYLE] [--all]   format yyyymmdd hhmmss (style 0 unless given)\n"
+    "       nsvc date now [STYLE] [--all]         the current local time\n"
+    "       nsvc date parse TEXT                  read TEXT with every parser\n"
     "       nsvc date add DATE TIME days|seconds N\n"
-    "       nsvc date info DATE [TIME]          weekday, Julian day, validity, integer forms",
-    RunDate};
+    "       nsvc date info DATE [TIME]            weekday, Julian day, validity, integer forms",
+    RunDate,
+    "--all writes the value in every style, 0 to 30. A value that is not a valid date and\n"
+    "time (Set takes times such as 10:74:00) is written all the same, with a note on standard\n"
+    "error.\n",
+    "--all"};
 
 const char* const kWeekdays[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                  "Thursday", "Friday", "Saturday"};
@@ -37,107 +42,146 @@ std::string TextOf(const DateTime& t, unsigned style) {
 /// refuses them.
 int ReadValue(const char* date, const char* time, DateTime& t) {
     int d = 0, h = 0;
-    if (!ParseInt(date, d) || (time != nullptr && !ParseInt(time, h)))
-        return BadUsage("DATE and TIME are integers yyyymmdd and hhmmss");
+    if (!ParseInt(date, d)) return BadUsage("DATE '%s' is not an integer yyyymmdd", date);
+    if (time != nullptr && !ParseInt(time, h))
+        return BadUsage("TIME '%s' is not an integer hhmmss", time);
     int rc = t.Set(d, h);
+    SetResult(rc, rc == -1 ? "bad date" : rc == -2 ? "bad time" : "set");
     if (rc == -1) return Fail("bad date %d (19000101 to 21551231): Set result -1", d);
     if (rc == -2) return Fail("bad time %d (0 to 240000): Set result -2", h);
     return kExitOk;
 }
 
-int PrintStyles(const DateTime& t, int argc, char** argv) {
-    if (argc > 1) return UsageError(kDate);
-    if (argc == 1 && std::strcmp(argv[0], "--all") == 0) {
-        for (unsigned style = 0; style <= 30; ++style)
-            std::printf("%2u  %s\n", style, TextOf(t, style).c_str());
-    } else {
-        int style = 0;
-        if (argc == 1 && (!ParseInt(argv[0], style) || style < 0 || style > 30))
-            return BadUsage("STYLE is 0 to 30");
-        std::printf("%s\n", TextOf(t, static_cast<unsigned>(style)).c_str());
+// The value in style STYLE (0 unless given), or in every style with --all.
+int PrintStyles(const DateTime& t, const Args& args, size_t at) {
+    if (int rc = ExpectOperands(args, at, {}, {"STYLE"}); rc != kExitOk) return rc;
+    int style = 0;
+    if (args.Count() > at && (!ParseInt(args[at], style) || style < 0 || style > 30))
+        return BadUsage("STYLE '%s' is not 0 to 30", args[at]);
+    if (args.Has("--all") && args.Count() > at)
+        return BadUsage("STYLE and --all exclude each other");
+    nlohmann::json styles = nlohmann::json::object();
+    unsigned first = args.Has("--all") ? 0 : static_cast<unsigned>(style);
+    unsigned last = args.Has("--all") ? 30 : first;
+    for (unsigned s = first; s <= last; ++s) {
+        std::string text = TextOf(t, s);
+        if (args.Has("--all"))
+            Say("%2u  %s\n", s, text.c_str());
+        else
+            Say("%s\n", text.c_str());
+        styles[std::to_string(s)] = JsonText(text);
     }
-    if (!t.IsValid()) std::fprintf(stderr, "nsvc: note: not a valid date and time\n");
-    return 0;
+    Values()["styles"] = styles;
+    Values()["valid"] = t.IsValid();
+    if (!t.IsValid()) std::fprintf(stderr, "nsvc date: note: not a valid date and time\n");
+    return kExitOk;
 }
 
 // The words for a parser's result: a date or time integer, or one of its error codes
 // (negative for ParseDate, ParseTime and ParseTimeDecimal; 1 to 3 for ParseDateFields).
-std::string Explained(int result, bool isDate, bool positiveErrors) {
-    static const char* const kDate[] = {"bad year or not a date", "bad month", "bad day"};
-    static const char* const kTime[] = {"hour above 23", "minute above 59", "second above 59"};
+std::string Words(int result, bool isDate, bool positiveErrors) {
+    static const char* const kDateErrors[] = {"bad year or not a date", "bad month", "bad day"};
+    static const char* const kTimeErrors[] = {"hour above 23", "minute above 59",
+                                              "second above 59"};
     int error = positiveErrors ? (result >= 1 && result <= 3 ? result : 0)
                                : (result <= -1 && result >= -3 ? -result : 0);
-    std::string text = std::to_string(result);
-    if (error != 0) return text + " (" + (isDate ? kDate : kTime)[error - 1] + ")";
-    return text + (isDate ? " (yyyymmdd)" : " (hhmmss)");
+    if (error != 0) return (isDate ? kDateErrors : kTimeErrors)[error - 1];
+    return isDate ? "yyyymmdd" : "hhmmss";
 }
 
-int PrintParses(const char* text) {
-    std::printf("ParseDate         %s\n", Explained(ParseDate(text), true, false).c_str());
-    std::printf("ParseTime         %s\n", Explained(ParseTime(text), false, false).c_str());
-    std::printf("ParseTimeDecimal  %s\n", Explained(ParseTimeDecimal(text), false, false).c_str());
+// One parser's line and its entry in "parsers".
+void ShowParse(const char* parser, const char* fields, int result, bool isDate,
+               bool positiveErrors) {
+    std::string words = Words(result, isDate, positiveErrors);
+    Say("%-17s %d (%s)%s\n", parser, result, words.c_str(), fields);
+    nlohmann::json entry = {{"parser", parser}, {"result", result}, {"words", words}};
+    if (*fields != '\0') entry["fields"] = fields;
+    Values()["parsers"].push_back(entry);
+}
+
+int PrintParses(const Args& args) {
+    if (int rc = ExpectOperands(args, 1, {"TEXT"}); rc != kExitOk) return rc;
+    const char* text = args[1];
+    Values()["parsers"] = nlohmann::json::array();
+    ShowParse("ParseDate", "", ParseDate(text), true, false);
+    ShowParse("ParseTime", "", ParseTime(text), false, false);
+    ShowParse("ParseTimeDecimal", "", ParseTimeDecimal(text), false, false);
     const struct {
         int year, month, day;
         const char* shape;
-    } shapes[] = {{3, 1, 2, "Month/day/year"}, {1, 2, 3, "day-Mon-year"}, {-1, 2, 3, "Mon day"}};
+    } shapes[] = {{3, 1, 2, "   (fields 3,1,2 '/': Month/day/year)"},
+                  {1, 2, 3, "   (fields 1,2,3 '/': day-Mon-year)"},
+                  {-1, 2, 3, "   (fields -1,2,3 '/': Mon day)"}};
     for (const auto& s : shapes)
-        std::printf(
-            "ParseDateFields   %s   (fields %d,%d,%d '/': %s)\n",
-            Explained(ParseDateFields(text, s.year, s.month, s.day, '/'), true, true).c_str(),
-            s.year, s.month, s.day, s.shape);
+        ShowParse("ParseDateFields", s.shape, ParseDateFields(text, s.year, s.month, s.day, '/'),
+                  true, true);
     return kExitOk;
 }
 
-int Step(int argc, char** argv) {
-    DateTime t;
+int Step(const Args& args) {
+    if (int rc = ExpectOperands(args, 1, {"DATE", "TIME", "days|seconds", "N"}); rc != kExitOk)
+        return rc;
+    bool days = std::strcmp(args[3], "days") == 0;
+    if (!days && std::strcmp(args[3], "seconds") != 0)
+        return BadUsage("'%s' is neither days nor seconds", args[3]);
     int n = 0;
-    bool days = argc == 4 && std::strcmp(argv[2], "days") == 0;
-    bool seconds = argc == 4 && std::strcmp(argv[2], "seconds") == 0;
-    if (!days && !seconds) return UsageError(kDate);
-    if (!ParseInt(argv[3], n)) return BadUsage("N is an integer");
-    if (int rc = ReadValue(argv[0], argv[1], t); rc != kExitOk) return rc;
+    if (!ParseInt(args[4], n)) return BadUsage("N '%s' is not an integer", args[4]);
+    DateTime t;
+    if (int rc = ReadValue(args[1], args[2], t); rc != kExitOk) return rc;
     if (days)
         t.AddDays(n);
     else
         t.AddSeconds(n);
-    std::printf("%s\n", TextOf(t, 0).c_str());
-    return 0;
+    std::string text = TextOf(t, 0);
+    Say("%s\n", text.c_str());
+    Values()["value"] = JsonText(text);
+    return kExitOk;
 }
 
-int PrintInfo(const DateTime& t) {
-    std::printf("value        %s%s\n", TextOf(t, 0).c_str(), t.IsValid() ? "" : "  (not valid)");
-    std::printf("weekday      %d (%s), Monday first %d\n", t.Weekday(0), kWeekdays[t.Weekday(0)],
-                t.Weekday(1));
-    std::printf("Julian day   %d\n", t.JulianDay());
-    std::printf("date int     %d   short %d\n", t.DateAsInt(0), t.DateAsInt(1));
-    std::printf("stamp        %llu\n", static_cast<unsigned long long>(t.AsInt64()));
-    return 0;
+int PrintInfo(const Args& args) {
+    if (int rc = ExpectOperands(args, 1, {"DATE"}, {"TIME"}); rc != kExitOk) return rc;
+    DateTime t;
+    if (int rc = ReadValue(args[1], args.Count() == 3 ? args[2] : nullptr, t); rc != kExitOk)
+        return rc;
+    std::string text = TextOf(t, 0);
+    Say("value        %s%s\n", text.c_str(), t.IsValid() ? "" : "  (not valid)");
+    Say("weekday      %d (%s), Monday first %d\n", t.Weekday(0), kWeekdays[t.Weekday(0)],
+        t.Weekday(1));
+    Say("Julian day   %d\n", t.JulianDay());
+    Say("date int     %d   short %d\n", t.DateAsInt(0), t.DateAsInt(1));
+    Say("stamp        %llu\n", static_cast<unsigned long long>(t.AsInt64()));
+    Values() = {{"value", JsonText(text)},
+                {"valid", t.IsValid()},
+                {"weekday", t.Weekday(0)},
+                {"weekdayName", kWeekdays[t.Weekday(0)]},
+                {"weekdayMondayFirst", t.Weekday(1)},
+                {"julianDay", t.JulianDay()},
+                {"dateInt", t.DateAsInt(0)},
+                {"dateIntShort", t.DateAsInt(1)},
+                {"stamp", t.AsInt64()}};
+    return kExitOk;
 }
 
-int RunDate(int argc, char** argv) {
-    if (argc < 1) return UsageError(kDate);
-    const std::string verb = argv[0];
+int RunDate(const Args& args) {
+    if (args.Count() < 1) return BadUsage("missing DATE, now, parse, add or info");
+    const std::string verb = args[0];
     DateTime t;
     if (verb == "now") {
         t.SetNow();
-        return PrintStyles(t, argc - 1, argv + 1);
+        return PrintStyles(t, args, 1);
     }
-    if (verb == "parse") return argc == 2 ? PrintParses(argv[1]) : UsageError(kDate);
-    if (verb == "add") return Step(argc - 1, argv + 1);
-    if (verb == "info") {
-        if (argc < 2 || argc > 3) return UsageError(kDate);
-        int rc = ReadValue(argv[1], argc == 3 ? argv[2] : nullptr, t);
-        return rc == kExitOk ? PrintInfo(t) : rc;
-    }
-    if (argc < 2) return UsageError(kDate);
-    int rc = ReadValue(argv[0], argv[1], t);
-    return rc == kExitOk ? PrintStyles(t, argc - 2, argv + 2) : rc;
+    if (verb == "parse") return PrintParses(args);
+    if (verb == "add") return Step(args);
+    if (verb == "info") return PrintInfo(args);
+    if (args.Count() < 2) return BadUsage("missing TIME");
+    int rc = ReadValue(args[0], args[1], t);
+    return rc == kExitOk ? PrintStyles(t, args, 2) : rc;
 }
 
 /// One line of the tour: what a call gave and whether it is what it should be.
 bool Show(const char* what, const std::string& got, const char* expected) {
     bool ok = got == expected;
-    std::printf("   %-34s %s%s\n", what, got.c_str(), ok ? "" : "   !! expected another text");
+    Say("   %-34s %s%s\n", what, got.c_str(), ok ? "" : "   !! expected another text");
     return ok;
 }
 
@@ -161,7 +205,7 @@ int TourDates() {
     ok &= Show("ParseTimeDecimal(\"9.75\")", std::to_string(ParseTimeDecimal("9.75")), "94500");
     DateTime now;
     now.SetNow();
-    std::printf("   %-34s %s\n", "now (local)", TextOf(now, 0).c_str());
+    Say("   %-34s %s\n", "now (local)", TextOf(now, 0).c_str());
     return ok && now.IsValid() ? 0 : 1;
 }
 

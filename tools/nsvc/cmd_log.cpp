@@ -13,27 +13,35 @@
 namespace nsvc::tool {
 namespace {
 
-int RunLog(int argc, char** argv);
+int RunLog(const Args& args);
 
 const Command kLog{
     "log", "write one line to the log (LOGTRACE)",
     "nsvc log TAG LEVEL MESSAGE   (TAG '-' writes a line without tag column)", RunLog,
     "Prints the path of the log file the line went to. Logging is on while \"WriteLog\" in\n"
     "section [RELEASE] of the settings file is YES (the default); the other log settings are\n"
-    "LogFileAppend, LogShowTime and LogFileFlushOnEach in section [SYS].\n"};
+    "LogFileAppend, LogShowTime and LogFileFlushOnEach in section [SYS]. With logging off,\n"
+    "or a log file that cannot be opened, it says so and exits 0: nothing was asked of the\n"
+    "library that it did not do.\n"};
 
-int RunLog(int argc, char** argv) {
+int RunLog(const Args& args) {
     int level = 0;
-    if (argc != 3 || !ParseInt(argv[1], level)) return UsageError(kLog);
-    const char* tag = std::strcmp(argv[0], "-") == 0 ? nullptr : argv[0];
-    int rc = LOGTRACE(tag, level, "%s", argv[2]);
+    if (int rc = ExpectOperands(args, 0, {"TAG", "LEVEL", "MESSAGE"}); rc != kExitOk) return rc;
+    if (!ParseInt(args[1], level)) return BadUsage("LEVEL '%s' is not an integer", args[1]);
+    const char* tag = std::strcmp(args[0], "-") == 0 ? nullptr : args[0];
+    int rc = LOGTRACE(tag, level, "%s", args[2]);
+    SetResult(rc, rc < 0 ? "failed" : "written");
+    if (rc < 0) return Fail("LOGTRACE failed (%d)%s", rc, LogPointer().c_str());
     char path[1024];
-    if (LogFileName(path, sizeof path) == 0) {
-        std::printf("not logged (logging is off or the log file cannot be opened)\n");
-        return rc < 0 ? Fail("LOGTRACE failed (%d)", rc) : kExitOk;
+    bool logged = LogFileName(path, sizeof path) > 0;
+    Values()["logged"] = logged;
+    Values()["file"] = logged ? JsonText(path) : nlohmann::json(nullptr);
+    if (!logged) {
+        Say("not logged (logging is off or the log file cannot be opened)\n");
+        return kExitOk;
     }
-    std::printf("%s\n", path);
-    return rc < 0 ? Fail("LOGTRACE failed (%d)", rc) : kExitOk;
+    Say("%s\n", path);
+    return kExitOk;
 }
 
 /// The last line of a log file, without its CR LF.
@@ -51,18 +59,20 @@ std::string LastLine(const char* path) {
 int TourSettingsAndLog() {
     char settings[520];
     GetSettingsPath(settings);
-    std::printf("   settings file: %s\n", settings);
+    Say("   settings file: %s\n", settings);
     int runs = ReadSettingInt("TOUR", "Runs", 0) + 1;
-    if (WriteSettingInt("TOUR", "Runs", runs) == 0) return Fail("cannot write the settings file");
-    std::printf("   [TOUR] Runs read and written back as %d\n", runs);
+    ClearFailure();
+    if (WriteSettingInt("TOUR", "Runs", runs) == 0)
+        return Fail("cannot write [TOUR] Runs in %s: %s", settings, FailureReason().c_str());
+    Say("   [TOUR] Runs read and written back as %d\n", runs);
     if (LOGTRACE("Tour", 1, "tour run %d: settings in %s", runs, settings) < 0)
         return Fail("LOGTRACE failed");
     char log[1024];
     if (LogFileName(log, sizeof log) == 0) {
-        std::printf("   no log file: \"WriteLog\" is NO, or the log cannot be opened\n");
+        Say("   no log file: \"WriteLog\" is NO, or the log cannot be opened\n");
         return 0;
     }
-    std::printf("   log file: %s\n   line written: %s\n", log, LastLine(log).c_str());
+    Say("   log file: %s\n   line written: %s\n", log, LastLine(log).c_str());
     return 0;
 }
 

@@ -1,8 +1,10 @@
 // nsvc reg: the five registry calls through the facade (so they reach the store when it is in
 // use), a dump of a store file's records, and the tour's stop at the registry store.
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -19,15 +21,21 @@
 namespace nsvc::tool {
 namespace {
 
-int RunReg(int argc, char** argv);
+int RunReg(const Args& args);
 
 const Command kReg{
-    "reg", "registry calls through the facade, and a dump of a store file",
+    "reg",
+    "registry calls through the facade, and a dump of a store file",
     "nsvc reg open|create|delete ROOT PATH | get ROOT PATH [NAME] |\n"
     "       set ROOT PATH NAME TEXT | set ROOT PATH NAME --hex BYTES | dump [FILE] [--key K]\n"
     "  ROOT: HKLM, HKCU, HKCR, HKU or HKCC (or the full HKEY_... name). BYTES: hexadecimal,\n"
     "  e.g. 01ff20. dump FILE defaults to the library's store file.",
-    RunReg};
+    RunReg,
+    "The calls go through the registry facade: to the store file when the store is in use\n"
+    "(\"RDBUse\" under HKLM\\Software\\QMT\\RDB), else to the system's registry. A failure\n"
+    "gives the call's error code in words and, from the store, the file and its reason.\n"
+    "--key K reads the dump with scramble key K instead of the store's own.\n",
+    "--hex= --key="};
 
 bool ParseRoot(const char* text, HKEY& root) {
     static const struct {
@@ -76,36 +84,46 @@ const char* Release(HKEY key) {
     return "registry key";
 }
 
+// Pairs of hexadecimal digits and nothing else: strtol alone would take "+1", " 1" or "-1".
 bool ParseHex(const char* text, std::vector<BYTE>& bytes) {
     size_t n = std::strlen(text);
     if (n % 2 != 0) return false;
+    for (size_t i = 0; i < n; ++i)
+        if (!std::isxdigit(static_cast<unsigned char>(text[i]))) return false;
     for (size_t i = 0; i < n; i += 2) {
         char pair[3] = {text[i], text[i + 1], '\0'};
-        char* end = nullptr;
-        long value = std::strtol(pair, &end, 16);
-        if (*end != '\0') return false;
-        bytes.push_back(static_cast<BYTE>(value));
+        bytes.push_back(static_cast<BYTE>(std::strtol(pair, nullptr, 16)));
     }
     return true;
 }
 
 void PrintValue(DWORD type, const std::vector<BYTE>& data, DWORD length) {
     bool text = type == REG_SZ || type == REG_EXPAND_SZ;
-    std::printf("type %lu, %lu bytes: ", static_cast<unsigned long>(type),
-                static_cast<unsigned long>(length));
+    Say("type %lu, %lu bytes: ", static_cast<unsigned long>(type),
+        static_cast<unsigned long>(length));
+    Values()["type"] = type;
+    Values()["bytes"] = length;
     if (text) {
-        std::printf("'%.*s'\n",
-                    static_cast<int>(strnlen(reinterpret_cast<const char*>(data.data()), length)),
-                    reinterpret_cast<const char*>(data.data()));
+        size_t n = strnlen(reinterpret_cast<const char*>(data.data()), length);
+        std::string_view value(reinterpret_cast<const char*>(data.data()), n);
+        Say("'%.*s'\n", static_cast<int>(n), value.data());
+        Values()["text"] = JsonText(value);
         return;
     }
-    for (DWORD i = 0; i < length; ++i) std::printf("%02x", data[i]);
-    std::printf("\n");
+    std::string hex;
+    char pair[3];
+    for (DWORD i = 0; i < length; ++i) {
+        std::snprintf(pair, sizeof pair, "%02x", data[i]);
+        hex += pair;
+    }
+    Say("%s\n", hex.c_str());
+    Values()["hex"] = hex;
 }
 
 /// Fails with the call's error code, and the store's reason when the call reached the store
 /// (a save that failed: "DBReg: Cannot open '...' (...)").
 int CallFailed(const char* what, const char* path, LONG rc) {
+    SetResult(static_cast<int>(rc), RegErrorWords(rc));
     const char* reason = RegDB().UseFlag() != 0 ? RegDB().Message() : "";
     if (*reason == '\0')
         return Fail("%s %s: error %ld (%s)", what, path, static_cast<long>(rc), RegErrorWords(rc));
@@ -116,9 +134,10 @@ int CallFailed(const char* what, const char* path, LONG rc) {
 int Open(HKEY root, const char* path) {
     HKEY key = nullptr;
     LONG rc = RegDB().OpenKey(root, path, 0, KEY_READ, &key);
-    if (rc != 0)
-        return Fail("open %s: error %ld (%s)", path, static_cast<long>(rc), RegErrorWords(rc));
-    std::printf("opened %s (%s)\n", path, Release(key));
+    if (rc != 0) return CallFailed("open", path, rc);
+    const char* where = Release(key);
+    Say("opened %s (%s)\n", path, where);
+    Values()["where"] = where;
     return 0;
 }
 
@@ -128,37 +147,39 @@ int Create(HKEY root, const char* path) {
     LONG rc = RegDB().CreateKey(root, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
                                 nullptr, &key, &disposition);
     if (rc != 0) return CallFailed("create", path, rc);
-    std::printf("%s %s (%s)\n", disposition == REG_CREATED_NEW_KEY ? "created" : "found", path,
-                Release(key));
+    const char* where = Release(key);
+    bool created = disposition == REG_CREATED_NEW_KEY;
+    Say("%s %s (%s)\n", created ? "created" : "found", path, where);
+    Values()["created"] = created;
+    Values()["where"] = where;
     return 0;
 }
 
 int Get(HKEY root, const char* path, const char* name) {
     HKEY key = nullptr;
     LONG rc = RegDB().OpenKey(root, path, 0, KEY_READ, &key);
-    if (rc != 0)
-        return Fail("open %s: error %ld (%s)", path, static_cast<long>(rc), RegErrorWords(rc));
+    if (rc != 0) return CallFailed("open", path, rc);
     DWORD type = 0, length = 0;
     rc = RegDB().QueryValue(key, name, nullptr, &type, nullptr, &length);
     std::vector<BYTE> data(length + 1, 0);
     if (rc == 0) rc = RegDB().QueryValue(key, name, nullptr, &type, data.data(), &length);
     Release(key);
-    if (rc != 0)
-        return Fail("get %s: error %ld (%s)", path, static_cast<long>(rc), RegErrorWords(rc));
+    if (rc != 0) return CallFailed("get", path, rc);
     PrintValue(type, data, length);
     return 0;
 }
 
-int Set(HKEY root, const char* path, const char* name, int argc, char** argv) {
+int Set(HKEY root, const char* path, const char* name, const Args& args) {
     std::vector<BYTE> data;
     DWORD type = REG_SZ;
-    if (argc == 2 && std::strcmp(argv[0], "--hex") == 0) {
-        if (!ParseHex(argv[1], data)) return UsageError(kReg);
+    if (const char* hex = args.Value("--hex")) {
+        if (int rc = ExpectOperands(args, 1, {"ROOT", "PATH", "NAME"}); rc != kExitOk) return rc;
+        if (!ParseHex(hex, data)) return BadUsage("BYTES '%s' are not pairs of hex digits", hex);
         type = REG_BINARY;
-    } else if (argc == 1) {
-        data.assign(argv[0], argv[0] + std::strlen(argv[0]) + 1);
     } else {
-        return UsageError(kReg);
+        if (int rc = ExpectOperands(args, 1, {"ROOT", "PATH", "NAME", "TEXT"}); rc != kExitOk)
+            return rc;
+        data.assign(args[4], args[4] + std::strlen(args[4]) + 1);
     }
     HKEY key = nullptr;
     DWORD disposition = 0;
@@ -169,14 +190,15 @@ int Set(HKEY root, const char* path, const char* name, int argc, char** argv) {
                               static_cast<DWORD>(data.size()));
     const char* where = rc == 0 ? Release(key) : "";
     if (rc != 0) return CallFailed("set", path, rc);
-    std::printf("set %s %s (%s)\n", path, name, where);
+    Say("set %s %s (%s)\n", path, name, where);
+    Values()["where"] = where;
     return 0;
 }
 
 int Delete(HKEY root, const char* path) {
     LONG rc = RegDB().DeleteKey(root, path);
     if (rc != 0) return CallFailed("delete", path, rc);
-    std::printf("deleted %s\n", path);
+    Say("deleted %s\n", path);
     return 0;
 }
 
@@ -185,54 +207,66 @@ int Delete(HKEY root, const char* path) {
 int Dump(const char* file, int key) {
     std::string bytes;
     if (int rc = platform::ReadWholeFile(file, bytes); rc != 0)
-        return Fail("cannot read '%s' (error %d)", file, rc);
+        return Fail("cannot read '%s': %s (%d)", file, ErrorWords(rc).c_str(), rc);
     CQMTRegDB store(file, 1, 0, key);
     CQMTRegDB::ImageStatus status = store.ParseImage(
         reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int64_t>(bytes.size()));
-    std::printf("%s: %zu bytes\n", file, bytes.size());
-    if (status == CQMTRegDB::kImageShort) return Fail("shorter than the 2400-byte header");
+    Say("%s: %llu bytes\n", file, static_cast<unsigned long long>(bytes.size()));
+    Values()["file"] = JsonText(file);
+    Values()["bytes"] = bytes.size();
+    if (status == CQMTRegDB::kImageShort)
+        return Fail("'%s' is shorter than the 2400-byte header", file);
     if (status == CQMTRegDB::kImageNotOurs)
-        return Fail("integrity words do not match: not a store file");
+        return Fail("'%s': integrity words do not match: not a store file", file);
     long announced = static_cast<long>(store.Header()[storeformat::kCountWord]) -
                      static_cast<long>(storeformat::kCountOffset);
-    std::printf("header intact, %ld records announced\n", announced < 0 ? 0 : announced);
+    Say("header intact, %ld records announced\n", announced < 0 ? 0 : announced);
+    Values()["announced"] = announced < 0 ? 0 : announced;
     CTxt line;
+    nlohmann::json records = nlohmann::json::array();
     for (int i = 0; i < store.GetRecordCount(); ++i) {
         store.GetRecord(i)->Describe(line);
-        std::printf("%d: %s\n", i + 1, line.Text());
+        Say("%d: %s\n", i + 1, line.Text());
+        records.push_back(JsonText(line.Text()));
     }
+    Values()["records"] = records;
     if (status == CQMTRegDB::kImageOverrun)
-        return Fail("damaged: record %d runs past the end of the file", store.GetRecordCount() + 1);
+        return Fail("'%s' is damaged: record %d runs past the end of the file", file,
+                    store.GetRecordCount() + 1);
     if (status == CQMTRegDB::kImageTrailing)
-        return Fail("damaged: bytes follow the last announced record (%d)", store.GetRecordCount());
+        return Fail("'%s' is damaged: bytes follow the last announced record (%d)", file,
+                    store.GetRecordCount());
     return 0;
 }
 
-int RunDump(int argc, char** argv) {
+int RunDump(const Args& args) {
+    if (int rc = ExpectOperands(args, 1, {}, {"FILE"}); rc != kExitOk) return rc;
     int key = RegDB().ScrambleKey();
-    const char* file = RegDB().FilePath();
-    for (int i = 0; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--key") == 0 && i + 1 < argc) {
-            if (!ParseInt(argv[++i], key)) return UsageError(kReg);
-        } else {
-            file = argv[i];
-        }
-    }
-    return Dump(file, key);
+    if (const char* text = args.Value("--key"); text != nullptr && !ParseInt(text, key))
+        return BadUsage("K '%s' is not an integer", text);
+    return Dump(args.Count() == 2 ? args[1] : RegDB().FilePath(), key);
 }
 
-int RunReg(int argc, char** argv) {
-    if (argc >= 1 && std::strcmp(argv[0], "dump") == 0) return RunDump(argc - 1, argv + 1);
+int RunReg(const Args& args) {
+    if (args.Count() < 1) return BadUsage("missing open, create, delete, get, set or dump");
+    std::string op = args[0];
+    if (op == "dump") return RunDump(args);
+    if (op != "open" && op != "create" && op != "delete" && op != "get" && op != "set")
+        return BadUsage("unknown subcommand '%s'", args[0]);
+    if (args.Count() < 2) return BadUsage("missing ROOT");
     HKEY root = nullptr;
-    if (argc < 3 || !ParseRoot(argv[1], root)) return UsageError(kReg);
-    std::string op = argv[0];
-    const char* path = argv[2];
-    if (op == "open" && argc == 3) return Open(root, path);
-    if (op == "create" && argc == 3) return Create(root, path);
-    if (op == "delete" && argc == 3) return Delete(root, path);
-    if (op == "get" && argc <= 4) return Get(root, path, argc == 4 ? argv[3] : nullptr);
-    if (op == "set" && argc >= 5) return Set(root, path, argv[3], argc - 4, argv + 4);
-    return UsageError(kReg);
+    if (!ParseRoot(args[1], root))
+        return BadUsage("ROOT '%s' is none of HKLM, HKCU, HKCR, HKU, HKCC", args[1]);
+    if (op == "set")
+        return Set(root, args.Count() > 2 ? args[2] : "", args.Count() > 3 ? args[3] : "", args);
+    int rc = op == "get" ? ExpectOperands(args, 1, {"ROOT", "PATH"}, {"NAME"})
+                         : ExpectOperands(args, 1, {"ROOT", "PATH"});
+    if (rc != kExitOk) return rc;
+    const char* path = args[2];
+    if (op == "open") return Open(root, path);
+    if (op == "create") return Create(root, path);
+    if (op == "delete") return Delete(root, path);
+    return Get(root, path, args.Count() == 4 ? args[3] : nullptr);
 }
 
 /// Runs this program again as `nsvc reg ARGS...`, so that the library is loaded anew and reads
@@ -244,7 +278,7 @@ int RunAgain(std::initializer_list<const char*> args) {
     if (platform::ExecutablePath(self, sizeof self) <= 0) return -1;
     std::string command;
     platform::AppendQuotedArgument(command, self);
-    command.append(" reg");
+    command.append(JsonOutput() ? " --json reg" : " reg");
     for (const char* arg : args) {
         command.push_back(' ');
         platform::AppendQuotedArgument(command, arg);
@@ -275,7 +309,7 @@ void ShowLogSince(size_t from) {
     for (size_t start = from, end; start < log.size(); start = end + 1) {
         end = log.find('\n', start);
         std::string line = log.substr(start, (end == std::string::npos ? log.size() : end) - start);
-        if (line.compare(0, 4, "RDB ") == 0) std::printf("   log: %s\n", line.c_str());
+        if (line.compare(0, 4, "RDB ") == 0) Say("   log: %s\n", line.c_str());
         if (end == std::string::npos) break;
     }
 }
@@ -293,7 +327,7 @@ int TourRegistryStore() {
             options, name, 0, REG_SZ,
             reinterpret_cast<const BYTE*>(std::strcmp(name, "RDBUse") == 0 ? "1" : "2"), 2);
     platform::RegCloseKey(options);
-    std::printf("   options: RDBUse=1, RDBV=2; store file %s\n", RegDB().FilePath());
+    Say("   options: RDBUse=1, RDBV=2; store file %s\n", RegDB().FilePath());
     LOGTRACE("INIT", 1, "%s", "tour: registry store");
     size_t from = LogSize();
     const char* key = "Software\\Tour\\Store";

@@ -1,10 +1,6 @@
 // nsvc: dispatches to the registered subcommands; `nsvc tour` walks every service in order.
 #include <algorithm>
-#include <cerrno>
-#include <climits>
-#include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -35,8 +31,10 @@ constexpr const char kExitCodes[] =
 
 void PrintHelp() {
     std::printf(
-        "usage: nsvc COMMAND [ARGS...]   (nsvc COMMAND --help for one command)\n"
-        "       nsvc --version           nsvc's and the library's version\n\n");
+        "usage: nsvc COMMAND [ARGS...] [--json]   (nsvc COMMAND --help for one command)\n"
+        "       nsvc --version                    nsvc's and the library's version\n\n"
+        "Options may stand anywhere on the line; after \"--\" every word is an argument.\n"
+        "--json writes one JSON object on standard output instead of text (docs/nsvc.md).\n\n");
     std::vector<Command> sorted = Commands();
     std::sort(sorted.begin(), sorted.end(),
               [](const Command& a, const Command& b) { return std::strcmp(a.name, b.name) < 0; });
@@ -54,32 +52,96 @@ void PrintCommandHelp(const Command& command) {
 
 // The version nsvc was built as, and the library's own (the same here: nsvc links it in).
 int PrintVersion() {
-    std::printf("nsvc %s (library %s)\n", NATIVESVC_VERSION_STRING, NativesvcVersion());
+    Say("nsvc %s (library %s)\n", NATIVESVC_VERSION_STRING, NativesvcVersion());
+    Values()["nsvc"] = NATIVESVC_VERSION_STRING;
+    Values()["library"] = JsonText(NativesvcVersion());
     return kExitOk;
 }
 
-int RunTour(int argc, char**) {
-    if (argc > 0) return BadUsage("tour takes no arguments");
+int RunTour(const Args& args) {
+    if (int rc = ExpectOperands(args, 0, {}); rc != kExitOk) return rc;
     std::vector<TourStep> steps = TourSteps();
     std::stable_sort(steps.begin(), steps.end(),
                      [](const TourStep& a, const TourStep& b) { return a.order < b.order; });
     int failed = 0;
+    nlohmann::json done = nlohmann::json::array();
     for (const TourStep& step : steps) {
-        std::printf("== %s\n", step.title);
+        Say("== %s\n", step.title);
         std::fflush(stdout);
-        if (step.run() != 0) {
-            std::printf("   !! this step failed\n");
+        bool ok = step.run() == 0;
+        if (!ok) {
+            Say("   !! this step failed\n");
             ++failed;
         }
+        done.push_back({{"title", step.title}, {"ok", ok}});
     }
-    std::printf("== tour done: %zu steps, %d failed\n", steps.size(), failed);
-    return failed == 0 ? kExitOk : kExitFailed;
+    Say("== tour done: %d steps, %d failed\n", static_cast<int>(steps.size()), failed);
+    Values()["steps"] = done;
+    if (failed != 0) return Fail("%d of %d steps failed", failed, static_cast<int>(steps.size()));
+    return kExitOk;
 }
 
 const Command* FindCommand(const char* name) {
     for (const Command& c : Commands())
         if (std::strcmp(c.name, name) == 0) return &c;
     return nullptr;
+}
+
+bool IsHelp(const char* word) {
+    return std::strcmp(word, "--help") == 0 || std::strcmp(word, "-h") == 0;
+}
+
+// Whether --json stands before any "--" of the line.
+bool AsksForJson(int argc, char** argv) {
+    for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i)
+        if (std::strcmp(argv[i], "--json") == 0) return true;
+    return false;
+}
+
+// The first word that is not an option: the command's name (0 when there is none).
+int CommandIndex(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "-", 1) != 0) return i;
+    return 0;
+}
+
+// nsvc without a command: --help, --version, or what was wrong.
+int RunWithoutCommand(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (IsHelp(argv[i])) {
+            PrintHelp();
+            return kExitOk;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) return PrintVersion();
+        if (std::strcmp(argv[i], "--json") != 0) return BadUsage("unknown option %s", argv[i]);
+    }
+    return BadUsage("missing COMMAND");
+}
+
+int Dispatch(int argc, char** argv) {
+    int at = CommandIndex(argc, argv);
+    if (at == 0) return RunWithoutCommand(argc, argv);
+    for (int i = 1; i < at; ++i)
+        if (std::strcmp(argv[i], "--json") != 0 && !IsHelp(argv[i]))
+            return BadUsage("unknown option %s (options of a command follow its name)", argv[i]);
+    const Command* command = FindCommand(argv[at]);
+    if (command == nullptr) return BadUsage("unknown command '%s'", argv[at]);
+    BeginOutput(command, JsonOutput());
+    std::vector<char*> words(argv + 1, argv + argc);
+    words.erase(words.begin() + (at - 1));
+    if (at + 1 < argc && std::strcmp(argv[at + 1], "-h") == 0) {
+        PrintCommandHelp(*command);
+        return kExitOk;
+    }
+    Args args;
+    if (int rc = ParseArgs(*command, static_cast<int>(words.size()), words.data(), args);
+        rc != kExitOk)
+        return rc;
+    if (args.Has("--help")) {
+        PrintCommandHelp(*command);
+        return kExitOk;
+    }
+    return command->run(args);
 }
 
 } // namespace
@@ -94,76 +156,12 @@ bool RegisterTourStep(const TourStep& step) {
     return true;
 }
 
-namespace {
-void PrintMessage(const char* format, va_list args) {
-    std::fputs("nsvc: ", stderr);
-    std::vfprintf(stderr, format, args);
-    std::fputc('\n', stderr);
-}
-} // namespace
-
-int Fail(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    PrintMessage(format, args);
-    va_end(args);
-    return kExitFailed;
-}
-
-int BadUsage(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    PrintMessage(format, args);
-    va_end(args);
-    std::fputs("(nsvc --help lists the commands; nsvc COMMAND --help explains one)\n", stderr);
-    return kExitUsage;
-}
-
-int UsageError(const Command& command) {
-    std::fprintf(stderr, "usage: %s\n", command.usage);
-    return kExitUsage;
-}
-
-void PointToLog() {
-    char log[1024];
-    if (LogFileName(log, sizeof log) > 0) {
-        std::fprintf(stderr, "nsvc: the library logged the reason in %s\n", log);
-        return;
-    }
-    char settings[520];
-    GetSettingsPath(settings);
-    std::fprintf(stderr,
-                 "nsvc: the reason was not logged: logging is off (\"WriteLog\" in [RELEASE] of "
-                 "%s) or the log file cannot be opened\n",
-                 settings);
-}
-
-bool ParseInt(const char* text, int& value) {
-    if (text == nullptr || *text == '\0') return false;
-    char* end = nullptr;
-    errno = 0;
-    long v = std::strtol(text, &end, 10);
-    if (*end != '\0' || errno == ERANGE || v < INT_MIN || v > INT_MAX) return false;
-    value = static_cast<int>(v);
-    return true;
-}
-
 NSVC_COMMAND("tour", "call every service once and print what it gave", "nsvc tour", RunTour);
 
 } // namespace nsvc::tool
 
 int main(int argc, char** argv) {
     using namespace nsvc::tool;
-    if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
-        PrintHelp();
-        return argc < 2 ? kExitUsage : kExitOk;
-    }
-    if (std::strcmp(argv[1], "--version") == 0) return PrintVersion();
-    const Command* command = FindCommand(argv[1]);
-    if (command == nullptr) return BadUsage("unknown command '%s'", argv[1]);
-    if (argc > 2 && (std::strcmp(argv[2], "--help") == 0 || std::strcmp(argv[2], "-h") == 0)) {
-        PrintCommandHelp(*command);
-        return kExitOk;
-    }
-    return command->run(argc - 2, argv + 2);
+    BeginOutput(nullptr, AsksForJson(argc, argv));
+    return FinishOutput(Dispatch(argc, argv));
 }
