@@ -14,6 +14,7 @@
 #include "platform/filelock.h"
 #include "platform/files.h"
 #include "platform/locations.h"
+#include "platform/posix/localzone.h"
 #include "platform/regfile.h"
 
 namespace nsvc::platform {
@@ -231,7 +232,7 @@ std::string ZoneName(const std::tm& local) {
 /// Now, and mid-January and mid-July of this year: the half with daylight-saving time gives the
 /// daylight side (none: the standard side stands for both), the other the standard side.
 LocalZone ReadLocalZone() {
-    tzset(); // localtime_r need not see a changed TZ by itself; tzset is locked inside
+    RereadLocalZone(); // localtime_r need not see a changed TZ by itself
     std::time_t now = std::time(nullptr);
     std::tm local{}, january{}, july{};
     localtime_r(&now, &local);

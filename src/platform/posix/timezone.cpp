@@ -2,11 +2,20 @@
 #include "platform/timezone.h"
 
 #include <ctime>
+#include <mutex>
+
+#include "platform/posix/localzone.h"
 
 namespace nsvc::platform {
 
+void RereadLocalZone() {
+    static std::mutex lock;
+    std::lock_guard<std::mutex> hold(lock);
+    tzset();
+}
+
 bool LocalDaylightShiftMinutes(int& minutes) {
-    tzset(); // localtime_r need not see a changed TZ by itself
+    RereadLocalZone(); // localtime_r need not see a changed TZ by itself
     std::time_t now = std::time(nullptr);
     std::tm local{};
     if (localtime_r(&now, &local) == nullptr) return false;
