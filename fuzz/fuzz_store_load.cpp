@@ -63,7 +63,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CQMTRegDB::ImageStatus status = Parse(store, ImageFor(data, size));
     CTxt line;
     for (int i = 0; i < store.GetRecordCount(); ++i) store.GetRecord(i)->Describe(line);
-    if (status != CQMTRegDB::kImageGood && status != CQMTRegDB::kImageOverrun) {
+    // An overrun or bytes after the announced records are damage, but the records read before
+    // stay in the list and must write back whole.
+    bool recordsKept = status == CQMTRegDB::kImageGood || status == CQMTRegDB::kImageOverrun ||
+                       status == CQMTRegDB::kImageTrailing;
+    if (!recordsKept) {
         if (store.GetRecordCount() != 0) __builtin_trap();
         return 0;
     }
