@@ -64,6 +64,21 @@ if(WIN32)
   file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/nativesvc.def CONTENT "${NSVC_DEF_TEXT}")
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${NSVC_INCLUDE}/nativesvc/nativesvc.h)
   target_sources(nativesvc PRIVATE ${PROJECT_BINARY_DIR}/nativesvc.def)
+  # The version resource (file and product version, names) from the project's version.
+  enable_language(RC)
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/nativesvc.rc.in ${PROJECT_BINARY_DIR}/nativesvc.rc @ONLY)
+  target_sources(nativesvc PRIVATE ${PROJECT_BINARY_DIR}/nativesvc.rc)
+  # An import library for MSVC's linker (and lld-link) beside MinGW's libnativesvc.dll.a, made
+  # from the same .def, so it names the C interface only: the C++ interface follows MinGW's ABI
+  # and is of no use to an MSVC program. Without llvm-dlltool the build goes on without it.
+  find_program(NSVC_LLVM_DLLTOOL NAMES llvm-dlltool llvm-dlltool-14)
+  if(NSVC_LLVM_DLLTOOL)
+    add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/lib/nativesvc.lib
+      COMMAND ${NSVC_LLVM_DLLTOOL} -m i386:x86-64 -d ${PROJECT_BINARY_DIR}/nativesvc.def
+              -l ${PROJECT_BINARY_DIR}/lib/nativesvc.lib
+      DEPENDS ${PROJECT_BINARY_DIR}/nativesvc.def VERBATIM)
+    add_custom_target(nativesvc_msvc_import_library ALL DEPENDS ${PROJECT_BINARY_DIR}/lib/nativesvc.lib)
+  endif()
 else()
   target_link_options(nativesvc PRIVATE -Wl,--version-script=${CMAKE_CURRENT_LIST_DIR}/nativesvc.map)
   set_property(TARGET nativesvc APPEND PROPERTY LINK_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/nativesvc.map)
