@@ -10,22 +10,23 @@ install(TARGETS nativesvc EXPORT nativesvcTargets
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(DIRECTORY ${NSVC_INCLUDE}/nativesvc DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+if(TARGET nsvc)
+  install(TARGETS nsvc RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
 if(WIN32)
   # For MSVC users: the module-definition file and, where llvm-dlltool was found, nativesvc.lib.
   install(FILES ${PROJECT_BINARY_DIR}/nativesvc.def DESTINATION ${CMAKE_INSTALL_LIBDIR})
   if(NSVC_LLVM_DLLTOOL)
     install(FILES ${PROJECT_BINARY_DIR}/lib/nativesvc.lib DESTINATION ${CMAKE_INSTALL_LIBDIR})
   endif()
-  # The installed DLL without its DWARF, which goes to nativesvc.dll.debug beside it.
+  # The installed DLL without its DWARF, which goes to nativesvc.dll.debug beside it; nsvc.exe
+  # without its own (the tool links the same objects, built with -g).
   if(CMAKE_OBJCOPY AND CMAKE_OBJDUMP)
     install(CODE "set(NSVC_OBJCOPY \"${CMAKE_OBJCOPY}\")
 set(NSVC_OBJDUMP \"${CMAKE_OBJDUMP}\")
 set(NSVC_DLL_DIR \"${CMAKE_INSTALL_BINDIR}\")")
     install(SCRIPT ${CMAKE_CURRENT_LIST_DIR}/nativesvc-split-debug.cmake)
   endif()
-endif()
-if(TARGET nsvc)
-  install(TARGETS nsvc RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
 
 install(EXPORT nativesvcTargets NAMESPACE nativesvc:: DESTINATION ${NSVC_CMAKE_DIR})

@@ -32,6 +32,9 @@ set_target_properties(nativesvc_objects PROPERTIES POSITION_INDEPENDENT_CODE ON
                       CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
 if(WIN32)
   set(NSVC_SYSTEM_LIBRARIES advapi32 user32 ole32 wininet shell32)
+  # Debug information in every build type: the install step moves it out of the DLL into
+  # nativesvc.dll.debug (cmake/nativesvc-split-debug.cmake), so it costs the shipped DLL nothing.
+  target_compile_options(nativesvc_objects PRIVATE -g)
 else()
   # The exported functions are not replaced from outside the library, so its own calls to them
   # (LOGTRACE to LogWrite, the writer to the clock and the file) may skip the PLT and be inlined.

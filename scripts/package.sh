@@ -72,6 +72,7 @@ for preset in "${presets[@]}"; do
       lib/nativesvc.lib lib/nativesvc.def include/nativesvc/api.h include/nativesvc/version.h \
       lib/cmake/nativesvc/nativesvcConfig.cmake lib/pkgconfig/nativesvc.pc
     check_windows_dll "$root/bin" "build/$preset"
+    NSVC_WINEPREFIX=$PWD/build/$preset/wineprefix cmake/wine-run.sh "$root/bin/nsvc.exe" --version
   else
     archive=$(ls build/$preset/packages/nativesvc-*-linux-*.tar.gz)
     tar -xzf "$archive" -C "$check"
