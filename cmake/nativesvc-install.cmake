@@ -1,4 +1,5 @@
-# Installation and packaging: the shared library (and its import library on Windows), the public
+# Installation and packaging: the shared library (on Windows stripped, its symbols in a .debug
+# file beside it, with MinGW's and MSVC's import libraries and the .def), the public
 # headers, the nsvc tool, the CMake package (nativesvc::nativesvc), a pkg-config file and the
 # pages (README, LICENSE, CHANGELOG, docs/); CPack makes the release archives of that tree (a
 # ZIP on Windows, a .tar.gz elsewhere).
@@ -11,6 +12,21 @@ install(TARGETS nativesvc EXPORT nativesvcTargets
 install(DIRECTORY ${NSVC_INCLUDE}/nativesvc DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 if(TARGET nsvc)
   install(TARGETS nsvc RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+if(WIN32)
+  # For MSVC users: the module-definition file and, where llvm-dlltool was found, nativesvc.lib.
+  install(FILES ${PROJECT_BINARY_DIR}/nativesvc.def DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  if(NSVC_LLVM_DLLTOOL)
+    install(FILES ${PROJECT_BINARY_DIR}/lib/nativesvc.lib DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  endif()
+  # The installed DLL without its DWARF, which goes to nativesvc.dll.debug beside it; nsvc.exe
+  # without its own (the tool links the same objects, built with -g).
+  if(CMAKE_OBJCOPY AND CMAKE_OBJDUMP)
+    install(CODE "set(NSVC_OBJCOPY \"${CMAKE_OBJCOPY}\")
+set(NSVC_OBJDUMP \"${CMAKE_OBJDUMP}\")
+set(NSVC_DLL_DIR \"${CMAKE_INSTALL_BINDIR}\")")
+    install(SCRIPT ${CMAKE_CURRENT_LIST_DIR}/nativesvc-split-debug.cmake)
+  endif()
 endif()
 
 install(EXPORT nativesvcTargets NAMESPACE nativesvc:: DESTINATION ${NSVC_CMAKE_DIR})

@@ -32,6 +32,9 @@ set_target_properties(nativesvc_objects PROPERTIES POSITION_INDEPENDENT_CODE ON
                       CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
 if(WIN32)
   set(NSVC_SYSTEM_LIBRARIES advapi32 user32 ole32 wininet shell32)
+  # Debug information in every build type: the install step moves it out of the DLL into
+  # nativesvc.dll.debug (cmake/nativesvc-split-debug.cmake), so it costs the shipped DLL nothing.
+  target_compile_options(nativesvc_objects PRIVATE -g)
 else()
   # The exported functions are not replaced from outside the library, so its own calls to them
   # (LOGTRACE to LogWrite, the writer to the clock and the file) may skip the PLT and be inlined.
@@ -64,6 +67,21 @@ if(WIN32)
   file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/nativesvc.def CONTENT "${NSVC_DEF_TEXT}")
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${NSVC_INCLUDE}/nativesvc/nativesvc.h)
   target_sources(nativesvc PRIVATE ${PROJECT_BINARY_DIR}/nativesvc.def)
+  # The version resource (file and product version, names) from the project's version.
+  enable_language(RC)
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/nativesvc.rc.in ${PROJECT_BINARY_DIR}/nativesvc.rc @ONLY)
+  target_sources(nativesvc PRIVATE ${PROJECT_BINARY_DIR}/nativesvc.rc)
+  # An import library for MSVC's linker (and lld-link) beside MinGW's libnativesvc.dll.a, made
+  # from the same .def, so it names the C interface only: the C++ interface follows MinGW's ABI
+  # and is of no use to an MSVC program. Without llvm-dlltool the build goes on without it.
+  find_program(NSVC_LLVM_DLLTOOL NAMES llvm-dlltool llvm-dlltool-14)
+  if(NSVC_LLVM_DLLTOOL)
+    add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/lib/nativesvc.lib
+      COMMAND ${NSVC_LLVM_DLLTOOL} -m i386:x86-64 -d ${PROJECT_BINARY_DIR}/nativesvc.def
+              -l ${PROJECT_BINARY_DIR}/lib/nativesvc.lib
+      DEPENDS ${PROJECT_BINARY_DIR}/nativesvc.def VERBATIM)
+    add_custom_target(nativesvc_msvc_import_library ALL DEPENDS ${PROJECT_BINARY_DIR}/lib/nativesvc.lib)
+  endif()
 else()
   target_link_options(nativesvc PRIVATE -Wl,--version-script=${CMAKE_CURRENT_LIST_DIR}/nativesvc.map)
   set_property(TARGET nativesvc APPEND PROPERTY LINK_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/nativesvc.map)
