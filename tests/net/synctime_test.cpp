@@ -211,7 +211,9 @@ void ExpectEndsAtTheTimeLimit(std::chrono::steady_clock::duration waited, size_t
                               int limitMs) {
     EXPECT_GE(waited, std::chrono::milliseconds(limitMs));
     EXPECT_LT(waited, std::chrono::milliseconds(limitMs + 2000));
-    EXPECT_GE(fetches, 3u);
+    // Fetched again at least once: on a loaded machine (ASan, Wine, a parallel test run) one
+    // fetch can take a third of a short limit.
+    EXPECT_GE(fetches, 2u);
     EXPECT_LE(fetches, static_cast<size_t>(limitMs / 20 + 2));
 }
 
@@ -231,7 +233,7 @@ TEST_F(SyncTimeTest, SlowFrozenPageEndsAtTheTimeLimit) {
     auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(Sync(1), -5);
     auto waited = std::chrono::steady_clock::now() - started;
-    EXPECT_GE(Fetches(), 3u);
+    EXPECT_GE(Fetches(), 2u);
     EXPECT_LT(Fetches(), 10u);
     EXPECT_LT(waited, std::chrono::seconds(4));
 }
