@@ -256,7 +256,9 @@ TEST_F(SyncTimeTest, InvalidDateLeavesItsMessageAndTheDateTimeLogLine) {
     EXPECT_EQ(Sync(0), -5);
     EXPECT_EQ(message.Text(), "Invalid date/time in " + Upper(line) + " (3, 104207)");
     auto lines = log.Take("DateTime");
-    ASSERT_EQ(lines.size(), Fetches()) << "one line a fetch";
+    // One line a fetch whose page was read; the limit may cut the last fetch before its page.
+    ASSERT_LE(lines.size(), Fetches());
+    ASSERT_GE(lines.size() + 1, Fetches()) << "one line a fetch read whole";
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0], "Invalid Date: 3");
 }
