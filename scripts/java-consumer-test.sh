@@ -59,8 +59,8 @@ echo "consumer: built with Maven, ran from the class path and with java -jar, ja
 
 newer=""
 for java in /usr/lib/jvm/*/bin/java; do
-  spec=$("$java" -XshowSettings:properties -version 2>&1 | awk '/java.specification.version/ {print $3}')
-  if [ "${spec%%.*}" -ge 24 ] 2>/dev/null; then newer=$java; break; fi
+  release=$("$java" -version 2>&1 | awk -F'"' '/version/ {print $2; exit}')
+  if [ "${release%%.*}" -ge 24 ] 2>/dev/null; then newer=$java; break; fi
 done
 if [ -z "$newer" ]; then
   echo "consumer: no JDK 24 or later here; the native-access warning is not checked"
