@@ -77,12 +77,14 @@ TEST_F(FullDiskTest, LogLinesCutByAFullDiskAreNeverGluedToTheNextOnes) {
     ProgramCopy program("log_child");
     const std::string root = m_disk + "/root";
     // Room for the folders, the file and a few lines of 3,000 bytes: the disk fills up within
-    // the flood; the child then waits until the filler is gone and writes again.
+    // the flood; the child then waits until the filler is gone and its room is back, and writes
+    // again.
     std::filesystem::create_directories(root);
     std::string filler = Fill("filler", 20000);
     Child child;
     ASSERT_TRUE(child.Start(program.Path(),
-                            {"flood", "20", "3000", "waitgone", filler, "flood", "3", "100"},
+                            {"flood", "20", "3000", "waitgone", filler, "waitroom", m_disk, "8192",
+                             "flood", "3", "100"},
                             {"NATIVESVC_LOG_ROOT=" + root, "NATIVESVC_MESSAGE_BOX=stderr"}));
     for (int i = 0; i < 3000 && child.Output().find("waiting") == std::string::npos; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -96,7 +98,8 @@ TEST_F(FullDiskTest, LogLinesCutByAFullDiskAreNeverGluedToTheNextOnes) {
     std::vector<std::string> pieces = PiecesOf(log);
     int cut = CutLinesIn(pieces);
     EXPECT_GE(cut, 1) << "the disk must have cut a line";
-    EXPECT_EQ(log.substr(log.size() - 6), " end\r\n") << "the last line is written whole";
+    EXPECT_EQ(log.substr(log.size() - 6), " end\r\n") << "the last line is written whole\n"
+                                                      << child.Output();
     std::printf("%zu lines, %d of them cut\n", pieces.size(), cut);
 }
 

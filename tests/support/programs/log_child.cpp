@@ -22,12 +22,15 @@
 //   diskfree               writes go to the disk again
 //   zone TZ                the local zone becomes TZ ("AAA0", "BBB-5") at once
 //   waitgone PATH          prints "waiting", then waits until PATH is gone (30 s at most)
+//   waitroom DIR BYTES     waits until the disk of DIR has BYTES free (10 s at most), then
+//                          prints "room=<free bytes>"
 // In TEXT, the two characters "\r" and "\n" stand for a carriage return and a line feed, so
 // that line breaks survive every command line.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -192,6 +195,18 @@ int Act(int argc, char** argv, int i) {
         for (int k = 0; k < 3000 && nsvc::platform::PathExists(argv[i + 1]); ++k)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         return i + 2;
+    }
+    if (action == "waitroom" && need(2)) {
+        // A deleted file's room may come back to the disk a moment after the name is gone.
+        uintmax_t want = std::strtoull(argv[i + 2], nullptr, 10), room = 0;
+        for (int k = 0; k < 1000; ++k) {
+            std::error_code ec;
+            room = std::filesystem::space(argv[i + 1], ec).available;
+            if (!ec && room >= want) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        std::printf("room=%ju\n", room);
+        return i + 3;
     }
     if (action == "zone" && need(1)) {
         std::printf("zone %s\n", nsvc::test::SetZoneVariable(argv[i + 1]) ? "set" : "not set");
