@@ -18,6 +18,11 @@ final class Natives {
     // library
     static native int abiVersion();
     static native int version(byte[] out);
+    /**
+     * This thread's last failing platform call: its Windows code into code[0] (0 when none),
+     * its line ("write 'path': words (code)") into out.
+     */
+    static native int lastFailure(int[] code, byte[] out);
 
     // text and fields
     static native int fieldCount(byte[] record, byte separator);
@@ -67,6 +72,8 @@ final class Natives {
     static native int readSettingInt(byte[] section, byte[] key, int defaultValue, byte[] file);
     static native int writeSettingInt(byte[] section, byte[] key, int value, byte[] file);
     static native int readSettingBool(byte[] section, byte[] key, int defaultFlag, byte[] file);
+    /** The settings file to use from now on; null or empty: the default rule again. */
+    static native int settingsUseFile(byte[] path);
 
     // log
     static native int logWrite(byte[] tag, byte[] text, int level);
@@ -102,10 +109,20 @@ final class Natives {
     static native long dateTimeFromText(byte[] text, int[] code);
 
     // network and clock
-    /** The body into out[0]; \returns the HttpGet result. */
-    static native int httpGet(byte[] url, byte[][] out);
-    /** The body left in a library-owned text; \returns its handle and the result in code[0]. */
-    static native long httpGetDirect(byte[] url, int[] code);
+    /** The body into out[0], the first answer's status into status[0]; \returns the result. */
+    static native int httpGet(byte[] url, byte[][] out, int[] status);
+    /**
+     * The body left in a library-owned text; \returns its handle, the result in
+     * codeAndStatus[0] and the first answer's status in codeAndStatus[1].
+     */
+    static native long httpGetDirect(byte[] url, int[] codeAndStatus);
+    /**
+     * Every byte of the body handed to sink as it arrives (nsvc_http_get_to), the first
+     * answer's status into status[0]; \returns the result.
+     */
+    static native int httpGetTo(byte[] url, HttpSink sink, int[] status);
+    /** Copies size bytes at address (a piece handed to an HttpSink) into to at offset. */
+    static native void copyBytes(long address, byte[] to, int offset, int size);
     static native java.nio.ByteBuffer textBuffer(long text);
     static native void textFree(long text);
     /** Bodies of httpGetDirect not yet freed by textFree, and their bytes (for the tests). */
@@ -133,4 +150,7 @@ final class Natives {
     /** Keys given out by regOpenKey and regCreateKey and not yet closed (for the tests). */
     static native long liveKeys();
     static native int storeMessage(byte[] out);
+    /** The store's group lock (nsvc_regstore_lock / nsvc_regstore_unlock). */
+    static native int storeLock();
+    static native int storeUnlock();
 }
