@@ -248,7 +248,20 @@ NSVC_C_API int32_t nsvc_settings_path_of(const char* exe_path, int32_t lower_cas
 NSVC_C_API int32_t nsvc_settings_read(const char* section, const char* key,
                                       const char* default_text, const char* file, char* out,
                                       int32_t out_size, int32_t* needed);
-/// Writes a key, creating file, section and key as needed. \returns non-zero on success.
+/// Makes \p path the settings file from now on, for every call that names no file (as the
+/// environment variable NATIVESVC_SETTINGS_FILE does at the first settings access); null or
+/// empty returns to the default rule: NATIVESVC_SETTINGS_FILE when set, else the file beside
+/// the running executable. \returns 0, or NSVC_E_ARGUMENT for a path of 520 bytes or more
+/// (nothing changed).
+NSVC_C_API int32_t nsvc_settings_use_file(const char* path);
+/// Why this thread's last nsvc_settings_write or nsvc_settings_write_int that gave 0 failed:
+/// the Windows code into \p code (ERROR_INVALID_PARAMETER when no file call failed: a section or
+/// key the format cannot hold), its line ("rename 'C:/x/a.ini': Access is denied (5)") into
+/// \p out. \returns the line's length, or an interface error (NSVC_E_ARGUMENT: null \p code).
+NSVC_C_API int32_t nsvc_settings_write_failure(int32_t* code, char* out, int32_t out_size,
+                                               int32_t* needed);
+/// Writes a key, creating file, section and key as needed. \returns non-zero on success
+/// (nsvc_settings_write_failure says why not).
 NSVC_C_API int32_t nsvc_settings_write(const char* section, const char* key, const char* value,
                                        const char* file);
 /// Writes an integer as "%d" prints it. \returns non-zero on success.
