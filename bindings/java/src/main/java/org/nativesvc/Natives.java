@@ -18,11 +18,6 @@ final class Natives {
     // library
     static native int abiVersion();
     static native int version(byte[] out);
-    /**
-     * This thread's last failing platform call: its Windows code into code[0] (0 when none),
-     * its line ("write 'path': words (code)") into out.
-     */
-    static native int lastFailure(int[] code, byte[] out);
 
     // text and fields
     static native int fieldCount(byte[] record, byte separator);
@@ -72,6 +67,11 @@ final class Natives {
     static native int readSettingInt(byte[] section, byte[] key, int defaultValue, byte[] file);
     static native int writeSettingInt(byte[] section, byte[] key, int value, byte[] file);
     static native int readSettingBool(byte[] section, byte[] key, int defaultFlag, byte[] file);
+    /**
+     * Why this thread's last writeSetting or writeSettingInt that gave 0 failed: the Windows code
+     * into code[0], its line ("rename 'path': words (code)") into out.
+     */
+    static native int settingsWriteFailure(int[] code, byte[] out);
     /** The settings file to use from now on; null or empty: the default rule again. */
     static native int settingsUseFile(byte[] path);
 
