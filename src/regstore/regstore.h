@@ -74,9 +74,6 @@ class RegStore {
     CQMTRegDBVal* GetRecord(int index) const { return m_records.GetAt(index); }
     const uint32_t* Header() const { return m_header; }
 
-    /// The path table's probes since the list was last reshaped (for the tests of the hash).
-    const StorePathTable& PathTable() const { return m_pathTable; }
-
   private:
     // The steps under the writers' lock of the file (regstore/writerstep.h).
     friend class StoreWriterStep;
