@@ -524,6 +524,10 @@ typedef uint64_t nsvc_hkey;
 #define NSVC_KEY_READ 0x20019
 #define NSVC_KEY_WRITE 0x20006
 #define NSVC_KEY_ALL_ACCESS 0xF003F
+/** Access flag of open and create: the 32-bit view of the registry. On Windows it is passed to
+ * the registry; the POSIX stand-in has one view, and the store none, so there it is accepted
+ * and has no effect. */
+#define NSVC_KEY_WOW64_32KEY 0x0200
 #define NSVC_REG_CREATED_NEW_KEY 1
 #define NSVC_REG_OPENED_EXISTING_KEY 2
 
@@ -556,6 +560,17 @@ NSVC_C_API int32_t nsvc_reg_close_key(nsvc_hkey key);
 /// The store's last diagnostic (of its last load or save), "" when none. \returns its length, or
 /// an interface error.
 NSVC_C_API int32_t nsvc_regstore_message(char* out, int32_t out_size, int32_t* needed);
+/// Opens a group on the calling thread (groups nest): the registry calls it makes until the
+/// matching nsvc_regstore_unlock run as one step for other threads and processes, and their
+/// changes to the store are saved once, at the outermost unlock, not at each call. The store's
+/// file stays locked for other processes while the group lasts: keep groups short.
+/// \returns 0.
+NSVC_C_API int32_t nsvc_regstore_lock(void);
+/// Ends one nsvc_regstore_lock of the calling thread; the outermost saves the group's changes.
+/// \returns 0; the save's error code (the platform's, as a change's save gives it, the reason
+/// in nsvc_regstore_message) with the store then put back as its file holds it; or 158
+/// (ERROR_NOT_LOCKED) when the calling thread holds no lock.
+NSVC_C_API int32_t nsvc_regstore_unlock(void);
 
 #ifdef __cplusplus
 } /* extern "C" */
