@@ -8,6 +8,8 @@ package org.nativesvc;
 final class Natives {
     static {
         NativeLoader.load();
+        // The host's settings file, before any call can read the settings.
+        Settings.applyFileProperty();
     }
 
     private Natives() {}
