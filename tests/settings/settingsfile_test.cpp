@@ -25,6 +25,12 @@ std::string SettingsPath() {
     return path;
 }
 
+/// A child's output with Windows line ends as "\n" ones.
+std::string Lines(std::string text) {
+    std::erase(text, '\r');
+    return text;
+}
+
 std::string Value(const std::string& file, const char* key) {
     char out[200];
     ReadSetting("S", key, "<absent>", out, sizeof out, file.c_str());
@@ -109,7 +115,7 @@ TEST_F(SettingsFileTest, TheVariableMovesTheFileAndTheCallOverridesIt) {
         ASSERT_EQ(run.Wait(60000), 0) << run.Output();
         // Without the variable the child's path is its own, worked out from its executable.
         std::string expected = c.expected.empty() ? child.SettingsFile() + "\n" : c.expected;
-        EXPECT_EQ(run.Output(), expected);
+        EXPECT_EQ(Lines(run.Output()), expected);
         EXPECT_EQ(Value(c.written, "k"), "v");
     }
 }
