@@ -136,6 +136,12 @@ class RegStore {
     /// Rebuilds the list from the file's \p size \p bytes when they differ from m_image only
     /// in records that can be parsed again in their places; false (nothing changed) when not.
     bool ReloadChanged(const char* bytes, int64_t size);
+    /// For a file of the list's size and count: the places of the records, in the 4 KiB
+    /// blocks where \p fresh differs from m_image, whose own bytes differ, in order.
+    std::vector<int> PlacesInChangedBlocks(const unsigned char* fresh) const;
+    /// Parses again, in their places, the records of the blocks that differ; false (nothing
+    /// changed) when one of them no longer ends where it did.
+    bool ReloadBlocks(const unsigned char* fresh);
     int64_t RecordEnd(int index) const;
     /// Gives every record of the list a new handle at once: a new block of serials for the
     /// list, each record's handle its base plus the record's place.

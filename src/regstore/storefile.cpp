@@ -154,6 +154,57 @@ int64_t RegStore::RecordEnd(int index) const {
                : static_cast<int64_t>(m_image.size());
 }
 
+std::vector<int> RegStore::PlacesInChangedBlocks(const unsigned char* fresh) const {
+    constexpr int64_t kBlock = 4096;
+    const unsigned char* old = reinterpret_cast<const unsigned char*>(m_image.data());
+    int64_t size = static_cast<int64_t>(m_image.size());
+    int n = m_records.GetSize();
+    std::vector<int> places;
+    int next = 0; // the first place not yet taken
+    for (int64_t at = kHeaderBytes; at < size; at += kBlock) {
+        int64_t length = std::min(kBlock, size - at);
+        if (std::memcmp(old + at, fresh + at, static_cast<size_t>(length)) == 0) continue;
+        // From the record the block starts in to the last that starts in it.
+        auto start = std::upper_bound(m_offsets.begin(), m_offsets.end(), at);
+        int i = std::max(next, static_cast<int>(start - m_offsets.begin()) - 1);
+        for (; i < n && m_offsets[static_cast<size_t>(i)] < at + length; ++i) {
+            int64_t from = m_offsets[static_cast<size_t>(i)];
+            if (std::memcmp(old + from, fresh + from, static_cast<size_t>(RecordEnd(i) - from)))
+                places.push_back(i); // only the records whose own bytes differ
+        }
+        next = std::max(next, i);
+    }
+    return places;
+}
+
+bool RegStore::ReloadBlocks(const unsigned char* fresh) {
+    std::vector<int> places = PlacesInChangedBlocks(fresh);
+    int64_t size = static_cast<int64_t>(m_image.size());
+    std::vector<CQMTRegDBVal*> parsed;
+    for (int i : places) {
+        int64_t at = m_offsets[static_cast<size_t>(i)], consumed = 0;
+        CQMTRegDBVal* record =
+            CQMTRegDBVal::ReadRecord(fresh + at, size - at, consumed, m_scrambleKey);
+        parsed.push_back(record);
+        if (record == nullptr || at + consumed != RecordEnd(i)) { // its length changed
+            for (CQMTRegDBVal* made : parsed) delete made;
+            return false;
+        }
+    }
+    for (size_t k = 0; k < places.size(); ++k) {
+        int i = places[k];
+        m_pathTable.Drop(m_records.GetAt(i)->m_pathHash, i);
+        delete m_records.GetAt(i);
+        m_records.SetAtGrow(i, parsed[k]);
+    }
+    RenewHandles(); // every record's handle is new, the kept ones untouched
+    for (int i : places) {
+        Place(i);
+        AddToPathTable(i);
+    }
+    return true;
+}
+
 bool RegStore::ReloadChanged(const char* bytes, int64_t newSize) {
     int n = m_records.GetSize();
     int64_t oldSize = static_cast<int64_t>(m_image.size());
@@ -165,6 +216,11 @@ bool RegStore::ReloadChanged(const char* bytes, int64_t newSize) {
     HeaderFrom(fresh, header);
     if (!CQMTRegDB::HeaderIsIntact(header)) return false;
     int64_t count = std::max<int64_t>(0, static_cast<int64_t>(header[kCountWord]) - kCountOffset);
+    // Records changed in place, however far apart: only those in blocks that differ are read.
+    if (newSize == oldSize && count == n && ReloadBlocks(fresh)) {
+        std::copy(header, header + kHeaderWords, m_header);
+        return true;
+    }
     // The records that lie wholly in the equal bytes at the start and at the end are kept.
     int64_t shorter = std::min(oldSize, newSize);
     int64_t prefix = kHeaderBytes + CommonPrefix(m_image.data() + kHeaderBytes,
