@@ -30,6 +30,13 @@ struct StoreRecordBytes {
     static void AppendKept(const CQMTRegDBVal& record, StoreKeptBytes& kept, std::string& out,
                            int key);
 
+    /// Checks the lengths of one record at \p bytes (\p available of them) as ReadRecord reads
+    /// them, without making it: \returns the bytes it takes, or 0 when it runs past
+    /// \p available. \p hash receives the StorePathHash of its key path, unscrambled with \p key
+    /// into \p scratch (kept by the caller, so that its block is reused).
+    static int64_t Index(const unsigned char* bytes, int64_t available, int key,
+                         std::string& scratch, uint32_t& hash);
+
   private:
     /// true when \p kept holds the bytes Append would give now with \p key.
     static bool KeptIsCurrent(const CQMTRegDBVal& record, const StoreKeptBytes& kept, int key);
