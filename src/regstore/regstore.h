@@ -183,7 +183,8 @@ class RegStore {
     mutable CTypedPtrArray<SPtrArray, CQMTRegDBVal*> m_records;
     std::vector<uint32_t> m_hashes;
     std::string m_pathScratch; ///< a key path unscrambled while the file is indexed
-    std::string m_undo;        ///< the bytes the last ApplyChange replaced
+    std::unique_ptr<ScrambledPathHash> m_scrambledHash; ///< made at the first reading
+    std::string m_undo;                                 ///< the bytes the last ApplyChange replaced
     uint32_t m_header[storeformat::kHeaderWords];
     int32_t m_scrambleKey = storeformat::kDefaultScrambleKey;
     // Start-up done once, at the first use of the library's object.

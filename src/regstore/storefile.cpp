@@ -8,6 +8,7 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -140,11 +141,13 @@ RegStore::ImageStatus RegStore::ParseImage(const unsigned char* bytes, int64_t s
         m_hashes.reserve(static_cast<size_t>(room));
     }
     // One pass over the records: each one's lengths checked, its place and path hash noted.
+    if (m_scrambledHash == nullptr || m_scrambledHash->Key() != m_scrambleKey)
+        m_scrambledHash = std::make_unique<ScrambledPathHash>(m_scrambleKey);
     ImageStatus status = kImageGood;
     for (int64_t i = 0; i < count; ++i) {
         uint32_t hash = 0;
         int64_t consumed =
-            StoreRecordBytes::Index(bytes + at, size - at, m_scrambleKey, m_pathScratch, hash);
+            StoreRecordBytes::Index(bytes + at, size - at, *m_scrambledHash, m_pathScratch, hash);
         if (consumed == 0) {
             status = kImageOverrun;
             break;

@@ -8,8 +8,6 @@
 #include <nativesvc/fields.h>
 #include <nativesvc/regdb.h>
 
-#include "regstore/pathtable.h"
-
 namespace {
 
 char* PutLe(char* p, uint64_t value, int bytes) {
@@ -61,8 +59,9 @@ int64_t CountedSize(const unsigned char* p, int64_t available) {
 
 } // namespace
 
-int64_t StoreRecordBytes::Index(const unsigned char* bytes, int64_t available, int key,
-                                std::string& scratch, uint32_t& hash) {
+int64_t StoreRecordBytes::Index(const unsigned char* bytes, int64_t available,
+                                const ScrambledPathHash& hasher, std::string& scratch,
+                                uint32_t& hash) {
     if (available < 8) return 0;
     int64_t path = CountedSize(bytes + 8, available - 8);
     if (path < 0) return 0;
@@ -82,9 +81,7 @@ int64_t StoreRecordBytes::Index(const unsigned char* bytes, int64_t available, i
     }
     // The key path's characters: N - 1 of the N after the count (none when N is 0).
     size_t chars = path > 4 ? static_cast<size_t>(path - 5) : 0;
-    scratch.assign(reinterpret_cast<const char*>(bytes + 12), chars);
-    ScrambleChars(scratch.data(), static_cast<int>(chars), 0, key);
-    hash = StorePathHash(scratch.c_str());
+    hash = hasher.Of(bytes + 12, chars, scratch);
     return at;
 }
 
