@@ -167,10 +167,17 @@ void ReserveAnnounced(CTxt& text, int64_t announced) {
                                         static_cast<size_t>(announced));
 }
 
+// How many bytes the next read asks for: at most one more than the largest body, so that
+// passing it is seen at that byte, and never past an announced length, whatever more the peer
+// sends (some stacks hand on bytes beyond it). 0 when the announced body is whole.
+int64_t NextRead(int64_t received, int64_t maxBody, int64_t announced) {
+    int64_t want = std::min<int64_t>(kChunk, maxBody - received + 1);
+    return announced >= 0 ? std::min(want, announced - received) : want;
+}
+
 // Reads the body in chunks of up to kChunk bytes straight into the text's free room, each kept
 // up to its first NUL byte, as if read into a buffer and appended. A body beyond \p maxBody
-// bytes, or one the text cannot take, is refused, never cut: each read asks for at most one
-// byte more than the largest body, so passing it is seen at that byte.
+// bytes, or one the text cannot take, is refused, never cut.
 // \p watcher, when set, is shown each piece as read, before its cut.
 void AppendBody(CHttpFile& file, const char* headers, CTxt& text, int64_t maxBody, DWORD status,
                 CHttpBodySink* watcher) {
@@ -180,7 +187,8 @@ void AppendBody(CHttpFile& file, const char* headers, CTxt& text, int64_t maxBod
     BeginOn(watcher, status, announced);
     ReserveAnnounced(text, announced);
     for (int64_t received = 0;;) {
-        int64_t want = std::min<int64_t>(kChunk, maxBody - received + 1);
+        int64_t want = NextRead(received, maxBody, announced);
+        if (want == 0) return;
         bool fits = want <= kTextMax - text.Length() &&
                     text.Reserve(static_cast<int>(text.Length() + want)) == 0;
         char spill[kChunk];
@@ -203,7 +211,8 @@ void HandBody(CHttpFile& file, const char* headers, CHttpBodySink& sink, int64_t
     BeginOn(&sink, status, announced);
     char piece[kChunk];
     for (int64_t received = 0;;) {
-        int64_t want = std::min<int64_t>(kChunk, maxBody - received + 1);
+        int64_t want = NextRead(received, maxBody, announced);
+        if (want == 0) return;
         unsigned n = file.Read(piece, static_cast<unsigned>(want));
         if (n == 0) return;
         received += n;
