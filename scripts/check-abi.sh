@@ -29,8 +29,10 @@ suppression "$work/cxx.suppr" symbol_name_regexp
 dump() { # NAME HEADERS-OPTION... -> $work/NAME.abi
   local name=$1
   shift
-  abidw --no-corpus-path --no-comp-dir-path --no-show-locs --drop-private-types \
+  abidw --no-corpus-path --no-comp-dir-path --no-show-locs --drop-private-types --type-id-style hash \
     --no-architecture --suppressions "$work/$name.suppr" "$@" --out-file "$work/$name.abi" "$lib"
+  # Each translation unit still names its source file: relative to the tree, as in git.
+  sed -i "s|path='$PWD/|path='|" "$work/$name.abi"
 }
 dump c --header-file "$PWD/include/nativesvc/nativesvc.h"
 dump cxx --headers-dir "$PWD/include"
