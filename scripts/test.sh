@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Every test: sets up, then builds and runs the suites on Linux (plain, ASan/UBSan and TSan, and
 # once as a packager builds it, with CMake's default generator) and on Windows (the MinGW-w64 DLL
-# under Wine), builds the benchmarks, makes and checks the release archives and runs each fuzz
-# target for a bounded time from its seed corpus (scripts/fuzz.sh). Stops at the first failing
-# stage.
+# under Wine), checks the export lists and the binary interface (scripts/check-abi.sh), builds
+# the benchmarks, makes and checks the release archives and runs each fuzz target for a bounded
+# time from its seed corpus (scripts/fuzz.sh). Stops at the first failing stage.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -27,6 +27,8 @@ bash scripts/check-format.sh
 run_suite linux-debug
 stage "linux-debug: export list, and a consumer of the installed package and of the source tree"
 bash scripts/check-exports.sh build/linux-debug/bin/libnativesvc.so
+stage "linux-debug: the C and C++ binary interface against the dumps in abi/"
+bash scripts/check-abi.sh build/linux-debug/bin/libnativesvc.so
 bash scripts/consumer-test.sh linux-debug
 
 # As a packager or a new user builds it: CMake's default generator (Unix Makefiles), Release,

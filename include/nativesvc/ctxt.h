@@ -119,9 +119,6 @@ class NSVC_API CTxt {
     int WriteCounted(std::FILE* file) const;
 
   private:
-    bool TakeBlock(int capacity);
-    bool GrowFor(int length);
-
     char* m_text = nullptr;
     int32_t m_length = 0;
     int32_t m_capacity = 0;

@@ -36,6 +36,8 @@ class NSVC_API DateTime {
     /// The years a value can hold.
     static constexpr int kFirstYear = 1900;
     static constexpr int kLastYear = 1900 + 255;
+    /// The most characters any text style writes, for any six bytes.
+    static constexpr int kMaxTextLength = 26;
 
     DateTime() = default;
 
@@ -99,6 +101,9 @@ class NSVC_API DateTime {
     /// table), field by field without correction. A larger style leaves \p text untouched.
     /// No block is taken when \p text already has room.
     void ToText(CTxt& text, unsigned style) const;
+    /// Same, into \p out, which has room for kMaxTextLength + 1 bytes, terminated.
+    /// \returns the length, or -1 (nothing written) for a larger style.
+    int ToText(char* out, unsigned style) const;
 
     // The six fields, in file order.
     BYTE m_year = 0; ///< year - 1900
@@ -107,11 +112,5 @@ class NSVC_API DateTime {
     BYTE m_hour = 0;
     BYTE m_minute = 0;
     BYTE m_second = 0;
-
-  private:
-    void SetDateFields(int year, int month, int day);
-    void SetTimeOfDay(int seconds);
-    bool StoreSystemTime(const SYSTEMTIME& st);
-    int MoveDays(int64_t n);
 };
 static_assert(sizeof(DateTime) == 6, "DateTime is six bytes");

@@ -1,6 +1,8 @@
 // Delimited fields, case-insensitive comparison and search, and small file-system and
 // environment chores. All free functions, re-entrant, keeping no state.
 #pragma once
+#include <cstddef>
+
 #include <nativesvc/api.h>
 #include <nativesvc/ctxt.h>
 
@@ -30,6 +32,12 @@ NSVC_API int GetField(const char* record, char separator, int from, int to, char
 NSVC_API int GetFieldTxt(const char* record, char separator, int from, int to, CTxt& out);
 /// Field \p field read as a decimal integer (strtol, base 10); 0 when missing or empty.
 NSVC_API int GetFieldInt(const char* record, char separator, int field);
+/// Where fields \p from to \p to of \p record lie, by GetField's rules, without copying and
+/// without a size limit: \p start and \p length (a separator that ends the range left out), for
+/// a caller that must know a range's whole length before it copies it.
+/// \returns 0, or GetField's -1 (a reversed range) or -2 (no first field) with the empty span.
+NSVC_API int FieldSpan(const char* record, char separator, int from, int to, const char*& start,
+                       size_t& length);
 
 /// Compares ignoring the case of ASCII letters. Mode 1: whole-text equality; mode 2: does
 /// \p b begin with \p a; mode 0 (and any other): does either begin with the other.

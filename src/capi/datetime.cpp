@@ -3,8 +3,6 @@
 #include "capi/guard.h"
 
 #include <nativesvc/dateparse.h>
-#include "datetime/calendar.h"
-#include "datetime/totext.h"
 
 using nsvc::capi::FromDateTime;
 using nsvc::capi::Guard;
@@ -50,9 +48,7 @@ int32_t nsvc_datetime_is_valid_time_int(int32_t time) {
 }
 
 int32_t nsvc_datetime_days_in_month(int32_t year, int32_t month) {
-    // DaysInMonth's own body (pure arithmetic, nothing to guard), compiled here rather than
-    // jumped to: the jump alone was a tenth of the call.
-    return nsvc::calendar::MonthLength(year, month);
+    return DaysInMonth(year, month);
 }
 
 int32_t nsvc_datetime_month_name(int32_t month, int32_t abbreviated, char* out, int32_t out_size,
@@ -192,17 +188,17 @@ int32_t nsvc_datetime_to_text(const nsvc_datetime* value, int32_t style, char* o
     if (value == nullptr || style < 0 || style >= NSVC_DATETIME_STYLE_COUNT ||
         !nsvc::capi::BufferUsable(out, out_size))
         return NSVC_E_ARGUMENT;
-    constexpr int32_t kRoom = nsvc::datetime::kLongestStyleText + 1;
+    constexpr int32_t kRoom = DateTime::kMaxTextLength + 1;
     static_assert(kRoom <= NSVC_DATETIME_TEXT_MAX);
     DateTime d = ToDateTime(*value);
     // A buffer with room for any style is written in place; a smaller one only from a copy.
     if (out_size >= kRoom) {
-        int32_t length = nsvc::datetime::WriteStyleText(d, static_cast<unsigned>(style), out);
+        int32_t length = d.ToText(out, static_cast<unsigned>(style));
         if (needed != nullptr) *needed = length + 1;
         return length;
     }
     char scratch[kRoom];
-    int32_t length = nsvc::datetime::WriteStyleText(d, static_cast<unsigned>(style), scratch);
+    int32_t length = d.ToText(scratch, static_cast<unsigned>(style));
     return nsvc::capi::PutText(scratch, static_cast<size_t>(length), length, out, out_size, needed);
 }
 

@@ -4,8 +4,6 @@
 
 #include <nativesvc/fields.h>
 
-#include "text/fieldspan.h"
-
 using nsvc::capi::Guard;
 
 extern "C" {
@@ -22,7 +20,7 @@ int32_t nsvc_field_get(const char* record, char separator, int32_t from, int32_t
         // it whole or not at all, and no length passes through an int before it is checked.
         const char* start = nullptr;
         size_t length = 0;
-        int32_t code = nsvc::text::FieldSpan(record, separator, from, to, start, length);
+        int32_t code = FieldSpan(record, separator, from, to, start, length);
         int32_t result = code < 0 || length > static_cast<size_t>(INT32_MAX)
                              ? code
                              : static_cast<int32_t>(length);

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "datetime/calendar.h"
+#include "datetime/setfields.h"
 #include <nativesvc/datetime.h>
 
 using nsvc::calendar::DateOfDayNumber;
@@ -10,22 +11,23 @@ using nsvc::calendar::DayNumber;
 using nsvc::calendar::DaysBeforeMonth;
 using nsvc::calendar::MonthLength;
 using nsvc::calendar::TableDayNumber;
+using nsvc::datetime::SetDateFields;
+using nsvc::datetime::SetTimeOfDay;
 
 namespace {
 constexpr int kSecondsPerDay = 86400;
 constexpr int kLastDayNumber = DayNumber(DateTime::kLastYear, 12, 31);
-} // namespace
 
 // The result is what walking one day at a time gives (the first step forward from an invalid
 // date lands on a real one; backwards, the walk stays in the month until day 0 turns into the
 // last day of the month before), reached in O(1) through the day number. Returns -1 or 1 when
 // the date stopped at the first or last day of the range, else 0.
-int DateTime::MoveDays(int64_t n) {
-    int y = Year(), m = m_month;
-    int64_t d = m_day;
+int MoveDays(DateTime& value, int64_t n) {
+    int y = value.Year(), m = value.m_month;
+    int64_t d = value.m_day;
     if (n > 0) {
         if (m >= 1 && m <= 12 && d + n <= MonthLength(y, m)) {
-            m_day = static_cast<BYTE>(d + n);
+            value.m_day = static_cast<BYTE>(d + n);
             return 0;
         }
         if (++d > MonthLength(y, m)) {
@@ -39,7 +41,7 @@ int DateTime::MoveDays(int64_t n) {
     } else {
         int64_t k = -n;
         if (k < d) {
-            m_day = static_cast<BYTE>(d - k);
+            value.m_day = static_cast<BYTE>(d - k);
             return 0;
         }
         k -= d;
@@ -50,8 +52,8 @@ int DateTime::MoveDays(int64_t n) {
         }
         if (m > 12) {
             if (k == 0) {
-                m_month = static_cast<BYTE>(m);
-                m_day = 0; // the length of a month beyond December
+                value.m_month = static_cast<BYTE>(m);
+                value.m_day = 0; // the length of a month beyond December
                 return 0;
             }
             m = 12;
@@ -70,23 +72,24 @@ int DateTime::MoveDays(int64_t n) {
     }
     int day = 0;
     DateOfDayNumber(static_cast<int>(target), y, m, day);
-    SetDateFields(y, m, day);
+    SetDateFields(value, y, m, day);
     return side;
 }
+} // namespace
 
 void DateTime::AddDays(int n) {
-    if (n != 0) MoveDays(n);
+    if (n != 0) MoveDays(*this, n);
 }
 
 void DateTime::AddSeconds(int n) {
     int64_t t = static_cast<int64_t>(SecondsOfDay()) + n;
     int64_t days = t / kSecondsPerDay;
     if (t % kSecondsPerDay < 0) --days;
-    SetTimeOfDay(static_cast<int>(t - days * kSecondsPerDay));
+    SetTimeOfDay(*this, static_cast<int>(t - days * kSecondsPerDay));
     if (days == 0) return;
-    int side = MoveDays(days);
-    if (side > 0) SetTimeOfDay(kSecondsPerDay - 1);
-    if (side < 0) SetTimeOfDay(0);
+    int side = MoveDays(*this, days);
+    if (side > 0) SetTimeOfDay(*this, kSecondsPerDay - 1);
+    if (side < 0) SetTimeOfDay(*this, 0);
 }
 
 int DateTime::Weekday(int mondayFirst) const {

@@ -4,10 +4,27 @@
 #include <nativesvc/datetime.h>
 
 #include <nativesvc/log.h>
+#include "datetime/setfields.h"
 #include "platform/clock.h"
+
+using nsvc::datetime::SetDateFields;
 
 namespace {
 constexpr BYTE kUnreadable = 255;
+
+// Stores a broken-down time whose fields fit the value's bytes (valid or not); false, changing
+// nothing, when one does not.
+bool StoreSystemTime(DateTime& value, const SYSTEMTIME& st) {
+    if (st.wYear < DateTime::kFirstYear || st.wYear > DateTime::kLastYear) return false;
+    const WORD rest[] = {st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond};
+    for (WORD field : rest)
+        if (field > 255) return false;
+    SetDateFields(value, st.wYear, st.wMonth, st.wDay);
+    value.m_hour = static_cast<BYTE>(st.wHour);
+    value.m_minute = static_cast<BYTE>(st.wMinute);
+    value.m_second = static_cast<BYTE>(st.wSecond);
+    return true;
+}
 } // namespace
 
 void DateTime::Clear() {
@@ -57,7 +74,7 @@ int DateTime::Set(int date, int time) {
         LOGTRACE("DateTime", 0, "Invalid Date: %d", date);
         return -1;
     }
-    SetDateFields(date / 10000, date / 100 % 100, date % 100);
+    SetDateFields(*this, date / 10000, date / 100 % 100, date % 100);
     return 0;
 }
 
@@ -65,32 +82,8 @@ int DateTime::SetDate(int date) {
     return Set(date, TimeAsInt());
 }
 
-void DateTime::SetDateFields(int year, int month, int day) {
-    m_year = static_cast<BYTE>(year - kFirstYear);
-    m_month = static_cast<BYTE>(month);
-    m_day = static_cast<BYTE>(day);
-}
-
-void DateTime::SetTimeOfDay(int seconds) {
-    m_hour = static_cast<BYTE>(seconds / 3600);
-    m_minute = static_cast<BYTE>(seconds % 3600 / 60);
-    m_second = static_cast<BYTE>(seconds % 60);
-}
-
-bool DateTime::StoreSystemTime(const SYSTEMTIME& st) {
-    if (st.wYear < kFirstYear || st.wYear > kLastYear) return false;
-    const WORD rest[] = {st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond};
-    for (WORD field : rest)
-        if (field > 255) return false;
-    SetDateFields(st.wYear, st.wMonth, st.wDay);
-    m_hour = static_cast<BYTE>(st.wHour);
-    m_minute = static_cast<BYTE>(st.wMinute);
-    m_second = static_cast<BYTE>(st.wSecond);
-    return true;
-}
-
 int DateTime::FromSystemTime(const SYSTEMTIME& st) {
-    return StoreSystemTime(st) && IsValid() ? 0 : -1;
+    return StoreSystemTime(*this, st) && IsValid() ? 0 : -1;
 }
 
 void DateTime::ToSystemTime(SYSTEMTIME& st) const {
@@ -106,7 +99,8 @@ void DateTime::ToSystemTime(SYSTEMTIME& st) const {
 
 void DateTime::SetNow() {
     SYSTEMTIME st{};
-    if (nsvc::platform::LocalTimeOf(nsvc::platform::UnixSeconds(), st) && StoreSystemTime(st))
+    if (nsvc::platform::LocalTimeOf(nsvc::platform::UnixSeconds(), st) &&
+        StoreSystemTime(*this, st))
         return;
     m_month = 0;
     m_day = 0;

@@ -8,7 +8,6 @@
 #include <utility>
 
 #include "datetime/calendar.h"
-#include "datetime/totext.h"
 #include <nativesvc/datetime.h>
 
 namespace {
@@ -250,10 +249,10 @@ void DateTime::ToText(CTxt& text, unsigned style) const {
     text.Assign(buffer, static_cast<int>(end - buffer));
 }
 
-int nsvc::datetime::WriteStyleText(const DateTime& value, unsigned style, char* out) {
-    static_assert(kLongestText <= kLongestStyleText);
+int DateTime::ToText(char* out, unsigned style) const {
+    static_assert(kLongestText == kMaxTextLength);
     if (style >= static_cast<unsigned>(kStyleCount)) return -1;
-    char* end = kWriters[style](out, value);
+    char* end = kWriters[style](out, *this);
     *end = '\0';
     return static_cast<int>(end - out);
 }

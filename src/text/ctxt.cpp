@@ -16,6 +16,25 @@ namespace {
 // The pattern the Windows heap writes into freed blocks: a pointer holding it was released.
 constexpr uintptr_t kReleasedPattern = 0xFEEEFEEE;
 constexpr int64_t kMaxLength = INT32_MAX - 2;
+
+// Makes room for `length` characters in the block at `text` of `capacity` bytes, keeping the
+// content (a new block starts as the empty text); grows by half again at least, so that a text
+// built from many pieces is copied a bounded number of times. A free function on the two
+// fields, so that the exported class carries no private helper.
+bool GrowBlock(char*& text, int32_t& capacity, int length) {
+    int64_t need = static_cast<int64_t>(length) + 2;
+    if (text != nullptr && need <= capacity) return true;
+    int64_t grown = static_cast<int64_t>(capacity) + capacity / 2;
+    int64_t size = need > grown ? need : grown;
+    if (size > INT32_MAX) size = INT32_MAX;
+    void* block = text == nullptr ? TaskMemAlloc(static_cast<size_t>(size))
+                                  : TaskMemRealloc(text, static_cast<size_t>(size));
+    if (block == nullptr) return false;
+    if (text == nullptr) static_cast<char*>(block)[0] = '\0';
+    text = static_cast<char*>(block);
+    capacity = static_cast<int32_t>(size);
+    return true;
+}
 } // namespace
 
 CTxt::CTxt(const char* text) {
@@ -70,36 +89,9 @@ void CTxt::Free() {
     m_capacity = 0;
 }
 
-// Replaces the block by a fresh one of exactly `capacity` bytes (content not kept).
-bool CTxt::TakeBlock(int capacity) {
-    char* block = static_cast<char*>(TaskMemAlloc(static_cast<size_t>(capacity)));
-    if (block == nullptr) return false;
-    Free();
-    m_text = block;
-    m_capacity = capacity;
-    return true;
-}
-
-// Makes room for `length` characters, keeping the content; grows by half again at least, so
-// that a text built from many pieces is copied a bounded number of times.
-bool CTxt::GrowFor(int length) {
-    int64_t need = static_cast<int64_t>(length) + 2;
-    if (m_text != nullptr && need <= m_capacity) return true;
-    int64_t grown = static_cast<int64_t>(m_capacity) + m_capacity / 2;
-    int64_t capacity = need > grown ? need : grown;
-    if (capacity > INT32_MAX) capacity = INT32_MAX;
-    void* block = m_text == nullptr ? TaskMemAlloc(static_cast<size_t>(capacity))
-                                    : TaskMemRealloc(m_text, static_cast<size_t>(capacity));
-    if (block == nullptr) return false;
-    if (m_text == nullptr) static_cast<char*>(block)[0] = '\0';
-    m_text = static_cast<char*>(block);
-    m_capacity = static_cast<int32_t>(capacity);
-    return true;
-}
-
 int CTxt::Reserve(int length) {
     if (length < 0 || length > kMaxLength) return -1;
-    return GrowFor(length) ? 0 : -1;
+    return GrowBlock(m_text, m_capacity, length) ? 0 : -1;
 }
 
 void CTxt::Truncate(int length) {
@@ -155,7 +147,7 @@ void CTxt::Append(const char* text, int length) {
     // The source may lie inside our own block, which growing can move.
     bool inside = m_text != nullptr && text >= m_text && text < m_text + m_capacity;
     std::ptrdiff_t offset = inside ? text - m_text : 0;
-    if (!GrowFor(m_length + length)) return;
+    if (!GrowBlock(m_text, m_capacity, m_length + length)) return;
     if (inside) text = m_text + offset;
     std::memmove(m_text + m_length, text, static_cast<size_t>(length));
     m_length += length;
@@ -202,8 +194,7 @@ int CTxt::FormatV(const char* format, va_list args) {
 
 const char* CTxt::Text() {
     if (m_text == nullptr) {
-        if (!TakeBlock(2)) return "";
-        m_text[0] = '\0';
+        if (!GrowBlock(m_text, m_capacity, 0)) return "";
         m_length = 0;
     }
     return m_text;

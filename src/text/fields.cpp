@@ -10,8 +10,6 @@
 
 #include <nativesvc/fields.h>
 
-#include "text/fieldspan.h"
-
 namespace {
 
 /// A range of the record, [start, end), or the failure code (-1, -2) with no range.
@@ -219,8 +217,6 @@ int GetField(const char* record, char separator, int from, int to, char* out, in
     return CopyRange(span, separator, out, outSize);
 }
 
-namespace nsvc::text {
-
 int FieldSpan(const char* record, char separator, int from, int to, const char*& start,
               size_t& length) {
     Span span = RangeOf(record, separator, from, to);
@@ -234,8 +230,6 @@ int FieldSpan(const char* record, char separator, int from, int to, const char*&
     if (length > 0 && start[length - 1] == separator) --length;
     return 0;
 }
-
-} // namespace nsvc::text
 
 int GetFieldTxt(const char* record, char separator, int from, int to, CTxt& out) {
     char buffer[10000];

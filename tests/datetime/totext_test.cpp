@@ -1,7 +1,7 @@
 // Text styles: every style on two values written out by hand, the 12-hour and odd-field
 // cases, a differential check against snprintf of each style's format over random raw
-// fields, untouched text for unknown styles, no block taken when the text has room, and the
-// month names.
+// fields (into a text and into a buffer), untouched text for unknown styles, no block taken when
+// the text has room, and the month names.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -130,9 +130,14 @@ TEST(ToText, MatchesSnprintfOfTheFormatsForAnyFields) {
         }
         for (unsigned style = 0; style <= 30; ++style) {
             t.ToText(text, style);
-            if (ReferenceText(t, style) != text.Text()) {
+            char buffer[DateTime::kMaxTextLength + 1];
+            int length = t.ToText(buffer, style);
+            std::string expected = ReferenceText(t, style);
+            if (expected != text.Text() || expected != buffer ||
+                length != static_cast<int>(expected.size())) {
                 ADD_FAILURE() << Describe(t) << " style " << style << ": " << text.Text()
-                              << " instead of " << ReferenceText(t, style);
+                              << " and '" << buffer << "' (" << length << ") instead of "
+                              << expected;
                 return;
             }
         }
@@ -149,6 +154,9 @@ TEST(ToText, UnknownStyleLeavesTheTextAlone) {
         CTxt none;
         t.ToText(none, style);
         EXPECT_EQ(none.RawText(), nullptr);
+        char buffer[DateTime::kMaxTextLength + 1] = "before";
+        EXPECT_EQ(t.ToText(buffer, style), -1);
+        EXPECT_STREQ(buffer, "before");
     }
 }
 

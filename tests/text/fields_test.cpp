@@ -1,5 +1,6 @@
 // Delimited fields: the documented cases, then a table, and differential tests (every short
-// record, then random ones) against an independent reading of the rules (support/field_oracle.h).
+// record, then random ones; the copy and the uncopied span) against an independent reading of
+// the rules (support/field_oracle.h).
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -177,11 +178,23 @@ std::string Disagreement(const std::string& record, char separator, int from, in
     int got = GetField(record.c_str(), separator, from, to, ours, size);
     int count = FieldCount(record.c_str(), separator),
         oracleCount = OracleFieldCount(record.c_str(), separator);
-    if (got == expected && std::strcmp(ours, oracle) == 0 && count == oracleCount) return "";
+    // The span must hold the oracle's whole range: a copy with room for the range and a
+    // separator that ends it is the span itself; a copy cut shorter begins it.
+    const char* start = nullptr;
+    size_t length = 0;
+    int spanCode = FieldSpan(record.c_str(), separator, from, to, start, length);
+    std::string span(start, length);
+    bool fits = span.size() + 1 < static_cast<size_t>(size);
+    bool spanAgrees = expected < 0
+                          ? spanCode == expected && span.empty()
+                          : spanCode == 0 && (fits ? span == oracle : span.rfind(oracle, 0) == 0);
+    if (got == expected && std::strcmp(ours, oracle) == 0 && count == oracleCount && spanAgrees)
+        return "";
     return "record '" + record + "' sep '" + separator + "' (" + std::to_string(from) + "," +
            std::to_string(to) + ") size " + std::to_string(size) + ": got " + std::to_string(got) +
-           " '" + ours + "' of " + std::to_string(count) + " fields, expected " +
-           std::to_string(expected) + " '" + oracle + "' of " + std::to_string(oracleCount);
+           " '" + ours + "' of " + std::to_string(count) + " fields, span " +
+           std::to_string(spanCode) + " '" + span + "', expected " + std::to_string(expected) +
+           " '" + oracle + "' of " + std::to_string(oracleCount);
 }
 
 TEST(GetField, AgreesWithTheOracleOnEveryShortRecord) {
