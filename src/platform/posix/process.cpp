@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/cmdline.h"
+#include "formats/cmdline.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 
@@ -99,7 +99,7 @@ static int ShellArguments(const char* line, std::vector<std::string>& argv) {
 }
 
 static int ProgramArguments(const char* line, std::vector<std::string>& argv) {
-    argv = SplitCommandLine(line);
+    argv = formats::SplitCommandLine(line);
     if (argv.empty()) return ENOENT;
     return ResolveProgram(argv[0], argv[0]);
 }
@@ -188,7 +188,7 @@ int StartProcess(const char* command, CommandForm form, const StartOptions& opti
     return SpawnArguments(std::move(argv), options, out);
 }
 
-int StartProgram(const CommandWithArgument& command, const StartOptions& options,
+int StartProgram(const formats::CommandWithArgument& command, const StartOptions& options,
                  ProcessHandles& out) {
     out = ProcessHandles{};
     std::vector<std::string> argv = command.words;

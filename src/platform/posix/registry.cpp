@@ -15,11 +15,12 @@
 #include "platform/files.h"
 #include "platform/locations.h"
 #include "platform/posix/localzone.h"
-#include "platform/regfile.h"
+#include "formats/regfile.h"
 
 namespace nsvc::platform {
 namespace {
 
+namespace regfile = formats::regfile;
 using regfile::Fold;
 using regfile::Hive;
 using regfile::Key;

@@ -19,7 +19,7 @@ static HANDLE AsHandle(intptr_t value) {
 // as a program, with its path as the program's name.
 static std::string DocumentLine(const char* path) {
     const char* p = path ? path : "";
-    if (InterpreterTakesLiterally(p)) return InterpreterOpenLine(p);
+    if (formats::InterpreterTakesLiterally(p)) return formats::InterpreterOpenLine(p);
     return std::string("\"") + p + "\"";
 }
 
@@ -59,11 +59,11 @@ int StartProcess(const char* command, CommandForm form, const StartOptions& opti
     if (form != CommandForm::Document) return Create(nullptr, text, options, out);
     // Without the interpreter the path itself names the program: no search, as the access
     // check before saw it.
-    const char* program = InterpreterTakesLiterally(text) ? nullptr : text;
+    const char* program = formats::InterpreterTakesLiterally(text) ? nullptr : text;
     return Create(program, DocumentLine(text), options, out);
 }
 
-int StartProgram(const CommandWithArgument& command, const StartOptions& options,
+int StartProgram(const formats::CommandWithArgument& command, const StartOptions& options,
                  ProcessHandles& out) {
     return Create(nullptr, command.line, options, out);
 }
