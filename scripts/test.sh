@@ -24,6 +24,9 @@ run_suite() {
 stage "sources as .clang-format writes them"
 bash scripts/check-format.sh
 
+stage "layers: every include points down (formats, platform, base, text, classlib, services, top)"
+bash scripts/check-layers.sh
+
 run_suite linux-debug
 stage "linux-debug: export list, and a consumer of the installed package and of the source tree"
 bash scripts/check-exports.sh build/linux-debug/bin/libnativesvc.so

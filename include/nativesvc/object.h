@@ -1,5 +1,6 @@
-// The class library's root class: CObject with run-time class records (name, schema number,
-// base class, optional factory), a virtual destructor and a serialisation that does nothing.
+// The root class of the text containers and the class library: CObject with run-time class
+// records (name, schema number, base class, optional factory), a virtual destructor and a
+// serialisation that does nothing.
 #pragma once
 #include <nativesvc/api.h>
 
