@@ -64,8 +64,8 @@ class NSVC_API CObject {
 #define IMPLEMENT_DYNAMIC(name, base) NSVC_IMPLEMENT_RUNTIMECLASS(name, base, 0xFFFF, nullptr)
 
 /// In one source file: defines the record, query and factory declared by DECLARE_DYNCREATE.
-#define IMPLEMENT_DYNCREATE(name, base) \
-    CObject* name::CreateObject() {     \
-        return new name;                \
-    }                                   \
+#define IMPLEMENT_DYNCREATE(name, base)                                   \
+    CObject* name::CreateObject() {                                       \
+        return new name; /* NOLINT(bugprone-macro-parentheses): a type */ \
+    }                                                                     \
     NSVC_IMPLEMENT_RUNTIMECLASS(name, base, 0xFFFF, name::CreateObject)

@@ -70,7 +70,10 @@ int RemoveLeftTemps(const std::string& target) {
     for (const std::string& entry : entries) {
         unsigned long owner = 0;
         if (!IsTempFileOf(entry, name, owner)) continue;
-        if (Sys().remove((folder + "/" + entry).c_str()) == 0) ++removed;
+        std::string path = folder;
+        path += '/';
+        path += entry;
+        if (Sys().remove(path.c_str()) == 0) ++removed;
     }
     return removed;
 }

@@ -46,7 +46,8 @@ static int CheckRunnable(const std::string& path) {
 
 // Finds \p name as the shell would: a name with a slash as it is, any other on PATH. The
 // name is a copy, so that \p path may be the very text it came from.
-static int ResolveProgram(std::string name, std::string& path) {
+static int ResolveProgram(std::string name, // NOLINT(performance-unnecessary-value-param)
+                          std::string& path) {
     if (name.empty()) return ENOENT;
     if (name.find('/') != std::string::npos) {
         path = name;
@@ -134,6 +135,7 @@ static int ArgumentsOf(const char* command, CommandForm form, std::vector<std::s
 
 static int Spawn(const std::vector<std::string>& argv, bool ownSession, pid_t& pid) {
     std::vector<char*> pointers;
+    pointers.reserve(argv.size() + 1);
     for (const std::string& word : argv) pointers.push_back(const_cast<char*>(word.c_str()));
     pointers.push_back(nullptr);
     ProcessStart start;

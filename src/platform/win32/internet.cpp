@@ -79,9 +79,11 @@ struct SendProgress {
     std::atomic<uint64_t> received{0};
 };
 
+} // namespace nsvc::platform
+
 /// A WinINet handle, for a URL fetch also the connection it opened for itself, and the
 /// time-outs and bounds set on it, which its children are given when they are opened.
-struct InternetObject {
+struct nsvc::InternetObject {
     HINTERNET handle = nullptr;
     HINTERNET connection = nullptr;
     DWORD timeouts[3] = {0, 0, 0}; ///< connect, send, receive; 0 while not set
@@ -100,6 +102,7 @@ struct InternetObject {
     std::shared_ptr<std::atomic<bool>> closeLater = std::make_shared<std::atomic<bool>>(false);
 };
 
+namespace nsvc::platform {
 namespace {
 
 HINTERNET Native(InternetHandle handle) {
