@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/clock.h"
-#include "platform/env.h"
+#include "platform/environment.h"
 #include "formats/regfile.h"
 #include "platform/registry.h"
 #include "support/child_process.h"

@@ -13,7 +13,7 @@
 #include <nativesvc/log.h>
 #include "platform/files.h"
 #include "formats/cmdline.h"
-#include "platform/module.h"
+#include "platform/environment.h"
 #include "platform/process.h"
 #include "platform/registry.h"
 #include <nativesvc/regdb.h>

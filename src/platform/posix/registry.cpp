@@ -10,10 +10,9 @@
 #include <string>
 
 #include "platform/atomicwrite.h"
-#include "platform/env.h"
+#include "platform/environment.h"
 #include "platform/filelock.h"
 #include "platform/files.h"
-#include "platform/locations.h"
 #include "platform/posix/localzone.h"
 #include "formats/regfile.h"
 
