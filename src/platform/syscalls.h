@@ -1,7 +1,7 @@
-// Every call the library makes of the operating system's files, folders, clock and process
-// start, reached through one table that tests can override: to make the k-th call fail as a
-// full disk would, or to fix "now". Every entry is one operation of the system and answers with
-// a Windows code.
+// Every call the library makes of the operating system's files, folders, clock, process start
+// and writers' lock, reached through one table that tests can override: to make the k-th call
+// fail as a full disk would, or to fix "now". Every entry is one operation of the system and
+// answers with a Windows code.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -16,7 +16,7 @@ namespace nsvc::platform {
 using FileHandle = intptr_t;
 constexpr FileHandle kNoFile = -1;
 
-/// How OpenFile opens a file.
+/// How the open entry opens a file.
 enum class OpenFor {
     Read,        ///< an existing file, for reading
     CreateNew,   ///< a file that must not exist yet, for writing (default permissions)
@@ -46,8 +46,8 @@ struct ProcessStart {
 
 /// The table. Each entry gives 0, or the Windows code of its failure (then it has recorded the
 /// failure with FailCall, save where the entry says it records nothing). On POSIX a failed real
-/// entry leaves errno as the system set it. The real entries make one system call each, save
-/// where a listing or a change of mode needs a few of one kind.
+/// entry leaves errno as the system set it. The real entries make one system call each, save a
+/// listing (opendir and its readdirs) and a process start (the spawn and its attributes).
 struct SystemCalls {
     /// Opens \p path; \p file receives the handle.
     int (*open)(const char* path, OpenFor how, FileHandle& file);

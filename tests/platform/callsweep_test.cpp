@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <set>
 #include <string>
@@ -14,6 +15,7 @@
 #include <nativesvc/launch.h>
 #include <nativesvc/regdb.h>
 
+#include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/profile.h"
 #include "support/faultycalls.h"
@@ -154,8 +156,11 @@ TEST_F(CallSweep, EveryCallOfTheSettingsWriterFailsCleanly) {
     const std::string path = File("settings.ini");
     auto write = [&] { return platform::WriteProfileValue("A", "key", "new", path.c_str()); };
     auto reset = [&] { ASSERT_TRUE(WriteFileBytes(path, old)); };
-    auto check = [&](int rc, Call) {
+    auto check = [&](int rc, Call call) {
         EXPECT_EQ(ReadFileBytes(path), rc != 0 ? fresh : old) << "the old file or the new whole";
+        if (rc == 0) {
+            EXPECT_EQ(platform::LastFailure().code, FaultCode(call)) << "the failure is recorded";
+        }
         EXPECT_EQ(TempFilesOf(Dir(), "settings.ini"), 0);
     };
     Failures failed = SweepEveryCall(write, check, reset);
