@@ -8,11 +8,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/initext.h"
+#include "formats/initext.h"
 
 namespace {
 
-namespace ini = nsvc::platform::ini;
+namespace ini = nsvc::formats::ini;
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r' || c == '\n' || c == '\x1a';

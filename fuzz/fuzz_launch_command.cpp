@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "launch/launchplan.h"
-#include "platform/cmdline.h"
+#include "formats/cmdline.h"
 
 namespace {
 
-using nsvc::platform::CommandWithArgument;
+using nsvc::formats::CommandWithArgument;
 
 void Check(bool ok) {
     if (!ok) std::abort();
@@ -27,7 +27,7 @@ bool HasQuote(const std::string& text) {
 void CheckCommand(const CommandWithArgument& command, const std::string& argument) {
     Check(!command.words.empty() && command.words.back() == argument);
     if (command.words.size() == 1 && HasQuote(argument)) return;
-    Check(nsvc::platform::SplitCommandLine(command.line.c_str()) == command.words);
+    Check(nsvc::formats::SplitCommandLine(command.line.c_str()) == command.words);
 }
 
 // The document of "^" as MakeWinPath and the separator make it, written out independently.
@@ -54,9 +54,9 @@ std::string Slashed(std::string text) {
 // The interpreter's line: "cmd /C " and the path within two pairs of quotes, which the
 // interpreter's rule (take off the first and the last quote) leaves as one quoted path.
 void CheckInterpreterLine(const std::string& path) {
-    if (!nsvc::platform::InterpreterTakesLiterally(path.c_str())) return;
+    if (!nsvc::formats::InterpreterTakesLiterally(path.c_str())) return;
     Check(!HasQuote(path) && path.find('%') == path.rfind('%'));
-    std::string line = nsvc::platform::InterpreterOpenLine(path.c_str());
+    std::string line = nsvc::formats::InterpreterOpenLine(path.c_str());
     Check(line == "cmd /C \"\"" + path + "\"\"");
 }
 
@@ -68,7 +68,7 @@ void CheckPlan(const std::string& command, const std::string& editor, char separ
         Check(plan.kind == Kind::Editor);
         Check(plan.text == NativePath(command.substr(1), separator));
         CheckCommand(plan.editor, plan.text);
-        Check(nsvc::platform::SplitCommandLine(editor.c_str()).size() + 1 ==
+        Check(nsvc::formats::SplitCommandLine(editor.c_str()).size() + 1 ==
               plan.editor.words.size());
         return;
     }
@@ -102,6 +102,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CommandWithArgument view = nsvc::launch::PlanBrowser(browser.c_str(), command.c_str());
     CheckCommand(view, Slashed(command));
     Check(view.words.size() ==
-          nsvc::platform::SplitCommandLine(Slashed(browser).c_str()).size() + 1);
+          nsvc::formats::SplitCommandLine(Slashed(browser).c_str()).size() + 1);
     return 0;
 }

@@ -6,11 +6,11 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/regfile.h"
+#include "formats/regfile.h"
 
 namespace {
 
-namespace regfile = nsvc::platform::regfile;
+namespace regfile = nsvc::formats::regfile;
 
 bool SameValue(const regfile::Value& a, const regfile::Value& b) {
     return a.name == b.name && a.type == b.type && a.data == b.data;

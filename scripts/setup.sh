@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libcurl4-openssl-dev nlohmann-json3-dev
   g++-mingw-w64-x86-64 wine wine64
-  llvm lld abigail-tools
+  llvm lld abigail-tools clang-tidy
   libabsl-dev libspdlog-dev libsqlite3-dev liblmdb-dev
   openjdk-17-jdk-headless junit5 locales
   maven libmaven-compiler-plugin-java libmaven-resources-plugin-java libmaven-jar-plugin-java

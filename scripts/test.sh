@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Every test: sets up, then builds and runs the suites on Linux (plain, ASan/UBSan and TSan, and
-# once as a packager builds it, with CMake's default generator) and on Windows (the MinGW-w64 DLL
-# under Wine), checks the export lists and the binary interface (scripts/check-abi.sh), builds
-# the benchmarks, makes and checks the release archives and runs each fuzz target for a bounded
-# time from its seed corpus (scripts/fuzz.sh). Stops at the first failing stage.
+# Every test: sets up, checks the format and the layers, then builds and runs the suites on
+# Linux (plain, ASan/UBSan and TSan, and once as a packager builds it, with CMake's default
+# generator) and on Windows (the MinGW-w64 DLL under Wine), both again with clang, checks the
+# export lists and the binary interface (scripts/check-abi.sh), runs clang-tidy over src/,
+# builds the benchmarks, makes and checks the release archives and runs each fuzz target for a
+# bounded time from its seed corpus (scripts/fuzz.sh). Stops at the first failing stage.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -23,6 +24,9 @@ run_suite() {
 
 stage "sources as .clang-format writes them"
 bash scripts/check-format.sh
+
+stage "layers: every include points down (formats, platform, base, text, classlib, services, top)"
+bash scripts/check-layers.sh
 
 run_suite linux-debug
 stage "linux-debug: export list, and a consumer of the installed package and of the source tree"
@@ -50,6 +54,14 @@ bash scripts/check-dll.sh build/windows-release/bin/nativesvc.dll
 stage "windows-release: export list, and the consumers under Wine"
 bash scripts/check-exports.sh build/windows-release/bin/nativesvc.dll
 bash scripts/consumer-test.sh windows-release
+
+# clang for both targets: Linux, and the MinGW-w64 target (lld, MinGW's headers and libraries),
+# whose tests run under Wine as windows-release's do; then clang-tidy over src/ with their
+# compile commands.
+run_suite linux-clang
+run_suite windows-clang
+stage "clang-tidy over src/: bugprone-*, performance-* (.clang-tidy)"
+bash scripts/check-tidy.sh
 
 stage "nsvc tour on both targets"
 rm -rf build/tour-state build/windows-release/tour-state

@@ -14,7 +14,11 @@
 #else
 #define NSVC_API __declspec(dllimport)
 #endif
+#if defined(__clang__) // clang knows no gnu_printf; its printf is the C99 one on MinGW too
+#define NSVC_PRINTF(fmt, args) __attribute__((format(printf, fmt, args)))
+#else
 #define NSVC_PRINTF(fmt, args) __attribute__((format(gnu_printf, fmt, args)))
+#endif
 #else
 #define NSVC_API __attribute__((visibility("default")))
 #define NSVC_PRINTF(fmt, args) __attribute__((format(printf, fmt, args)))

@@ -19,8 +19,9 @@
 #define NSVC_C_API __attribute__((visibility("default")))
 #endif
 
-#if defined(__GNUC__) && defined(_WIN32)
-/* The library formats with the C99-conforming printf family on Windows too. */
+#if defined(__GNUC__) && defined(_WIN32) && !defined(__clang__)
+/* The library formats with the C99-conforming printf family on Windows too (clang knows no
+   gnu_printf: its printf check is the C99 one there). */
 #define NSVC_C_PRINTF(fmt, args) __attribute__((format(gnu_printf, fmt, args)))
 #elif defined(__GNUC__)
 #define NSVC_C_PRINTF(fmt, args) __attribute__((format(printf, fmt, args)))

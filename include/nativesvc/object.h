@@ -1,5 +1,6 @@
-// The class library's root class: CObject with run-time class records (name, schema number,
-// base class, optional factory), a virtual destructor and a serialisation that does nothing.
+// The root class of the text containers and the class library: CObject with run-time class
+// records (name, schema number, base class, optional factory), a virtual destructor and a
+// serialisation that does nothing.
 #pragma once
 #include <nativesvc/api.h>
 
@@ -63,8 +64,8 @@ class NSVC_API CObject {
 #define IMPLEMENT_DYNAMIC(name, base) NSVC_IMPLEMENT_RUNTIMECLASS(name, base, 0xFFFF, nullptr)
 
 /// In one source file: defines the record, query and factory declared by DECLARE_DYNCREATE.
-#define IMPLEMENT_DYNCREATE(name, base) \
-    CObject* name::CreateObject() {     \
-        return new name;                \
-    }                                   \
+#define IMPLEMENT_DYNCREATE(name, base)                                   \
+    CObject* name::CreateObject() {                                       \
+        return new name; /* NOLINT(bugprone-macro-parentheses): a type */ \
+    }                                                                     \
     NSVC_IMPLEMENT_RUNTIMECLASS(name, base, 0xFFFF, name::CreateObject)

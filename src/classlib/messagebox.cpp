@@ -2,7 +2,7 @@
 // running program's path as the title.
 #include <nativesvc/messagebox.h>
 
-#include "platform/module.h"
+#include "platform/environment.h"
 #include "platform/msgbox.h"
 
 namespace {

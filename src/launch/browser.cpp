@@ -7,7 +7,7 @@
 #include "launch/launchplan.h"
 #include "launch/storedvalue.h"
 #include <nativesvc/log.h>
-#include "platform/cmdline.h"
+#include "formats/cmdline.h"
 #include "platform/msgbox.h"
 #include "platform/process.h"
 #include "platform/registry.h"
@@ -16,6 +16,7 @@
 #include <nativesvc/fields.h>
 
 namespace platform = nsvc::platform;
+namespace formats = nsvc::formats;
 
 namespace {
 
@@ -82,7 +83,7 @@ int ViewInBrowser(const char* target, int wait) {
     ReadBrowserSetting(browser);
     RefreshBrowserSetting(browser);
     ReadBrowserSetting(browser);
-    platform::CommandWithArgument command = nsvc::launch::PlanBrowser(browser, target);
+    formats::CommandWithArgument command = nsvc::launch::PlanBrowser(browser, target);
     LogCommandLine(command.line);
     platform::StartOptions options{STARTF_USESHOWWINDOW, SW_SHOW, 0, wait == 1};
     platform::ProcessHandles process;

@@ -51,7 +51,7 @@ LaunchPlan PlanLaunch(const char* command, const char* editor, char separator) {
         // The document is one argument of the editor, never text of a command line.
         plan.kind = LaunchPlan::Kind::Editor;
         plan.text = NativePath(text + 1, separator);
-        plan.editor = platform::AddArgument(editor, plan.text.c_str());
+        plan.editor = formats::AddArgument(editor, plan.text.c_str());
         return plan;
     }
     const char* rest = TakePrefixes(text, plan.options);
@@ -60,12 +60,12 @@ LaunchPlan PlanLaunch(const char* command, const char* editor, char separator) {
     return plan;
 }
 
-platform::CommandWithArgument PlanBrowser(const char* browser, const char* target) {
+formats::CommandWithArgument PlanBrowser(const char* browser, const char* target) {
     CTxt program(browser ? browser : "");
     program.Replace('\\', '/');
     CTxt slashed(target ? target : "");
     slashed.Replace('\\', '/');
-    return platform::AddArgument(program.Text(), slashed.Text());
+    return formats::AddArgument(program.Text(), slashed.Text());
 }
 
 } // namespace nsvc::launch

@@ -4,7 +4,7 @@
 #pragma once
 #include <string>
 
-#include "platform/cmdline.h"
+#include "formats/cmdline.h"
 #include "platform/process.h"
 
 namespace nsvc::launch {
@@ -19,7 +19,7 @@ struct LaunchPlan {
     Kind kind = Kind::Path;
     platform::StartOptions options; ///< from the prefixes
     std::string text;               ///< the command line or path after the prefixes
-    platform::CommandWithArgument editor;
+    formats::CommandWithArgument editor;
 };
 
 /// The plan of FileLaunch(\p command): a "^" command opens the rest, made a path of the
@@ -30,6 +30,6 @@ LaunchPlan PlanLaunch(const char* command, const char* editor, char separator);
 
 /// The browser's start for ViewInBrowser: the browser command \p browser with \p target as
 /// one more argument, every backslash of both turned into "/".
-platform::CommandWithArgument PlanBrowser(const char* browser, const char* target);
+formats::CommandWithArgument PlanBrowser(const char* browser, const char* target);
 
 } // namespace nsvc::launch

@@ -91,8 +91,8 @@ bool Convert(Sink& sink, char c, int sizes, va_list& args) {
         Signed(sink, sizes, args);
     } else if (c == 'u') {
         Unsigned(sink, sizes, args);
-    } else if (sizes != 0) {
-        return false; // %lc and %ls are wide characters
+    } else if (sizes != 0) { // NOLINT(bugprone-branch-clone): a reason of its own, below
+        return false;        // %lc and %ls are wide characters
     } else if (c == 's') {
         const char* text = va_arg(args, const char*);
         if (text == nullptr) text = "(null)";

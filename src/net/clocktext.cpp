@@ -6,7 +6,6 @@
 #include <nativesvc/dateparse.h>
 #include <nativesvc/clock.h>
 #include "platform/clock.h"
-#include "platform/timezone.h"
 #include <nativesvc/fields.h>
 
 namespace {

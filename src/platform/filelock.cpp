@@ -1,6 +1,5 @@
 // The writers' lock between processes: the wait with its bound and the sweep of temporary files
-// left by writers that ended. OS-independent code only; the lock call itself is the target OS's
-// (lockfile::*).
+// left by writers that ended, over the call table's lock entries. OS-independent code only.
 #include "platform/filelock.h"
 
 #include <algorithm>
@@ -11,6 +10,7 @@
 #include "platform/atomicwrite.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/syscalls.h"
 
 #include <nativesvc/wintypes.h>
 
@@ -24,7 +24,7 @@ int WaitForLock(FileHandle file, const std::string& path, int waitMs) {
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(waitMs);
     std::chrono::microseconds pause(50);
     for (;;) {
-        int rc = lockfile::TryLock(file, path.c_str());
+        int rc = Sys().tryLock(file, path.c_str());
         if (rc != ERROR_LOCK_VIOLATION) return rc;
         if (Clock::now() >= deadline)
             return RecordFailure("lock", path.c_str(), ERROR_LOCK_VIOLATION);
@@ -49,16 +49,16 @@ std::string LockFileOf(const std::string& target) {
 
 WriterLock::WriterLock(const std::string& target, int waitMs) {
     std::string path = LockFileOf(target);
-    m_code = lockfile::Open(path.c_str(), m_file);
+    m_code = Sys().openLock(path.c_str(), m_file);
     if (m_code == 0) m_code = WaitForLock(m_file, path, waitMs);
     if (m_code != 0 && m_file != kNoFile) {
-        lockfile::Close(m_file);
+        Sys().closeLock(m_file);
         m_file = kNoFile;
     }
 }
 
 WriterLock::~WriterLock() {
-    if (m_file != kNoFile) lockfile::Close(m_file);
+    if (m_file != kNoFile) Sys().closeLock(m_file);
 }
 
 int RemoveLeftTemps(const std::string& target) {
@@ -70,7 +70,10 @@ int RemoveLeftTemps(const std::string& target) {
     for (const std::string& entry : entries) {
         unsigned long owner = 0;
         if (!IsTempFileOf(entry, name, owner)) continue;
-        if (Sys().remove((folder + "/" + entry).c_str()) == 0) ++removed;
+        std::string path = folder;
+        path += '/';
+        path += entry;
+        if (Sys().remove(path.c_str()) == 0) ++removed;
     }
     return removed;
 }

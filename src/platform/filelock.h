@@ -47,19 +47,4 @@ std::string LockFileOf(const std::string& target);
 /// killed process), whatever its process id was.
 int RemoveLeftTemps(const std::string& target);
 
-namespace lockfile {
-
-// The target OS's part (posix/filelock.cpp, win32/filelock.cpp).
-
-/// Opens (creating when missing) the lock file \p path for locking. \returns 0 or a recorded
-/// Windows code.
-int Open(const char* path, FileHandle& file);
-/// Tries once to take the exclusive lock on the open lock file. \returns 0 when taken,
-/// ERROR_LOCK_VIOLATION when another holder has it, or another recorded Windows code.
-int TryLock(FileHandle file, const char* path);
-/// Gives the lock up and closes the file.
-void Close(FileHandle file);
-
-} // namespace lockfile
-
 } // namespace nsvc::platform

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include <nativesvc/api.h>
-#include "platform/cmdline.h"
+#include "formats/cmdline.h"
 #include <nativesvc/wintypes.h>
 
 namespace nsvc::platform {
@@ -51,11 +51,11 @@ struct ProcessHandles {
 [[nodiscard]] int StartProcess(const char* command, CommandForm form, const StartOptions& options,
                                ProcessHandles& out);
 
-/// Starts a program with arguments, \p command as AddArgument (cmdline.h) builds it: on
+/// Starts a program with arguments, \p command as AddArgument (formats/cmdline.h) builds it: on
 /// Windows its command line, on POSIX its words as the argument vector, without a shell. The
 /// rest as StartProcess.
-[[nodiscard]] int StartProgram(const CommandWithArgument& command, const StartOptions& options,
-                               ProcessHandles& out);
+[[nodiscard]] int StartProgram(const formats::CommandWithArgument& command,
+                               const StartOptions& options, ProcessHandles& out);
 
 /// Waits without a time limit until the program ends, then reads its exit code, so that every
 /// code comes back as it is (259 included). A POSIX program ended by a signal reads as
@@ -68,11 +68,11 @@ int WaitForExit(ProcessHandles& process, int* exitCode);
 void CloseProcess(ProcessHandles& process);
 
 /// The command line by which the Document form opens \p path: on Windows
-/// InterpreterOpenLine (cmd /C ""PATH"": the command interpreter opens the document with its
-/// associated program, or runs the program) when InterpreterTakesLiterally, else "PATH", the
-/// path started as a program without the interpreter; on POSIX the quoted path or xdg-open
-/// and the quoted path.
-/// Copies it into \p out (cut to \p size - 1, terminated). \returns its whole length.
+/// formats::InterpreterOpenLine (cmd /C ""PATH"": the command interpreter opens the document with
+/// its associated program, or runs the program) when formats::InterpreterTakesLiterally, else
+/// "PATH", the path started as a program without the interpreter; on POSIX the quoted path or
+/// xdg-open and the quoted path. Copies it into \p out (cut to \p size - 1, terminated). \returns
+/// its whole length.
 int DocumentCommandLine(const char* path, char* out, int size);
 
 /// The Shell-form command line that has the platform's command interpreter carry out

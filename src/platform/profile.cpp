@@ -7,7 +7,7 @@
 #include "platform/atomicwrite.h"
 #include "platform/errors.h"
 #include "platform/files.h"
-#include "platform/initext.h"
+#include "formats/initext.h"
 #include <nativesvc/wintypes.h>
 
 namespace nsvc::platform {
@@ -41,10 +41,10 @@ int ReadProfileValue(const char* section, const char* key, const char* defaultTe
     std::string content;
     if (file == nullptr || !ReadWhole(file, content)) content.clear();
     // A file that opens with a byte-order mark holds Unicode: it is read in the callers' text.
-    ini::Encoding encoding = ini::EncodingOf(content);
-    if (encoding != ini::Encoding::Bytes)
-        content = profiletext::FromUtf8(ini::BodyAsUtf8(content, encoding));
-    return ini::ReadValue(content, section, key, defaultText, out, size);
+    formats::ini::Encoding encoding = formats::ini::EncodingOf(content);
+    if (encoding != formats::ini::Encoding::Bytes)
+        content = profiletext::FromUtf8(formats::ini::BodyAsUtf8(content, encoding));
+    return formats::ini::ReadValue(content, section, key, defaultText, out, size);
 }
 
 ProfileLock::ProfileLock(const char* file) {
@@ -69,16 +69,16 @@ int WriteProfileValue(const ProfileLock& held, const char* section, const char* 
     std::string content;
     if (!ReadWhole(file, content)) return 0;
     // A file that opens with a byte-order mark is changed in UTF-8 and keeps its encoding.
-    ini::Encoding encoding = ini::EncodingOf(content);
-    bool unicode = encoding != ini::Encoding::Bytes;
+    formats::ini::Encoding encoding = formats::ini::EncodingOf(content);
+    bool unicode = encoding != formats::ini::Encoding::Bytes;
     FileText s(section, unicode), k(key, unicode), v(value, unicode);
-    std::string body = ini::BodyAsUtf8(content, encoding), before = body;
+    std::string body = formats::ini::BodyAsUtf8(content, encoding), before = body;
     // Names the format cannot hold fail no file call: recorded here, so that the write's
     // failure is not taken for an earlier call's.
-    if (!ini::Update(body, s.Get(), k.Get(), v.Get()))
+    if (!formats::ini::Update(body, s.Get(), k.Get(), v.Get()))
         return RecordFailure("write", file, ERROR_INVALID_PARAMETER), 0;
     if (body == before && PathExists(file)) return 1;
-    std::string changed = ini::WithEncoding(body, encoding);
+    std::string changed = formats::ini::WithEncoding(body, encoding);
     if (changed.empty() && !PathExists(file)) return 1;
     // Once the new file is in place the value is written, also when the folder sync after the
     // rename failed (recorded in LastFailure): it is the file every reader sees.

@@ -1,10 +1,12 @@
-// The system calls of the library's file writers and readers, and its clock, reached through
-// one table that tests can override: to make the k-th call fail as a full disk would, or to fix
-// "now". Every entry is one call of the operating system and answers with a Windows code.
+// Every call the library makes of the operating system's files, folders, clock, process start
+// and writers' lock, reached through one table that tests can override: to make the k-th call
+// fail as a full disk would, or to fix "now". Every entry is one operation of the system and
+// answers with a Windows code.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <nativesvc/api.h>
 
@@ -14,7 +16,7 @@ namespace nsvc::platform {
 using FileHandle = intptr_t;
 constexpr FileHandle kNoFile = -1;
 
-/// How OpenFile opens a file.
+/// How the open entry opens a file.
 enum class OpenFor {
     Read,        ///< an existing file, for reading
     CreateNew,   ///< a file that must not exist yet, for writing (default permissions)
@@ -22,8 +24,30 @@ enum class OpenFor {
     AppendFresh, ///< for appending, created when missing and emptied when present
 };
 
+/// What the status of a path tells (stat, GetFileAttributesExA).
+struct FileStatus {
+    bool folder = false;
+    int64_t size = -1;
+    int64_t writeTime = 0; ///< in the platform's own units (ns on POSIX, 100 ns on Windows)
+    uint32_t mode = 0;     ///< POSIX: the st_mode bits; Windows: the FILE_ATTRIBUTE_* bits
+};
+
+/// What a process start hands to the system. Each target reads the fields it knows.
+struct ProcessStart {
+    const char* program = nullptr;    ///< POSIX: the found program; Windows: the application
+                                      ///< name, or null to take it from the command line
+    char* const* arguments = nullptr; ///< POSIX: the argument vector, null-terminated
+    char* commandLine = nullptr;      ///< Windows: the command line (the call may write in it)
+    uint32_t startFlags = 0;          ///< Windows: STARTF_* of the start-up information
+    uint16_t showWindow = 0;          ///< Windows: SW_* with STARTF_USESHOWWINDOW
+    uint32_t creationFlags = 0;       ///< Windows: creation flags; POSIX: DETACHED_PROCESS
+                                      ///< starts a session of its own
+};
+
 /// The table. Each entry gives 0, or the Windows code of its failure (then it has recorded the
-/// failure with FailCall). The real entries make exactly one system call each.
+/// failure with FailCall, save where the entry says it records nothing). On POSIX a failed real
+/// entry leaves errno as the system set it. The real entries make one system call each, save a
+/// listing (opendir and its readdirs) and a process start (the spawn and its attributes).
 struct SystemCalls {
     /// Opens \p path; \p file receives the handle.
     int (*open)(const char* path, OpenFor how, FileHandle& file);
@@ -46,10 +70,38 @@ struct SystemCalls {
     int (*openFolder)(const char* path, FileHandle& folder);
     /// Milliseconds since 1970-01-01 00:00:00 UTC.
     int64_t (*now)();
+    /// \p status receives the status of \p path (links followed). Records nothing: asking
+    /// whether something is there is no failure by itself.
+    int (*status)(const char* path, FileStatus& status);
+    /// Sets the mode (POSIX: permission bits; Windows: attributes) of \p path.
+    int (*setMode)(const char* path, uint32_t mode);
+    /// Sets the permission bits of an open file. Null where a new file takes the folder's
+    /// permissions by itself (Windows).
+    int (*setOpenMode)(FileHandle file, uint32_t mode);
+    /// Creates one folder; ERROR_ALREADY_EXISTS when something is there already.
+    int (*createFolder)(const char* path);
+    /// The names of the entries of \p folder, without "." and "..", into \p names.
+    int (*listFolder)(const char* folder, std::vector<std::string>& names);
+    /// Whether \p path exists (and, with \p execute, may be run by us). Records nothing.
+    int (*access)(const char* path, bool execute);
+    /// \p resolved receives \p path with every link resolved. Records nothing. Null where
+    /// paths are taken as they are (Windows).
+    int (*fullPath)(const char* path, std::string& resolved);
+    /// Starts a program; \p process and \p thread receive its process id (POSIX) or its
+    /// handles (Windows).
+    int (*startProcess)(const ProcessStart& start, intptr_t& process, intptr_t& thread);
+    /// Opens (creating when missing) the lock file \p path for locking.
+    int (*openLock)(const char* path, FileHandle& file);
+    /// Tries once to take the exclusive lock on an open lock file (flock, LockFileEx), which
+    /// the system gives back when the holder's process ends. ERROR_LOCK_VIOLATION, not
+    /// recorded, when another holder has it.
+    int (*tryLock)(FileHandle file, const char* path);
+    /// Gives the lock up and closes the lock file.
+    void (*closeLock)(FileHandle file);
 };
 
-/// The table every file call and clock reading of the library goes through. Tests may change
-/// entries (calling the real ones from RealSystemCalls) and must restore them.
+/// The table every OS call of the library goes through (save the internet transfer's). Tests may
+/// change entries (calling the real ones from RealSystemCalls) and must restore them.
 SystemCalls& SystemCallsInUse();
 /// The real calls of the target OS.
 const SystemCalls& RealSystemCalls();

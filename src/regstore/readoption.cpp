@@ -2,7 +2,7 @@
 // read in the 32-bit view, its default written back when the value is missing.
 #include <cstring>
 
-#include "platform/module.h"
+#include "platform/environment.h"
 #include "platform/registry.h"
 #include <nativesvc/regdb.h>
 

@@ -5,8 +5,7 @@
 #include <climits>
 #include <cstdlib>
 
-#include "platform/env.h"
-#include "platform/locations.h"
+#include "platform/environment.h"
 #include "regstore/storehandle.h"
 #include "regstore/writerstep.h"
 #include <nativesvc/fields.h>

@@ -7,9 +7,7 @@
 #include <mutex>
 #include <string>
 
-#include "platform/env.h"
-#include "platform/locations.h"
-#include "platform/module.h"
+#include "platform/environment.h"
 #include "settings/settingsfile.h"
 #include <nativesvc/settings.h>
 #include <nativesvc/fields.h>

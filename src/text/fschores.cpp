@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/env.h"
+#include "platform/environment.h"
 #include "platform/files.h"
 #include <nativesvc/wintypes.h>
 #include <nativesvc/fields.h>

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <nativesvc/messagebox.h>
-#include "platform/module.h"
+#include "platform/environment.h"
 #include "platform/msgbox.h"
 #include "support/launchchild.h"
 

@@ -8,8 +8,7 @@
 #include <vector>
 
 #include <nativesvc/launch.h>
-#include "platform/env.h"
-#include "platform/module.h"
+#include "platform/environment.h"
 #include "platform/process.h"
 #include <nativesvc/wintypes.h>
 #include <nativesvc/settings.h>

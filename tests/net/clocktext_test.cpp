@@ -6,7 +6,6 @@
 
 #include <nativesvc/clock.h>
 #include "platform/clock.h"
-#include "platform/timezone.h"
 #include "support/datetime_reference.h"
 #include "support/zonestate.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/env.h"
+#include "platform/environment.h"
 #include "platform/internet.h"
 #include <nativesvc/settings.h>
 #include "support/httpserver.h"

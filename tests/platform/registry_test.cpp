@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "platform/clock.h"
-#include "platform/env.h"
-#include "platform/regfile.h"
+#include "platform/environment.h"
+#include "formats/regfile.h"
 #include "platform/registry.h"
 #include "support/child_process.h"
 #include "support/faultycalls.h"
@@ -667,9 +667,9 @@ TEST(RegistryProcesses, KilledWritersLeaveOneTemporaryFileAtMost) {
         midSave += temps > 0 ? 1 : 0;
         ASSERT_LE(temps, 1);
         std::string text = nsvc::test::ReadFileBytes(registry.File());
-        nsvc::platform::regfile::Hive hive;
-        nsvc::platform::regfile::Parse(text, hive);
-        ASSERT_EQ(nsvc::platform::regfile::Write(hive), text) << "a save cut short";
+        nsvc::formats::regfile::Hive hive;
+        nsvc::formats::regfile::Parse(text, hive);
+        ASSERT_EQ(nsvc::formats::regfile::Write(hive), text) << "a save cut short";
         DWORD type = 0;
         std::string data;
         ASSERT_EQ(ReadValue(HKEY_CURRENT_USER, "Software\\Kept", "Name", type, data), 0);

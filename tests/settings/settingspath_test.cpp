@@ -5,8 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/locations.h"
-#include "platform/module.h"
+#include "platform/environment.h"
 #include <nativesvc/settings.h>
 #include "support/tempdir.h"
 #include <nativesvc/fields.h>

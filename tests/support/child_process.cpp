@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "platform/env.h"
+#include "platform/environment.h"
 #include "support/platform_info.h"
 #include "support/tempdir.h"
 

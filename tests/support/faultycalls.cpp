@@ -2,6 +2,7 @@
 // call table.
 #include "support/faultycalls.h"
 
+#include <cerrno>
 #include <filesystem>
 
 #include "platform/atomicwrite.h"
@@ -14,6 +15,15 @@ using platform::FileHandle;
 using platform::OpenFor;
 const platform::SystemCalls& Real() {
     return platform::RealSystemCalls();
+}
+
+/// The C runtime error number that stands for the Windows \p code (EIO when none does).
+int ErrnoOf(int code) {
+    int count = 0;
+    const platform::ErrorRow* rows = platform::ErrorTable(count);
+    for (int i = 0; i < count; ++i)
+        if (rows[i].windowsCode == code) return rows[i].errnoValue;
+    return EIO;
 }
 
 } // namespace
@@ -38,6 +48,26 @@ const char* CallName(Call call) {
             return "remove";
         case Call::OpenFolder:
             return "open folder";
+        case Call::Status:
+            return "status";
+        case Call::SetMode:
+            return "set attributes";
+        case Call::SetOpenMode:
+            return "set permissions";
+        case Call::CreateFolder:
+            return "create folder";
+        case Call::ListFolder:
+            return "list folder";
+        case Call::Access:
+            return "access";
+        case Call::FullPath:
+            return "full path";
+        case Call::StartProcess:
+            return "start process";
+        case Call::OpenLock:
+            return "open lock";
+        case Call::TryLock:
+            return "lock";
     }
     return "?";
 }
@@ -51,6 +81,7 @@ int FaultCode(Call call) {
         case Call::Write:
             return ERROR_DISK_FULL;
         case Call::Size:
+        case Call::TryLock:
             return ERROR_INVALID_HANDLE;
         case Call::Sync:
             return ERROR_WRITE_FAULT;
@@ -61,7 +92,19 @@ int FaultCode(Call call) {
         case Call::Remove:
             return ERROR_ACCESS_DENIED;
         case Call::OpenFolder:
+        case Call::ListFolder:
             return ERROR_TOO_MANY_OPEN_FILES;
+        case Call::Status:
+        case Call::SetMode:
+        case Call::SetOpenMode:
+        case Call::Access:
+        case Call::FullPath:
+        case Call::OpenLock:
+            return ERROR_ACCESS_DENIED;
+        case Call::CreateFolder:
+            return ERROR_DISK_FULL;
+        case Call::StartProcess:
+            return ERROR_NOT_ENOUGH_MEMORY;
     }
     return ERROR_INVALID_FUNCTION;
 }
@@ -82,6 +125,7 @@ int TempFilesOf(const std::string& folder, const std::string& targetName) {
 bool FaultyCalls::Fails(Call call) {
     if (s_stopAfterRename && s_renamed) return false;
     bool afterRename = s_renamed;
+    s_made.push_back(call);
     if (++s_calls != s_failAt) {
         if (call == Call::Rename) s_renamed = true;
         return false;
@@ -93,13 +137,23 @@ bool FaultyCalls::Fails(Call call) {
 }
 
 int FaultyCalls::Faulted(Call call) {
-    return platform::RecordFailure(CallName(call), nullptr, FaultCode(call));
+    // As a real call: errno tells the POSIX callers why; the entries that only ask record nothing.
+    int code = FaultCode(call);
+    errno = ErrnoOf(code);
+    if (call == Call::Status || call == Call::Access || call == Call::FullPath) return code;
+    return platform::RecordFailure(CallName(call), nullptr, code);
 }
 
-FaultyCalls::FaultyCalls(int failAt) {
+FaultyCalls::FaultyCalls(int failAt, Reach reach) {
     s_calls = 0;
+    s_made.clear();
     s_failAt = failAt;
     s_failed = s_failRemoves = s_stopAfterRename = s_renamed = s_failedAfterRename = false;
+    ReachFiles();
+    if (reach == Reach::EveryCall) ReachTheRest();
+}
+
+void FaultyCalls::ReachFiles() {
     platform::SystemCalls& sys = platform::Sys();
     sys.open = [](const char* path, OpenFor how, FileHandle& file) {
         return Fails(Call::Open) ? Faulted(Call::Open) : Real().open(path, how, file);
@@ -134,6 +188,51 @@ FaultyCalls::FaultyCalls(int failAt) {
             return Fails(Call::OpenFolder) ? Faulted(Call::OpenFolder)
                                            : Real().openFolder(path, folder);
         };
+}
+
+void FaultyCalls::ReachTheRest() {
+    using platform::FileStatus;
+    platform::SystemCalls& sys = platform::Sys();
+    sys.status = [](const char* path, FileStatus& status) {
+        status = FileStatus{};
+        return Fails(Call::Status) ? Faulted(Call::Status) : Real().status(path, status);
+    };
+    sys.setMode = [](const char* path, uint32_t mode) {
+        return Fails(Call::SetMode) ? Faulted(Call::SetMode) : Real().setMode(path, mode);
+    };
+    if (Real().setOpenMode != nullptr)
+        sys.setOpenMode = [](FileHandle file, uint32_t mode) {
+            return Fails(Call::SetOpenMode) ? Faulted(Call::SetOpenMode)
+                                            : Real().setOpenMode(file, mode);
+        };
+    sys.createFolder = [](const char* path) {
+        return Fails(Call::CreateFolder) ? Faulted(Call::CreateFolder) : Real().createFolder(path);
+    };
+    sys.listFolder = [](const char* folder, std::vector<std::string>& names) {
+        names.clear();
+        return Fails(Call::ListFolder) ? Faulted(Call::ListFolder)
+                                       : Real().listFolder(folder, names);
+    };
+    sys.access = [](const char* path, bool execute) {
+        return Fails(Call::Access) ? Faulted(Call::Access) : Real().access(path, execute);
+    };
+    if (Real().fullPath != nullptr)
+        sys.fullPath = [](const char* path, std::string& resolved) {
+            return Fails(Call::FullPath) ? Faulted(Call::FullPath)
+                                         : Real().fullPath(path, resolved);
+        };
+    sys.startProcess = [](const platform::ProcessStart& start, intptr_t& process,
+                          intptr_t& thread) {
+        process = thread = 0;
+        return Fails(Call::StartProcess) ? Faulted(Call::StartProcess)
+                                         : Real().startProcess(start, process, thread);
+    };
+    sys.openLock = [](const char* path, FileHandle& file) {
+        return Fails(Call::OpenLock) ? Faulted(Call::OpenLock) : Real().openLock(path, file);
+    };
+    sys.tryLock = [](FileHandle file, const char* path) {
+        return Fails(Call::TryLock) ? Faulted(Call::TryLock) : Real().tryLock(file, path);
+    };
 }
 
 FaultyCalls::~FaultyCalls() {

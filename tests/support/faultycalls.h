@@ -1,17 +1,46 @@
-// Faults at the level of the real system calls: while a FaultyCalls lives, every entry of the
-// platform's call table is counted and the k-th call fails as the disk would make it fail (a
-// full disk for a write, a refused open, a busy rename...), so a test can sweep k over every
-// call a writer makes and check what each failure leaves behind.
+// Faults at the level of the real system calls: while a FaultyCalls lives, the entries of the
+// platform's call table are counted and the k-th call fails as the system would make it fail
+// (a full disk for a write, a refused open, a busy rename, a status that cannot be read, a
+// program that cannot start...), so a test can sweep k over every call an operation makes and
+// check what each failure leaves behind.
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/syscalls.h"
 
 namespace nsvc::test {
 
-/// The entries of the call table, as a test names them.
-enum class Call { Open, Read, Write, Size, Sync, Close, Rename, Remove, OpenFolder };
+/// The entries of the call table, as a test names them: first those of the file reads and
+/// writes, then those of status, folders and processes.
+enum class Call {
+    Open,
+    Read,
+    Write,
+    Size,
+    Sync,
+    Close,
+    Rename,
+    Remove,
+    OpenFolder,
+    Status,
+    SetMode,
+    SetOpenMode,
+    CreateFolder,
+    ListFolder,
+    Access,
+    FullPath,
+    StartProcess,
+    OpenLock,
+    TryLock,
+};
+
+/// Which entries a FaultyCalls counts and fails.
+enum class Reach {
+    FileCalls, ///< the reads and writes of files, open to remove and the folder's open
+    EveryCall, ///< every entry of the table but the clock
+};
 
 /// The name of a call, as in the platform's failure records ("open", "write"...).
 const char* CallName(Call call);
@@ -19,11 +48,12 @@ const char* CallName(Call call);
 /// The Windows code a FaultyCalls gives to a failing call of each kind.
 int FaultCode(Call call);
 
-/// Counts the calls made through the table and fails the \p failAt-th (from 1; 0 fails none).
-/// Only one object may live at a time; the real calls come back when it goes.
+/// Counts the calls made through the table (those \p reach names) and fails the \p failAt-th
+/// (from 1; 0 fails none); the calls it does not reach go to the real entries uncounted. Only
+/// one object may live at a time; the real calls come back when it goes.
 class FaultyCalls {
   public:
-    explicit FaultyCalls(int failAt);
+    explicit FaultyCalls(int failAt, Reach reach = Reach::FileCalls);
     ~FaultyCalls();
     FaultyCalls(const FaultyCalls&) = delete;
     FaultyCalls& operator=(const FaultyCalls&) = delete;
@@ -36,6 +66,8 @@ class FaultyCalls {
 
     /// How many calls were counted.
     static int Calls() { return s_calls; }
+    /// The counted calls in the order they were made.
+    static const std::vector<Call>& Made() { return s_made; }
     /// true when the chosen call was reached and failed; then FailedCall() names it.
     static bool Failed() { return s_failed; }
     static Call FailedCall() { return s_failedCall; }
@@ -45,8 +77,11 @@ class FaultyCalls {
   private:
     static bool Fails(Call call);
     static int Faulted(Call call);
+    static void ReachFiles();
+    static void ReachTheRest();
 
     static inline int s_calls = 0;
+    static inline std::vector<Call> s_made;
     static inline int s_failAt = 0;
     static inline bool s_failed = false;
     static inline Call s_failedCall = Call::Open;
@@ -63,10 +98,10 @@ std::string RecordedName(Call call, bool afterRename);
 /// How many temporary files of writes of \p targetName lie in \p folder.
 int TempFilesOf(const std::string& folder, const std::string& targetName);
 
-/// How many calls of the table \p action makes when none fails.
+/// How many calls of the table (those \p reach names) \p action makes when none fails.
 template <class Action>
-int CountCalls(Action action) {
-    FaultyCalls counting(0);
+int CountCalls(Action action, Reach reach = Reach::FileCalls) {
+    FaultyCalls counting(0, reach);
     action();
     return FaultyCalls::Calls();
 }

@@ -26,7 +26,7 @@ class HugeText {
   private:
     char* m_data = nullptr;
     uint64_t m_length = 0;
-    size_t m_mapped = 0;
+    [[maybe_unused]] size_t m_mapped = 0; // only where the platform maps memory
 };
 
 } // namespace nsvc::test

@@ -13,7 +13,7 @@
 #include <unistd.h>
 #endif
 
-#include "platform/env.h"
+#include "platform/environment.h"
 #include "platform/msgbox.h"
 #include "support/child_process.h"
 #include "support/platform_info.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include <nativesvc/log.h>
-#include "platform/env.h"
+#include "platform/environment.h"
 #include "platform/files.h"
 #include <nativesvc/ctxt.h>
 #include <nativesvc/fields.h>

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/module.h"
+#include "platform/environment.h"
 
 namespace nsvc::test {
 namespace fs = std::filesystem;

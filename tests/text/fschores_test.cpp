@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/env.h"
+#include "platform/environment.h"
 #include "platform/files.h"
 #include "support/platform_info.h"
 #include "support/tempdir.h"

@@ -12,8 +12,8 @@
 #include "command.h"
 #include <nativesvc/log.h>
 #include "platform/files.h"
-#include "platform/cmdline.h"
-#include "platform/module.h"
+#include "formats/cmdline.h"
+#include "platform/environment.h"
 #include "platform/process.h"
 #include "platform/registry.h"
 #include <nativesvc/regdb.h>
@@ -277,11 +277,11 @@ int RunAgain(std::initializer_list<const char*> args) {
     char self[4096];
     if (platform::ExecutablePath(self, sizeof self) <= 0) return -1;
     std::string command;
-    platform::AppendQuotedArgument(command, self);
+    formats::AppendQuotedArgument(command, self);
     command.append(JsonOutput() ? " --json reg" : " reg");
     for (const char* arg : args) {
         command.push_back(' ');
-        platform::AppendQuotedArgument(command, arg);
+        formats::AppendQuotedArgument(command, arg);
     }
     std::fflush(stdout);
     platform::StartOptions options;

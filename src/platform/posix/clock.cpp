@@ -1,7 +1,11 @@
-// Clock services on POSIX: the C library's localtime_r and gmtime_r.
+// Clock services on POSIX: the C library's localtime_r and gmtime_r, and the local zone's
+// daylight-saving shift from the local time of now.
 #include "platform/clock.h"
 
 #include <ctime>
+#include <mutex>
+
+#include "platform/posix/localzone.h"
 
 namespace nsvc::platform {
 
@@ -18,6 +22,21 @@ bool UtcTimeOf(int64_t unixSeconds, SYSTEMTIME& out) {
     std::tm tm{};
     if (gmtime_r(&t, &tm) == nullptr) return false;
     SystemTimeFromTm(tm, 0, out);
+    return true;
+}
+
+void RereadLocalZone() {
+    static std::mutex lock;
+    std::lock_guard<std::mutex> hold(lock);
+    tzset();
+}
+
+bool LocalDaylightShiftMinutes(int& minutes) {
+    RereadLocalZone(); // localtime_r need not see a changed TZ by itself
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    if (localtime_r(&now, &local) == nullptr) return false;
+    minutes = local.tm_isdst > 0 ? 60 : 0;
     return true;
 }
 

@@ -1,15 +1,11 @@
-// File-system services on POSIX, answering with Windows error codes (errno mapped).
+// File-system services on POSIX that know its modes and descriptors: read-only by permission
+// bits, syncing a C runtime file, and the link and permission rules of a replacement.
 #include "platform/files.h"
 
 #include "platform/atomicwrite.h"
 #include "platform/errors.h"
+#include "platform/syscalls.h"
 
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
-#include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,60 +18,16 @@ static int Fail(const char* call, const char* path) {
     return FailCall(call, path);
 }
 
-int LastFileError() {
-    return LastFailure().code;
-}
-
-int CreateFolder(const char* path) {
-    if (mkdir(path, 0777) == 0) return 0;
-    return Fail("create folder", path);
-}
-
-bool PathExists(const char* path) {
-    struct stat st;
-    return path != nullptr && stat(path, &st) == 0;
-}
-
-bool IsFolder(const char* path) {
-    struct stat st;
-    return path != nullptr && stat(path, &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 int SetFileNormal(const char* path) {
-    struct stat st;
-    if (stat(path, &st) != 0) return Fail("status", path);
-    if (chmod(path, st.st_mode | S_IWUSR) != 0) return Fail("set attributes", path);
-    return 0;
+    FileStatus status;
+    if (int rc = Sys().status(path, status); rc != 0) return RecordFailure("status", path, rc);
+    return Sys().setMode(path, status.mode | S_IWUSR);
 }
 
 int SetFileReadOnly(const char* path) {
-    struct stat st;
-    if (stat(path, &st) != 0) return Fail("status", path);
-    if (chmod(path, st.st_mode & ~(S_IWUSR | S_IWGRP | S_IWOTH)) != 0)
-        return Fail("set attributes", path);
-    return 0;
-}
-
-int DeleteFilePath(const char* path) {
-    if (unlink(path) == 0) return 0;
-    return Fail("delete", path);
-}
-
-int64_t FileStatusSize(const char* path) {
-    struct stat st;
-    if (path == nullptr || stat(path, &st) != 0) {
-        if (path) Fail("status", path);
-        return -1;
-    }
-    return static_cast<int64_t>(st.st_size);
-}
-
-bool FileWriteStamp(const char* path, FileStamp& stamp) {
-    struct stat st;
-    if (path == nullptr || stat(path, &st) != 0) return false;
-    stamp.writeTime = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    stamp.size = static_cast<int64_t>(st.st_size);
-    return true;
+    FileStatus status;
+    if (int rc = Sys().status(path, status); rc != 0) return RecordFailure("status", path, rc);
+    return Sys().setMode(path, status.mode & ~(S_IWUSR | S_IWGRP | S_IWOTH));
 }
 
 int64_t OpenFileSize(std::FILE* file) {
@@ -93,19 +45,18 @@ int SyncFile(std::FILE* file) {
 namespace replace {
 
 std::string TargetOf(const char* path) {
-    char resolved[PATH_MAX];
-    if (realpath(path, resolved) != nullptr) return resolved;
-    return path;
+    std::string resolved;
+    return Sys().fullPath(path, resolved) == 0 ? resolved : path;
 }
 
 int MatchPermissions(FileHandle temp, const std::string& target) {
     // Without a target the temporary file keeps the mode it was created with, 0666 less the
     // umask, applied by the system. The umask is never read here: reading it means setting it,
     // and another thread's new file would get the mode of that moment.
-    struct stat st;
-    if (stat(target.c_str(), &st) != 0) return 0;
-    if (fchmod(static_cast<int>(temp), st.st_mode & 07777) != 0)
-        return Fail("set permissions", target.c_str());
+    FileStatus status;
+    if (Sys().status(target.c_str(), status) != 0) return 0;
+    if (int rc = Sys().setOpenMode(temp, status.mode & 07777); rc != 0)
+        return RecordFailure("set permissions", target.c_str(), rc);
     return 0;
 }
 
@@ -122,17 +73,5 @@ unsigned long ProcessId() {
 }
 
 } // namespace replace
-
-int ListFolder(const char* folder, std::vector<std::string>& names) {
-    names.clear();
-    DIR* dir = opendir(folder);
-    if (dir == nullptr) return Fail("open folder", folder);
-    while (const dirent* entry = readdir(dir)) {
-        std::string name = entry->d_name;
-        if (name != "." && name != "..") names.push_back(name);
-    }
-    closedir(dir);
-    return 0;
-}
 
 } // namespace nsvc::platform

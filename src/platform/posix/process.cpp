@@ -1,5 +1,6 @@
-// Process services on POSIX: posix_spawn (command lines under /bin/sh -c, programs and
-// documents without a shell), waitpid and strerror, answering with Windows error codes.
+// Process services on POSIX: posix_spawn through the call table (command lines under
+// /bin/sh -c, programs and documents without a shell), waitpid and strerror, answering with
+// Windows error codes.
 #include "platform/process.h"
 
 #include <cerrno>
@@ -7,19 +8,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <spawn.h>
 #include <string>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
 
-#include "platform/cmdline.h"
+#include "formats/cmdline.h"
 #include "platform/errors.h"
 #include "platform/files.h"
-
-extern char** environ;
+#include "platform/syscalls.h"
 
 namespace nsvc::platform {
 
@@ -32,17 +30,24 @@ static int Fail(int err) {
 
 static const char kShell[] = "/bin/sh";
 
+// The errno a failed entry of the call table left; EIO when it left none (a test's fault).
+static int ErrnoOrEio() {
+    return errno != 0 ? errno : EIO;
+}
+
 // 0 when \p path is a file we may run; else the errno that refuses it.
 static int CheckRunnable(const std::string& path) {
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0) return errno;
-    if (S_ISDIR(st.st_mode)) return EACCES;
-    return access(path.c_str(), X_OK) == 0 ? 0 : errno;
+    FileStatus status;
+    errno = 0;
+    if (Sys().status(path.c_str(), status) != 0) return ErrnoOrEio();
+    if (status.folder) return EACCES;
+    return Sys().access(path.c_str(), true) == 0 ? 0 : ErrnoOrEio();
 }
 
 // Finds \p name as the shell would: a name with a slash as it is, any other on PATH. The
 // name is a copy, so that \p path may be the very text it came from.
-static int ResolveProgram(std::string name, std::string& path) {
+static int ResolveProgram(std::string name, // NOLINT(performance-unnecessary-value-param)
+                          std::string& path) {
     if (name.empty()) return ENOENT;
     if (name.find('/') != std::string::npos) {
         path = name;
@@ -99,7 +104,7 @@ static int ShellArguments(const char* line, std::vector<std::string>& argv) {
 }
 
 static int ProgramArguments(const char* line, std::vector<std::string>& argv) {
-    argv = SplitCommandLine(line);
+    argv = formats::SplitCommandLine(line);
     if (argv.empty()) return ENOENT;
     return ResolveProgram(argv[0], argv[0]);
 }
@@ -130,24 +135,18 @@ static int ArgumentsOf(const char* command, CommandForm form, std::vector<std::s
 
 static int Spawn(const std::vector<std::string>& argv, bool ownSession, pid_t& pid) {
     std::vector<char*> pointers;
+    pointers.reserve(argv.size() + 1);
     for (const std::string& word : argv) pointers.push_back(const_cast<char*>(word.c_str()));
     pointers.push_back(nullptr);
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attr, &none);
-    short flags = POSIX_SPAWN_SETSIGMASK;
-    if (ownSession) flags |= POSIX_SPAWN_SETSID;
-    posix_spawnattr_setflags(&attr, flags);
-    // No handle inheritance: the program gets standard input, output and error only.
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-    int err = posix_spawn(&pid, pointers[0], &actions, &attr, pointers.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
-    return err;
+    ProcessStart start;
+    start.program = pointers[0];
+    start.arguments = pointers.data();
+    start.creationFlags = ownSession ? DETACHED_PROCESS : 0;
+    intptr_t process = 0, thread = 0;
+    errno = 0;
+    int rc = Sys().startProcess(start, process, thread);
+    pid = static_cast<pid_t>(process);
+    return rc == 0 ? 0 : ErrnoOrEio();
 }
 
 static int WaitPid(pid_t pid, int& status) {
@@ -188,7 +187,7 @@ int StartProcess(const char* command, CommandForm form, const StartOptions& opti
     return SpawnArguments(std::move(argv), options, out);
 }
 
-int StartProgram(const CommandWithArgument& command, const StartOptions& options,
+int StartProgram(const formats::CommandWithArgument& command, const StartOptions& options,
                  ProcessHandles& out) {
     out = ProcessHandles{};
     std::vector<std::string> argv = command.words;
@@ -236,7 +235,8 @@ bool ProcessIsRunning(uint32_t pid) {
 }
 
 int AccessError(const char* path) {
-    return access(path ? path : "", F_OK) == 0 ? 0 : Fail(errno);
+    errno = 0;
+    return Sys().access(path ? path : "", false) == 0 ? 0 : Fail(ErrnoOrEio());
 }
 
 int InterpreterCommandLine(const char* command, char* out, int size) {

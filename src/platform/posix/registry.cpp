@@ -10,16 +10,16 @@
 #include <string>
 
 #include "platform/atomicwrite.h"
-#include "platform/env.h"
+#include "platform/environment.h"
 #include "platform/filelock.h"
 #include "platform/files.h"
-#include "platform/locations.h"
 #include "platform/posix/localzone.h"
-#include "platform/regfile.h"
+#include "formats/regfile.h"
 
 namespace nsvc::platform {
 namespace {
 
+namespace regfile = formats::regfile;
 using regfile::Fold;
 using regfile::Hive;
 using regfile::Key;

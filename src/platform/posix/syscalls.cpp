@@ -1,14 +1,24 @@
 // The real system calls of the call table on POSIX: open(2), read(2), write(2), fstat(2),
-// fdatasync(2)/fsync(2), close(2), rename(2), unlink(2) and the realtime clock.
+// fdatasync(2)/fsync(2), close(2), rename(2), unlink(2), the realtime clock, stat(2),
+// chmod(2), mkdir(2), opendir(3), access(2), realpath(3) and posix_spawn(3), flock(2);
+// and the failure helper that reads errno.
 #include "platform/syscalls.h"
 
 #include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
+#include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/errors.h"
+
+extern char** environ;
 
 namespace nsvc::platform {
 namespace {
@@ -96,11 +106,108 @@ int64_t Now() {
     return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
+int Status(const char* path, FileStatus& status) {
+    struct stat st;
+    status = FileStatus{};
+    if (stat(path, &st) != 0) return ErrnoToWindowsError(errno);
+    status.folder = S_ISDIR(st.st_mode);
+    status.size = static_cast<int64_t>(st.st_size);
+    status.writeTime = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    status.mode = st.st_mode;
+    return 0;
+}
+
+int SetMode(const char* path, uint32_t mode) {
+    return chmod(path, static_cast<mode_t>(mode)) != 0 ? FailCall("set attributes", path) : 0;
+}
+
+int SetOpenMode(FileHandle file, uint32_t mode) {
+    return fchmod(static_cast<int>(file), static_cast<mode_t>(mode)) != 0
+               ? FailCall("set permissions", nullptr)
+               : 0;
+}
+
+int CreateFolder(const char* path) {
+    return mkdir(path, 0777) != 0 ? FailCall("create folder", path) : 0;
+}
+
+int ListFolder(const char* folder, std::vector<std::string>& names) {
+    names.clear();
+    DIR* dir = opendir(folder);
+    if (dir == nullptr) return FailCall("open folder", folder);
+    while (const dirent* entry = readdir(dir)) {
+        std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(dir);
+    return 0;
+}
+
+int Access(const char* path, bool execute) {
+    return access(path, execute ? X_OK : F_OK) != 0 ? ErrnoToWindowsError(errno) : 0;
+}
+
+int FullPath(const char* path, std::string& resolved) {
+    char buffer[PATH_MAX];
+    if (realpath(path, buffer) == nullptr) return ErrnoToWindowsError(errno);
+    resolved = buffer;
+    return 0;
+}
+
+int StartProcess(const ProcessStart& start, intptr_t& process, intptr_t& thread) {
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attr, &none);
+    short flags = POSIX_SPAWN_SETSIGMASK;
+    if ((start.creationFlags & DETACHED_PROCESS) != 0) flags |= POSIX_SPAWN_SETSID;
+    posix_spawnattr_setflags(&attr, flags);
+    // No handle inheritance: the program gets standard input, output and error only.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    pid_t pid = 0;
+    int err = posix_spawn(&pid, start.program, &actions, &attr, start.arguments, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    process = err == 0 ? pid : 0;
+    thread = 0;
+    if (err == 0) return 0;
+    errno = err; // posix_spawn answers with the number rather than setting it
+    return FailCall("start process", start.program);
+}
+
+int OpenLock(const char* path, FileHandle& file) {
+    int fd = open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return FailCall("open lock", path);
+    file = fd;
+    return 0;
+}
+
+int TryLock(FileHandle file, const char* path) {
+    // flock excludes two open descriptions of one file in one process too.
+    if (flock(static_cast<int>(file), LOCK_EX | LOCK_NB) == 0) return 0;
+    if (errno == EWOULDBLOCK || errno == EINTR) return ERROR_LOCK_VIOLATION;
+    return FailCall("lock", path);
+}
+
+void CloseLock(FileHandle file) {
+    close(static_cast<int>(file)); // closing gives the lock up
+}
+
 } // namespace
 
+int FailCall(const char* call, const char* path) {
+    int code = ErrnoToWindowsError(errno);
+    return RecordFailure(call, path, code != 0 ? code : ERROR_INVALID_FUNCTION);
+}
+
 const SystemCalls& RealSystemCalls() {
-    static const SystemCalls calls = {Open,  Read,   Write,  Size,       Sync,
-                                      Close, Rename, Remove, OpenFolder, Now};
+    static const SystemCalls calls = {
+        Open,       Read,       Write,    Size,         Sync,     Close,       Rename,
+        Remove,     OpenFolder, Now,      Status,       SetMode,  SetOpenMode, CreateFolder,
+        ListFolder, Access,     FullPath, StartProcess, OpenLock, TryLock,     CloseLock};
     return calls;
 }
 

@@ -3,7 +3,7 @@
 // cannot be shown falls back to that line.
 #include <cstring>
 
-#include "platform/env.h"
+#include "platform/environment.h"
 #include "platform/msgbox.h"
 
 namespace nsvc::platform {

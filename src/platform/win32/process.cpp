@@ -1,6 +1,6 @@
-// Process services on Windows: CreateProcessA (a document through the command interpreter
-// only where it takes the path literally), WaitForSingleObject, GetExitCodeProcess and
-// FormatMessageA.
+// Process services on Windows: CreateProcessA through the call table (a document through the
+// command interpreter only where it takes the path literally), WaitForSingleObject,
+// GetExitCodeProcess and FormatMessageA.
 #include "platform/process.h"
 
 #include <cstdio>
@@ -8,6 +8,8 @@
 #include <string>
 
 #include <nativesvc/wintypes.h>
+
+#include "platform/syscalls.h"
 
 namespace nsvc::platform {
 
@@ -19,7 +21,7 @@ static HANDLE AsHandle(intptr_t value) {
 // as a program, with its path as the program's name.
 static std::string DocumentLine(const char* path) {
     const char* p = path ? path : "";
-    if (InterpreterTakesLiterally(p)) return InterpreterOpenLine(p);
+    if (formats::InterpreterTakesLiterally(p)) return formats::InterpreterOpenLine(p);
     return std::string("\"") + p + "\"";
 }
 
@@ -38,19 +40,13 @@ int InterpreterCommandLine(const char* command, char* out, int size) {
 static int Create(const char* program, std::string line, const StartOptions& options,
                   ProcessHandles& out) {
     out = ProcessHandles{};
-    STARTUPINFOA startup;
-    std::memset(&startup, 0, sizeof startup);
-    startup.cb = sizeof startup;
-    startup.dwFlags = options.startFlags;
-    startup.wShowWindow = options.showWindow;
-    PROCESS_INFORMATION info;
-    std::memset(&info, 0, sizeof info);
-    if (!CreateProcessA(program, line.data(), nullptr, nullptr, FALSE, options.creationFlags,
-                        nullptr, nullptr, &startup, &info))
-        return static_cast<int>(GetLastError());
-    out.process = reinterpret_cast<intptr_t>(info.hProcess);
-    out.thread = reinterpret_cast<intptr_t>(info.hThread);
-    return 0;
+    ProcessStart start;
+    start.program = program;
+    start.commandLine = line.data();
+    start.startFlags = options.startFlags;
+    start.showWindow = options.showWindow;
+    start.creationFlags = options.creationFlags;
+    return Sys().startProcess(start, out.process, out.thread);
 }
 
 int StartProcess(const char* command, CommandForm form, const StartOptions& options,
@@ -59,11 +55,11 @@ int StartProcess(const char* command, CommandForm form, const StartOptions& opti
     if (form != CommandForm::Document) return Create(nullptr, text, options, out);
     // Without the interpreter the path itself names the program: no search, as the access
     // check before saw it.
-    const char* program = InterpreterTakesLiterally(text) ? nullptr : text;
+    const char* program = formats::InterpreterTakesLiterally(text) ? nullptr : text;
     return Create(program, DocumentLine(text), options, out);
 }
 
-int StartProgram(const CommandWithArgument& command, const StartOptions& options,
+int StartProgram(const formats::CommandWithArgument& command, const StartOptions& options,
                  ProcessHandles& out) {
     return Create(nullptr, command.line, options, out);
 }
@@ -99,9 +95,7 @@ bool ProcessIsRunning(uint32_t pid) {
 }
 
 int AccessError(const char* path) {
-    // The access check of the C runtime reads the attributes; the error code is theirs.
-    if (GetFileAttributesA(path ? path : "") != INVALID_FILE_ATTRIBUTES) return 0;
-    return static_cast<int>(GetLastError());
+    return Sys().access(path ? path : "", false);
 }
 
 int SystemErrorMessage(int code, char* out, int size) {

@@ -1,6 +1,10 @@
 // The real system calls of the call table on Windows: CreateFileA, ReadFile, WriteFile,
-// GetFileSizeEx, FlushFileBuffers, CloseHandle, MoveFileExA, DeleteFileA and the system time.
+// GetFileSizeEx, FlushFileBuffers, CloseHandle, MoveFileExA, DeleteFileA, the system time,
+// GetFileAttributesExA, SetFileAttributesA, CreateDirectoryA, FindFirstFileA,
+// CreateProcessA and LockFileEx; and the failure helper that reads GetLastError.
 #include "platform/syscalls.h"
+
+#include <cstring>
 
 #include "platform/errors.h"
 
@@ -79,19 +83,111 @@ int Remove(const char* path) {
     return DeleteFileA(path) ? 0 : FailCall("remove", path);
 }
 
+int64_t Join(DWORD high, DWORD low) {
+    return static_cast<int64_t>((static_cast<uint64_t>(high) << 32) | low);
+}
+
 int64_t Now() {
     // FILETIME counts 100-ns steps since 1601-01-01; 11,644,473,600 s lie between the epochs.
     FILETIME ft;
     GetSystemTimeAsFileTime(&ft);
-    uint64_t ticks = (static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
-    return static_cast<int64_t>(ticks / 10000) - INT64_C(11644473600000);
+    return Join(ft.dwHighDateTime, ft.dwLowDateTime) / 10000 - INT64_C(11644473600000);
+}
+
+int Status(const char* path, FileStatus& status) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    status = FileStatus{};
+    if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data))
+        return static_cast<int>(GetLastError());
+    status.folder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    status.size = Join(data.nFileSizeHigh, data.nFileSizeLow);
+    status.writeTime =
+        Join(data.ftLastWriteTime.dwHighDateTime, data.ftLastWriteTime.dwLowDateTime);
+    status.mode = data.dwFileAttributes;
+    return 0;
+}
+
+int SetMode(const char* path, uint32_t mode) {
+    return SetFileAttributesA(path, mode) ? 0 : FailCall("set attributes", path);
+}
+
+int CreateFolder(const char* path) {
+    return CreateDirectoryA(path, nullptr) ? 0 : FailCall("create folder", path);
+}
+
+int ListFolder(const char* folder, std::vector<std::string>& names) {
+    names.clear();
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((std::string(folder) + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return GetLastError() == ERROR_FILE_NOT_FOUND ? 0 : FailCall("open folder", folder);
+    do {
+        std::string name = found.cFileName;
+        if (name != "." && name != "..") names.push_back(name);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    return 0;
+}
+
+int Access(const char* path, bool) {
+    // The access check of the C runtime reads the attributes; the error code is theirs.
+    if (GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES) return 0;
+    return static_cast<int>(GetLastError());
+}
+
+int StartProcess(const ProcessStart& start, intptr_t& process, intptr_t& thread) {
+    STARTUPINFOA startup;
+    std::memset(&startup, 0, sizeof startup);
+    startup.cb = sizeof startup;
+    startup.dwFlags = start.startFlags;
+    startup.wShowWindow = start.showWindow;
+    PROCESS_INFORMATION info;
+    std::memset(&info, 0, sizeof info);
+    process = thread = 0;
+    if (!CreateProcessA(start.program, start.commandLine, nullptr, nullptr, FALSE,
+                        start.creationFlags, nullptr, nullptr, &startup, &info))
+        return FailCall("start process", start.program ? start.program : start.commandLine);
+    process = reinterpret_cast<intptr_t>(info.hProcess);
+    thread = reinterpret_cast<intptr_t>(info.hThread);
+    return 0;
+}
+
+int OpenLock(const char* path, FileHandle& file) {
+    HANDLE handle = CreateFileA(path, GENERIC_READ | GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return FailCall("open lock", path);
+    file = reinterpret_cast<FileHandle>(handle);
+    return 0;
+}
+
+int TryLock(FileHandle file, const char* path) {
+    // On the file's first byte; it excludes two handles in one process too.
+    OVERLAPPED at = {};
+    if (LockFileEx(AsHandle(file), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                   &at))
+        return 0;
+    DWORD err = GetLastError();
+    if (err == ERROR_LOCK_VIOLATION || err == ERROR_IO_PENDING) return ERROR_LOCK_VIOLATION;
+    return FailCall("lock", path);
+}
+
+void CloseLock(FileHandle file) {
+    CloseHandle(AsHandle(file)); // closing gives the lock up
 }
 
 } // namespace
 
+int FailCall(const char* call, const char* path) {
+    int code = static_cast<int>(GetLastError());
+    return RecordFailure(call, path, code != 0 ? code : ERROR_INVALID_FUNCTION);
+}
+
 const SystemCalls& RealSystemCalls() {
-    static const SystemCalls calls = {Open,  Read,   Write,  Size,    Sync,
-                                      Close, Rename, Remove, nullptr, Now};
+    static const SystemCalls calls = {
+        Open,       Read,    Write,   Size,         Sync,     Close,   Rename,
+        Remove,     nullptr, Now,     Status,       SetMode,  nullptr, CreateFolder,
+        ListFolder, Access,  nullptr, StartProcess, OpenLock, TryLock, CloseLock};
     return calls;
 }
 

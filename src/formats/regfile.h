@@ -9,7 +9,7 @@
 #include <nativesvc/api.h>
 #include <nativesvc/wintypes.h>
 
-namespace nsvc::platform::regfile {
+namespace nsvc::formats::regfile {
 
 /// One value of a key: its name as written ("" for the default value), REG_* type and bytes.
 struct Value {
@@ -55,4 +55,4 @@ void Parse(std::string_view content, Hive& hive);
 /// The text form of \p hive, keys in the order of their folded paths, values in their order.
 std::string Write(const Hive& hive);
 
-} // namespace nsvc::platform::regfile
+} // namespace nsvc::formats::regfile

@@ -1,13 +1,13 @@
 // The text form of the POSIX registry's file: one "[path]" header per key, then one line per
 // value, names and texts quoted with C-style escapes and other data as hexadecimal bytes.
 // Portable code only: no operating-system calls.
-#include "platform/regfile.h"
+#include "formats/regfile.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-namespace nsvc::platform::regfile {
+namespace nsvc::formats::regfile {
 namespace {
 
 int HexDigit(char c) {
@@ -267,4 +267,4 @@ std::string Write(const Hive& hive) {
     return out;
 }
 
-} // namespace nsvc::platform::regfile
+} // namespace nsvc::formats::regfile

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/initext.h"
+#include "formats/initext.h"
 
 namespace nsvc::test {
 namespace {
@@ -47,21 +47,21 @@ TEST(IniTextTest, ChangeTouchesOnlyItsOwnLine) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::string content = c.before;
-        EXPECT_TRUE(platform::ini::Update(content, c.section, c.key, c.value));
+        EXPECT_TRUE(formats::ini::Update(content, c.section, c.key, c.value));
         EXPECT_EQ(content, c.after);
     }
 }
 
 TEST(IniTextTest, ReadCopiesNothingWithoutRoom) {
     char out[4] = "xyz";
-    EXPECT_EQ(platform::ini::ReadValue("[A]\r\nk=v\r\n", "A", "k", "d", out, 0), 0);
+    EXPECT_EQ(formats::ini::ReadValue("[A]\r\nk=v\r\n", "A", "k", "d", out, 0), 0);
     EXPECT_STREQ(out, "xyz");
-    EXPECT_EQ(platform::ini::ReadValue("[A]\r\nk=v\r\n", "A", "k", "d", out, 1), 0);
+    EXPECT_EQ(formats::ini::ReadValue("[A]\r\nk=v\r\n", "A", "k", "d", out, 1), 0);
     EXPECT_STREQ(out, "");
 }
 
 TEST(IniTextTest, TheMarkNamesTheEncodingAndTheTextComesBackWhole) {
-    using platform::ini::Encoding;
+    using formats::ini::Encoding;
     using namespace std::string_literals;
     struct {
         const char* name;
@@ -78,12 +78,12 @@ TEST(IniTextTest, TheMarkNamesTheEncodingAndTheTextComesBackWhole) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(platform::ini::EncodingOf(c.content), c.encoding);
-        EXPECT_EQ(platform::ini::BodyAsUtf8(c.content, c.encoding), c.body);
-        EXPECT_EQ(platform::ini::WithEncoding(c.body, c.encoding), c.content);
+        EXPECT_EQ(formats::ini::EncodingOf(c.content), c.encoding);
+        EXPECT_EQ(formats::ini::BodyAsUtf8(c.content, c.encoding), c.body);
+        EXPECT_EQ(formats::ini::WithEncoding(c.body, c.encoding), c.content);
     }
     // What is not a character becomes U+FFFD: a lone surrogate, an odd last byte.
-    EXPECT_EQ(platform::ini::BodyAsUtf8("\xFF\xFE\x00\xD8k\0\x41"s, Encoding::Utf16Le),
+    EXPECT_EQ(formats::ini::BodyAsUtf8("\xFF\xFE\x00\xD8k\0\x41"s, Encoding::Utf16Le),
               "\xEF\xBF\xBDk\xEF\xBF\xBD");
 }
 

@@ -1,4 +1,5 @@
-// CObject and run-time class records.
+// CObject and run-time class records: the root class below the text layer, so that the text
+// containers (SPtrArray) and the class library both derive from it.
 #include <nativesvc/object.h>
 
 const CRuntimeClass CObject::classCObject = {"CObject", sizeof(CObject), 0xFFFF, nullptr, nullptr};

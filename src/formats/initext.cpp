@@ -1,12 +1,12 @@
 // The text rules of initialisation files on content held in memory: lines are classified as
 // section headers, key lines, comments and blanks, and a change touches only the lines it must.
 // Portable code only: no operating-system calls.
-#include "platform/initext.h"
+#include "formats/initext.h"
 
 #include <cstring>
 #include <vector>
 
-namespace nsvc::platform::ini {
+namespace nsvc::formats::ini {
 namespace {
 
 enum class LineKind { Blank, Comment, Section, Key };
@@ -354,4 +354,4 @@ std::string WithEncoding(std::string_view body, Encoding encoding) {
     return out;
 }
 
-} // namespace nsvc::platform::ini
+} // namespace nsvc::formats::ini

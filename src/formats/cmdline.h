@@ -8,7 +8,7 @@
 
 #include <nativesvc/api.h>
 
-namespace nsvc::platform {
+namespace nsvc::formats {
 
 /// Appends \p argument to \p line in double quotes, escaped so that the C runtime's argument
 /// parser gives it back as one argument, blanks, quotes and backslashes included: a quote
@@ -60,4 +60,4 @@ bool InterpreterTakesLiterally(const char* path);
 /// InterpreterTakesLiterally accepts.
 std::string InterpreterOpenLine(const char* path);
 
-} // namespace nsvc::platform
+} // namespace nsvc::formats

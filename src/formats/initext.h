@@ -7,7 +7,7 @@
 
 #include <nativesvc/api.h>
 
-namespace nsvc::platform::ini {
+namespace nsvc::formats::ini {
 
 /// Finds \p key in the first section named \p section (letter case and surrounding blanks of
 /// both names ignored). \returns true with the value, trimmed, when the key is present with an
@@ -46,4 +46,4 @@ std::string BodyAsUtf8(std::string_view content, Encoding encoding);
 /// The file's content for the UTF-8 text \p body in \p encoding: its mark, then the text.
 std::string WithEncoding(std::string_view body, Encoding encoding);
 
-} // namespace nsvc::platform::ini
+} // namespace nsvc::formats::ini

@@ -1,9 +1,19 @@
-// Where the library's files lie by default on this platform, and how its file system treats
-// the letter case of names.
+// The process's surroundings: its environment variables, the running executable's path, where
+// the library's files lie by default on this platform, and how its file system treats the
+// letter case of names.
 #pragma once
 #include <nativesvc/api.h>
 
 namespace nsvc::platform {
+
+/// \returns the value of the variable, or null when it is not set.
+const char* GetEnvVar(const char* name);
+/// Sets (or with a null value removes) an environment variable. \returns 0 or -1.
+int SetEnvVar(const char* name, const char* value);
+
+/// Copies the full path of the running executable into \p out (terminated, cut to \p size - 1).
+/// \returns its length, or 0 when it cannot be obtained.
+int ExecutablePath(char* out, int size);
 
 /// Copies the default root of the log folders into \p out (cut to \p size - 1): on Windows
 /// "C:/Database/Korbal"; elsewhere "$XDG_STATE_HOME/nativesvc", or "$HOME/.local/state/nativesvc"

@@ -1,8 +1,8 @@
 // Quoting and splitting of command lines by the C runtime's argument rules. OS-independent
 // code only.
-#include "platform/cmdline.h"
+#include "formats/cmdline.h"
 
-namespace nsvc::platform {
+namespace nsvc::formats {
 
 void AppendQuotedArgument(std::string& line, const char* argument) {
     line += '"';
@@ -136,4 +136,4 @@ std::string InterpreterOpenLine(const char* path) {
     return line;
 }
 
-} // namespace nsvc::platform
+} // namespace nsvc::formats

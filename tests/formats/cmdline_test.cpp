@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/cmdline.h"
+#include "formats/cmdline.h"
 #include "platform/process.h"
 #include "support/launchchild.h"
 #include "support/tempdir.h"
 
-using nsvc::platform::AddArgument;
-using nsvc::platform::AppendQuotedArgument;
-using nsvc::platform::CommandWithArgument;
-using nsvc::platform::SplitCommandLine;
+using nsvc::formats::AddArgument;
+using nsvc::formats::AppendQuotedArgument;
+using nsvc::formats::CommandWithArgument;
+using nsvc::formats::SplitCommandLine;
 using Words = std::vector<std::string>;
 
 namespace {
@@ -129,9 +129,9 @@ TEST(CommandLine, InterpreterTakesOnlyPathsItCannotExpand) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
-        EXPECT_EQ(nsvc::platform::InterpreterTakesLiterally(c.path), c.literal);
+        EXPECT_EQ(nsvc::formats::InterpreterTakesLiterally(c.path), c.literal);
     }
-    EXPECT_EQ(nsvc::platform::InterpreterOpenLine("C:\\a&b.txt"), "cmd /C \"\"C:\\a&b.txt\"\"");
+    EXPECT_EQ(nsvc::formats::InterpreterOpenLine("C:\\a&b.txt"), "cmd /C \"\"C:\\a&b.txt\"\"");
 }
 
 class StartedProgramReads : public nsvc::test::TempDirTest {

@@ -4,12 +4,12 @@
 
 #include <string>
 
-#include "platform/regfile.h"
+#include "formats/regfile.h"
 
 namespace {
 
 using namespace std::string_literals;
-namespace regfile = nsvc::platform::regfile;
+namespace regfile = nsvc::formats::regfile;
 
 regfile::Hive AwkwardHive() {
     regfile::Hive hive;
