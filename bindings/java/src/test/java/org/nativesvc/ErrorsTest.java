@@ -7,6 +7,7 @@ import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import java.nio.file.Path;
+import org.junit.jupiter.api.Tag;
 import org.junit.jupiter.api.Test;
 
 class ErrorsTest {
@@ -22,6 +23,7 @@ class ErrorsTest {
         assertThrows(NativeServiceException.class, () -> Launcher.fileLaunch(null, false));
     }
 
+    @Tag(CodePage.CP1252) // expected bytes and texts of CP1252; EncodingTest covers every page
     @Test
     void longOutputsAreGrownUntilTheyFit() {
         String value = "v".repeat(3000) + "é";
@@ -30,6 +32,7 @@ class ErrorsTest {
         assertEquals(value, Settings.read("S", "K", "", file), "past the first 256-byte buffer");
     }
 
+    @Tag(CodePage.CP1252) // expected bytes and texts of CP1252; EncodingTest covers every page
     @Test
     void fileTextsReportTheLibrarysMessages() {
         String path = dir.resolve("notes-ü.txt").toString();
@@ -47,6 +50,7 @@ class ErrorsTest {
         assertEquals("Secret 42", TextFiles.scramble(scrambled, false, 7));
     }
 
+    @Tag(CodePage.CP1252) // expected bytes and texts of CP1252; EncodingTest covers every page
     @Test
     void charactersOutsideTheCodePage() {
         assertThrows(IllegalArgumentException.class, () -> Fields.count("a☃b", '☃'));
