@@ -80,8 +80,8 @@ final class Natives {
             return null;
         MemorySegment symbol = LIBRARY.find(name).orElseThrow(
             () -> new UnsatisfiedLinkError("nativesvc: the library lacks " + name));
-        FunctionDescriptor descriptor = result == null ? FunctionDescriptor.ofVoid(args)
-                                                       : FunctionDescriptor.of(result, args);
+        FunctionDescriptor descriptor =
+            result == null ? FunctionDescriptor.ofVoid(args) : FunctionDescriptor.of(result, args);
         return critical ? LINKER.downcallHandle(symbol, descriptor, Linker.Option.critical(true))
                         : LINKER.downcallHandle(symbol, descriptor);
     }
@@ -95,7 +95,8 @@ final class Natives {
     private static final MethodHandle TEXT_FREE = fast("nsvc_text_free", null, P);
     private static final MethodHandle TEXT_DATA = fast("nsvc_text_data", P, P);
     private static final MethodHandle TEXT_LENGTH = fast("nsvc_text_length", I, P);
-    private static final MethodHandle TEXT_ASSIGN_BYTES = fast("nsvc_text_assign_bytes", I, P, P, I);
+    private static final MethodHandle TEXT_ASSIGN_BYTES =
+        fast("nsvc_text_assign_bytes", I, P, P, I);
     private static final MethodHandle TEXT_SAVE = slow("nsvc_text_save_to_file", I, P, P, I);
     private static final MethodHandle TEXT_LOAD = slow("nsvc_text_load_from_file", I, P, P);
     private static final MethodHandle FIELD_COUNT = fast("nsvc_field_count", I, P, B);
@@ -110,22 +111,31 @@ final class Natives {
     private static final MethodHandle REMOVE_FILE = slow("nsvc_fs_remove_file", I, P, I);
     private static final MethodHandle FILE_SIZE = slow("nsvc_fs_file_size", I, P);
     private static final MethodHandle NORMALIZE_FOLDER = fast("nsvc_fs_normalize_folder", I, P);
-    private static final MethodHandle PROGRAM_FOLDER = slow("nsvc_settings_program_folder", I, P, I, P);
+    private static final MethodHandle PROGRAM_FOLDER =
+        slow("nsvc_settings_program_folder", I, P, I, P);
     private static final MethodHandle SETTINGS_PATH = slow("nsvc_settings_path", I, P, I, P);
     private static final MethodHandle PROGRAM_FOLDER_OF =
         slow("nsvc_settings_program_folder_of", I, P, I, P, I, P);
-    private static final MethodHandle SETTINGS_PATH_OF = slow("nsvc_settings_path_of", I, P, I, P, I, P);
-    private static final MethodHandle SETTINGS_READ = slow("nsvc_settings_read", I, P, P, P, P, P, I, P);
+    private static final MethodHandle SETTINGS_PATH_OF =
+        slow("nsvc_settings_path_of", I, P, I, P, I, P);
+    private static final MethodHandle SETTINGS_READ =
+        slow("nsvc_settings_read", I, P, P, P, P, P, I, P);
     private static final MethodHandle SETTINGS_WRITE = slow("nsvc_settings_write", I, P, P, P, P);
-    private static final MethodHandle SETTINGS_READ_INT = slow("nsvc_settings_read_int", I, P, P, I, P);
-    private static final MethodHandle SETTINGS_WRITE_INT = slow("nsvc_settings_write_int", I, P, P, I, P);
-    private static final MethodHandle SETTINGS_READ_BOOL = slow("nsvc_settings_read_bool", I, P, P, I, P);
+    private static final MethodHandle SETTINGS_READ_INT =
+        slow("nsvc_settings_read_int", I, P, P, I, P);
+    private static final MethodHandle SETTINGS_WRITE_INT =
+        slow("nsvc_settings_write_int", I, P, P, I, P);
+    private static final MethodHandle SETTINGS_READ_BOOL =
+        slow("nsvc_settings_read_bool", I, P, P, I, P);
     private static final MethodHandle LOG_WRITE = slow("nsvc_log_write", I, P, P, I);
     private static final MethodHandle LOG_FILE_NAME = slow("nsvc_log_file_name", I, P, I, P);
     private static final MethodHandle DAYS_IN_MONTH = fast("nsvc_datetime_days_in_month", I, I, I);
-    private static final MethodHandle VALID_DATE_INT = fast("nsvc_datetime_is_valid_date_int", I, I);
-    private static final MethodHandle VALID_TIME_INT = fast("nsvc_datetime_is_valid_time_int", I, I);
-    private static final MethodHandle MONTH_NAME = fast("nsvc_datetime_month_name", I, I, I, P, I, P);
+    private static final MethodHandle VALID_DATE_INT =
+        fast("nsvc_datetime_is_valid_date_int", I, I);
+    private static final MethodHandle VALID_TIME_INT =
+        fast("nsvc_datetime_is_valid_time_int", I, I);
+    private static final MethodHandle MONTH_NAME =
+        fast("nsvc_datetime_month_name", I, I, I, P, I, P);
     private static final MethodHandle DT_SET = fast("nsvc_datetime_set", I, P, I, I);
     private static final MethodHandle DT_SET_NOW = fast("nsvc_datetime_set_now", I, P);
     private static final MethodHandle DT_IS_VALID = fast("nsvc_datetime_is_valid", I, P);
@@ -142,16 +152,19 @@ final class Natives {
     private static final MethodHandle PARSE_TIME = fast("nsvc_datetime_parse_time", I, P);
     private static final MethodHandle PARSE_DATE_FIELDS =
         fast("nsvc_datetime_parse_date_fields", I, P, I, I, I, B);
-    private static final MethodHandle PARSE_TIME_DECIMAL = fast("nsvc_datetime_parse_time_decimal", I, P);
+    private static final MethodHandle PARSE_TIME_DECIMAL =
+        fast("nsvc_datetime_parse_time_decimal", I, P);
     private static final MethodHandle CLOCK_FROM_TEXT = fast("nsvc_clock_from_text", I, P, P);
     private static final MethodHandle HTTP_GET = slow("nsvc_http_get", I, P, P);
     private static final MethodHandle SYNC_TIME = slow("nsvc_clock_sync_time", I, P, P, I);
     private static final MethodHandle NOW_EST = fast("nsvc_clock_now_est", I, P);
     private static final MethodHandle EST_OFFSET = fast("nsvc_clock_est_offset", I);
     private static final MethodHandle LAUNCH_FILE = slow("nsvc_launch_file", I, P, I);
-    private static final MethodHandle VIEW_IN_BROWSER = slow("nsvc_launch_view_in_browser", I, P, I);
+    private static final MethodHandle VIEW_IN_BROWSER =
+        slow("nsvc_launch_view_in_browser", I, P, I);
     private static final MethodHandle REG_OPEN = slow("nsvc_reg_open_key", I, J, P, I, I, P);
-    private static final MethodHandle REG_CREATE = slow("nsvc_reg_create_key", I, J, P, I, P, I, I, P, P);
+    private static final MethodHandle REG_CREATE =
+        slow("nsvc_reg_create_key", I, J, P, I, P, I, I, P, P);
     private static final MethodHandle REG_QUERY = slow("nsvc_reg_query_value", I, J, P, P, P, P, P);
     private static final MethodHandle REG_SET = slow("nsvc_reg_set_value", I, J, P, I, I, P, I);
     private static final MethodHandle REG_DELETE = slow("nsvc_reg_delete_key", I, J, P);
@@ -204,7 +217,8 @@ final class Natives {
      * public classes give carry no terminator.
      */
     private static MemorySegment heap(byte[] text) {
-        return text == null ? MemorySegment.NULL : MemorySegment.ofArray(Arrays.copyOf(text, text.length + 1));
+        return text == null ? MemorySegment.NULL
+                            : MemorySegment.ofArray(Arrays.copyOf(text, text.length + 1));
     }
 
     /** A zero-terminated native copy of a text in arena, for a call that may block. */
@@ -219,8 +233,7 @@ final class Natives {
     /** NON_ASCII when a byte of the n at s is not ASCII, else 0. */
     private static int asciiFlag(MemorySegment s, int n) {
         int any = 0;
-        for (int i = 0; i < n; ++i)
-            any |= s.get(JAVA_BYTE, i);
+        for (int i = 0; i < n; ++i) any |= s.get(JAVA_BYTE, i);
         return (any & 0x80) != 0 ? NON_ASCII : 0;
     }
 
@@ -357,21 +370,23 @@ final class Natives {
         if (JNI)
             return JniNatives.getField(record, length, separator, from, to, out);
         byte[] field = new byte[length + 1];
-        int r = fieldAt(record(record, length), separator, from, to, MemorySegment.ofArray(field),
-            length + 1);
+        int r = fieldAt(
+            record(record, length), separator, from, to, MemorySegment.ofArray(field), length + 1);
         if (r > 0)
             System.arraycopy(field, 0, out, 0, r & ~NON_ASCII);
         return r;
     }
 
-    static int getFieldAt(byte[] record, int length, byte separator, int from, int to, long scratch) {
+    static int getFieldAt(
+        byte[] record, int length, byte separator, int from, int to, long scratch) {
         if (JNI)
             return JniNatives.getFieldAt(record, length, separator, from, to, scratch);
         return fieldAt(record(record, length), separator, from, to,
             MemorySegment.ofAddress(scratch).reinterpret(length + 1), length + 1);
     }
 
-    static int getFieldString(String record, int length, byte separator, int from, int to, long scratch) {
+    static int getFieldString(
+        String record, int length, byte separator, int from, int to, long scratch) {
         if (JNI)
             return JniNatives.getFieldString(record, length, separator, from, to, scratch);
         // An all-ASCII String is its own UTF-8 (the JDK copies it without a decoder); a longer
@@ -441,8 +456,10 @@ final class Natives {
         try (Arena arena = Arena.ofConfined()) {
             MemorySegment text = newText();
             try {
-                int r = text.equals(MemorySegment.NULL) ? E_NO_MEMORY
-                    : (int) TEXT_ASSIGN_BYTES.invokeExact(text, MemorySegment.ofArray(bytes), bytes.length);
+                int r = text.equals(MemorySegment.NULL)
+                    ? E_NO_MEMORY
+                    : (int) TEXT_ASSIGN_BYTES.invokeExact(
+                        text, MemorySegment.ofArray(bytes), bytes.length);
                 if (r == 0)
                     r = (int) TEXT_SAVE.invokeExact(text, in(arena, path), append);
                 if (r < 0 && !isInterfaceError(r) && message != null && message.length > 0)
@@ -462,8 +479,9 @@ final class Natives {
         try (Arena arena = Arena.ofConfined()) {
             MemorySegment text = newText();
             try {
-                int r = text.equals(MemorySegment.NULL) ? E_NO_MEMORY
-                                                        : (int) TEXT_LOAD.invokeExact(text, in(arena, path));
+                int r = text.equals(MemorySegment.NULL)
+                    ? E_NO_MEMORY
+                    : (int) TEXT_LOAD.invokeExact(text, in(arena, path));
                 if (!isInterfaceError(r) && content != null && content.length > 0)
                     content[0] = bytes(text);
                 return checked(r);
@@ -570,7 +588,8 @@ final class Natives {
         return locationOf(SETTINGS_PATH_OF, exePath, lowerCaseFolder, out);
     }
 
-    static int readSetting(byte[] section, byte[] key, byte[] defaultText, byte[] file, byte[] out) {
+    static int readSetting(
+        byte[] section, byte[] key, byte[] defaultText, byte[] file, byte[] out) {
         if (JNI)
             return JniNatives.readSetting(section, key, defaultText, file, out);
         try (Arena arena = Arena.ofConfined()) {
@@ -592,7 +611,8 @@ final class Natives {
         }
     }
 
-    private static int intSetting(MethodHandle call, byte[] section, byte[] key, int value, byte[] file) {
+    private static int intSetting(
+        MethodHandle call, byte[] section, byte[] key, int value, byte[] file) {
         try (Arena arena = Arena.ofConfined()) {
             return checked(
                 (int) call.invokeExact(in(arena, section), in(arena, key), value, in(arena, file)));
@@ -672,7 +692,8 @@ final class Natives {
     static int monthName(int month, int abbreviated, byte[] out) {
         if (JNI)
             return JniNatives.monthName(month, abbreviated, out);
-        return out(out, (o, size, needed) -> (int) MONTH_NAME.invokeExact(month, abbreviated, o, size, needed));
+        return out(out,
+            (o, size, needed) -> (int) MONTH_NAME.invokeExact(month, abbreviated, o, size, needed));
     }
 
     static long dateTimeSet(int date, int time, int[] code) {
@@ -768,7 +789,8 @@ final class Natives {
         if (JNI)
             return JniNatives.dateTimeCompare(value, other, fieldCount);
         try {
-            return checked((int) DT_COMPARE.invokeExact(of(value(value)), of(value(other)), fieldCount));
+            return checked(
+                (int) DT_COMPARE.invokeExact(of(value(value)), of(value(other)), fieldCount));
         } catch (Throwable t) {
             throw failed(t);
         }
@@ -779,7 +801,8 @@ final class Natives {
             return JniNatives.dateTimeSecondsTo(value, other);
         long[] seconds = new long[1];
         try {
-            checked((int) DT_SECONDS_TO.invokeExact(of(value(value)), of(value(other)), of(seconds)));
+            checked(
+                (int) DT_SECONDS_TO.invokeExact(of(value(value)), of(value(other)), of(seconds)));
         } catch (Throwable t) {
             throw failed(t);
         }
@@ -791,7 +814,8 @@ final class Natives {
             return JniNatives.dateTimeDaysTo(value, other);
         float[] days = new float[1];
         try {
-            checked((int) DT_DAYS_TO.invokeExact(of(value(value)), of(value(other)), MemorySegment.ofArray(days)));
+            checked((int) DT_DAYS_TO.invokeExact(
+                of(value(value)), of(value(other)), MemorySegment.ofArray(days)));
         } catch (Throwable t) {
             throw failed(t);
         }
@@ -802,7 +826,8 @@ final class Natives {
     private static int toText(long value, int style, MemorySegment out) {
         int r;
         try {
-            r = (int) DT_TO_TEXT.invokeExact(of(value(value)), style, out, TEXT_MAX, MemorySegment.NULL);
+            r = (int) DT_TO_TEXT.invokeExact(
+                of(value(value)), style, out, TEXT_MAX, MemorySegment.NULL);
         } catch (Throwable t) {
             throw failed(t);
         }
@@ -853,12 +878,13 @@ final class Natives {
         return text(PARSE_TIME, text);
     }
 
-    static int parseDateFields(byte[] text, int yearField, int monthField, int dayField, byte separator) {
+    static int parseDateFields(
+        byte[] text, int yearField, int monthField, int dayField, byte separator) {
         if (JNI)
             return JniNatives.parseDateFields(text, yearField, monthField, dayField, separator);
         try {
-            return checked(
-                (int) PARSE_DATE_FIELDS.invokeExact(heap(text), yearField, monthField, dayField, separator));
+            return checked((int) PARSE_DATE_FIELDS.invokeExact(
+                heap(text), yearField, monthField, dayField, separator));
         } catch (Throwable t) {
             throw failed(t);
         }
@@ -900,8 +926,9 @@ final class Natives {
     private static MemorySegment fetch(byte[] url, int[] result) throws Throwable {
         try (Arena arena = Arena.ofConfined()) {
             MemorySegment body = newText();
-            result[0] = body.equals(MemorySegment.NULL) ? E_NO_MEMORY
-                                                        : (int) HTTP_GET.invokeExact(in(arena, url), body);
+            result[0] = body.equals(MemorySegment.NULL)
+                ? E_NO_MEMORY
+                : (int) HTTP_GET.invokeExact(in(arena, url), body);
             return body;
         }
     }
@@ -993,7 +1020,8 @@ final class Natives {
             MemorySegment m = newText();
             int r;
             try {
-                r = m.equals(MemorySegment.NULL) ? E_NO_MEMORY : (int) SYNC_TIME.invokeExact(value, m, mode);
+                r = m.equals(MemorySegment.NULL) ? E_NO_MEMORY
+                                                 : (int) SYNC_TIME.invokeExact(value, m, mode);
                 if (!isInterfaceError(r) && message != null && message.length > 0)
                     message[0] = bytes(m);
             } finally {
@@ -1092,7 +1120,8 @@ final class Natives {
             MemorySegment type = arena.allocate(JAVA_INT);
             MemorySegment length = arena.allocate(JAVA_INT);
             length.set(JAVA_INT, 0, capacity);
-            int r = (int) REG_QUERY.invokeExact(key, in(arena, name), MemorySegment.NULL, type, buffer, length);
+            int r = (int) REG_QUERY.invokeExact(
+                key, in(arena, name), MemorySegment.NULL, type, buffer, length);
             int n = length.get(JAVA_INT, 0);
             if (r == 0 && capacity > 0 && Integer.compareUnsigned(n, capacity) <= 0)
                 MemorySegment.copy(buffer, JAVA_BYTE, 0, data, 0, n);

@@ -54,7 +54,7 @@ class EncodingTest {
     }
 
     private static int indexOf(byte[] hay, byte[] needle) {
-        outer:
+    outer:
         for (int i = 0; i + needle.length <= hay.length; ++i) {
             for (int j = 0; j < needle.length; ++j)
                 if (hay[i + j] != needle[j])
@@ -79,7 +79,8 @@ class EncodingTest {
             byte[] bytes = NativeText.z(record);
             String where = "record of " + bytes.length + " bytes";
             assertEquals(new TextResult(n, SAMPLE.text()), Fields.get(record, ',', 2, 0), where);
-            assertEquals(new TextResult(n, SAMPLE.text()), Fields.get(bytes, (byte) ',', 2, 0), where);
+            assertEquals(
+                new TextResult(n, SAMPLE.text()), Fields.get(bytes, (byte) ',', 2, 0), where);
             assertEquals(new TextResult(n + 5, SAMPLE.text() + ",tail"),
                 Fields.get(record, ',', 2, 99), where);
             assertEquals(3, Fields.count(record, ','), where);
@@ -108,7 +109,8 @@ class EncodingTest {
         assertEquals(large, Settings.read("SYS", "Large", "", settings), "grown output");
 
         Path file = DIR.resolve("text-" + SAMPLE.page() + ".txt");
-        assertEquals(SAMPLE.bytes().length, TextFiles.save(file.toString(), SAMPLE.text(), false).code());
+        assertEquals(
+            SAMPLE.bytes().length, TextFiles.save(file.toString(), SAMPLE.text(), false).code());
         assertArrayEquals(SAMPLE.bytes(), Files.readAllBytes(file));
         assertEquals(SAMPLE.text(), TextFiles.load(file.toString()).text());
     }
@@ -125,15 +127,16 @@ class EncodingTest {
         assertTrue(indexOf(log, NativeText.z(line)) >= 0 && indexOf(log, SAMPLE.bytes()) >= 0,
             "the log holds " + SAMPLE.hex());
 
-        try (RegistryKey key =
-                 RegistryKey.create(RegistryKey.HKEY_CURRENT_USER, "Software\\Enc\\" + SAMPLE.text())) {
+        try (RegistryKey key = RegistryKey.create(
+                 RegistryKey.HKEY_CURRENT_USER, "Software\\Enc\\" + SAMPLE.text())) {
             key.setString("Name", SAMPLE.text());
             byte[] stored = key.query("Name").data();
             byte[] expected = java.util.Arrays.copyOf(SAMPLE.bytes(), SAMPLE.bytes().length + 1);
             assertArrayEquals(expected, stored, "the value's bytes and its zero");
             assertEquals(SAMPLE.text(), key.queryString("Name"));
         }
-        assertEquals(0, RegistryKey.delete(RegistryKey.HKEY_CURRENT_USER, "Software\\Enc\\" + SAMPLE.text()));
+        assertEquals(0,
+            RegistryKey.delete(RegistryKey.HKEY_CURRENT_USER, "Software\\Enc\\" + SAMPLE.text()));
     }
 
     @Test
