@@ -248,7 +248,20 @@ NSVC_C_API int32_t nsvc_settings_path_of(const char* exe_path, int32_t lower_cas
 NSVC_C_API int32_t nsvc_settings_read(const char* section, const char* key,
                                       const char* default_text, const char* file, char* out,
                                       int32_t out_size, int32_t* needed);
-/// Writes a key, creating file, section and key as needed. \returns non-zero on success.
+/// Makes \p path the settings file from now on, for every call that names no file (as the
+/// environment variable NATIVESVC_SETTINGS_FILE does at the first settings access); null or
+/// empty returns to the default rule: NATIVESVC_SETTINGS_FILE when set, else the file beside
+/// the running executable. \returns 0, or NSVC_E_ARGUMENT for a path of 520 bytes or more
+/// (nothing changed).
+NSVC_C_API int32_t nsvc_settings_use_file(const char* path);
+/// Why this thread's last nsvc_settings_write or nsvc_settings_write_int that gave 0 failed:
+/// the Windows code into \p code (ERROR_INVALID_PARAMETER when no file call failed: a section or
+/// key the format cannot hold), its line ("rename 'C:/x/a.ini': Access is denied (5)") into
+/// \p out. \returns the line's length, or an interface error (NSVC_E_ARGUMENT: null \p code).
+NSVC_C_API int32_t nsvc_settings_write_failure(int32_t* code, char* out, int32_t out_size,
+                                               int32_t* needed);
+/// Writes a key, creating file, section and key as needed. \returns non-zero on success
+/// (nsvc_settings_write_failure says why not).
 NSVC_C_API int32_t nsvc_settings_write(const char* section, const char* key, const char* value,
                                        const char* file);
 /// Writes an integer as "%d" prints it. \returns non-zero on success.
@@ -406,7 +419,52 @@ NSVC_C_API int32_t nsvc_datetime_parse_time_decimal(const char* text);
 /// (text = its raw header block); 1 not a plain http URL; 2 any other failure (text unchanged
 /// or one marker line "*ERR:..."); NSVC_E_HTTP_SESSION when the session could not be opened,
 /// with the marker line "*ERR:%lu:%s\r\n" (internet error number and message) appended.
+///
+/// The text fetch: each piece of the body is appended up to its first NUL byte, so a body with
+/// NULs (any binary file) arrives cut, with result 0. nsvc_http_get_to keeps every byte.
 NSVC_C_API int32_t nsvc_http_get(const char* url, nsvc_text* text);
+/// As nsvc_http_get, with the same results and text, and \p status the HTTP status of the first
+/// answer (0 when none arrived: the server could not be reached, the URL was refused, the
+/// session could not be opened), so that a 500 with its error page (result 0) is told apart
+/// from a 200. A null \p status gives NSVC_E_ARGUMENT.
+NSVC_C_API int32_t nsvc_http_get_status(const char* url, nsvc_text* text, int32_t* status);
+
+/** nsvc_http_get_to: the sink stopped the transfer (begin or piece gave nonzero). */
+#define NSVC_HTTP_STOPPED 3
+
+/** Where nsvc_http_get_to hands the body, every byte of it, in pieces as they arrive. */
+typedef struct nsvc_http_sink {
+    void* context; /**< passed back to both callbacks as it is */
+    /* once, before the first piece: the first answer's status and the announced length
+       (Content-Length, -1 when none); nonzero stops the transfer */
+    int32_t (*begin)(void* context, int32_t status, int64_t length);
+    /* each piece of the body in order, every byte kept (NULs too); nonzero stops */
+    int32_t (*piece)(void* context, const void* data, int32_t size);
+} nsvc_http_sink;
+
+/// Fetches \p url as nsvc_http_get does (the same redirect, bounds "MaxBodyBytes" and
+/// "TransferTimeoutMs", results and log lines) and hands the body to \p sink unchanged, NULs
+/// and all, in pieces of at most 20000 bytes, without holding it whole. \p status receives the
+/// first answer's status (0 when none arrived).
+/// begin is called once, before any piece, when the call goes on to deliver: with the body's
+/// announced length (-1 when the answer names none; a length beyond MaxBodyBytes is refused
+/// before begin), or, for a first answer 503, with the length of its raw header block, which is
+/// then handed over as the pieces (as nsvc_http_get puts it into its text). It is not called
+/// for a 404, a 401 or a failure before the body.
+/// \returns 0 the whole body was handed over; -1 first answer 404; -2 first answer 503;
+/// 1 not a plain http URL; 2 any other failure, also when pieces were already handed over (a
+/// body cut off, beyond MaxBodyBytes, past the deadline; the reason is in the log, tag "HTTP");
+/// NSVC_HTTP_STOPPED when begin or piece gave nonzero (nothing more is called);
+/// NSVC_E_HTTP_SESSION when the session could not be opened; NSVC_E_ARGUMENT for a null
+/// \p url, \p sink, callback or \p status (checked before anything is sent).
+///
+///     static int32_t to_file(void* f, const void* d, int32_t n) {
+///         return fwrite(d, 1, (size_t)n, (FILE*)f) == (size_t)n ? 0 : 1;
+///     }
+///     nsvc_http_sink sink = {out, on_begin, to_file};
+///     int32_t status = 0;
+///     int32_t rc = nsvc_http_get_to("http://127.0.0.1:8080/file.bin", &sink, &status);
+NSVC_C_API int32_t nsvc_http_get_to(const char* url, const nsvc_http_sink* sink, int32_t* status);
 /// The redirect target in a raw header block (after the first line-starting "Location: ") into
 /// \p location. \returns 1 found, 0 none (location unchanged), or an interface error.
 NSVC_C_API int32_t nsvc_http_find_redirect_location(const char* raw_headers, nsvc_text* location);
@@ -466,6 +524,10 @@ typedef uint64_t nsvc_hkey;
 #define NSVC_KEY_READ 0x20019
 #define NSVC_KEY_WRITE 0x20006
 #define NSVC_KEY_ALL_ACCESS 0xF003F
+/** Access flag of open and create: the 32-bit view of the registry. On Windows it is passed to
+ * the registry; the POSIX stand-in has one view, and the store none, so there it is accepted
+ * and has no effect. */
+#define NSVC_KEY_WOW64_32KEY 0x0200
 #define NSVC_REG_CREATED_NEW_KEY 1
 #define NSVC_REG_OPENED_EXISTING_KEY 2
 
@@ -498,6 +560,17 @@ NSVC_C_API int32_t nsvc_reg_close_key(nsvc_hkey key);
 /// The store's last diagnostic (of its last load or save), "" when none. \returns its length, or
 /// an interface error.
 NSVC_C_API int32_t nsvc_regstore_message(char* out, int32_t out_size, int32_t* needed);
+/// Opens a group on the calling thread (groups nest): the registry calls it makes until the
+/// matching nsvc_regstore_unlock run as one step for other threads and processes, and their
+/// changes to the store are saved once, at the outermost unlock, not at each call. The store's
+/// file stays locked for other processes while the group lasts: keep groups short.
+/// \returns 0.
+NSVC_C_API int32_t nsvc_regstore_lock(void);
+/// Ends one nsvc_regstore_lock of the calling thread; the outermost saves the group's changes.
+/// \returns 0; the save's error code (the platform's, as a change's save gives it, the reason
+/// in nsvc_regstore_message) with the store then put back as its file holds it; or 158
+/// (ERROR_NOT_LOCKED) when the calling thread holds no lock.
+NSVC_C_API int32_t nsvc_regstore_unlock(void);
 
 #ifdef __cplusplus
 } /* extern "C" */

@@ -3,22 +3,14 @@
 // or by a list of value records kept in the store file.
 #pragma once
 #include <cstdint>
-#include <mutex>
-#include <utility>
-#include <string>
-#include <vector>
 
-#include <nativesvc/typedptrarray.h>
 #include <nativesvc/api.h>
-#include <nativesvc/wintypes.h>
-#include <nativesvc/regdbval.h>
 #include <nativesvc/ctxt.h>
-#include <nativesvc/ptrarray.h>
+#include <nativesvc/regdbval.h>
+#include <nativesvc/wintypes.h>
 
-namespace nsvc::platform {
-class WriterLock;
-} // namespace nsvc::platform
-class StoreWriterStep;
+/// The store object's state and work (not exported: the object holds only a pointer to it).
+class RegStore;
 
 /// The fixed numbers of the store file's format, and the built-in scramble key.
 namespace storeformat {
@@ -45,13 +37,14 @@ inline constexpr int kDefaultScrambleKey = 23;
 /// and its one value are one record; OpenKey, CreateKey, SetValue and DeleteKey read the store
 /// file first, under the writers' lock of the file (RDB.dat.lock) that every process and store
 /// object takes around its load, change and save, so none loses another's change; every
-/// change rewrites the file (a save never leaves a partial file:
-/// it writes a temporary file, flushes it and replaces the old file in one step).
+/// change rewrites the file (a save never leaves a partial file: it writes a temporary file,
+/// flushes it and replaces the old file in one step), except inside a group (Lock ... Unlock),
+/// whose changes are saved once at its end.
 ///
 /// A store handle names a record until the list is next reloaded (the next OpenKey, CreateKey
 /// or DeleteKey on the store); after that it is no record's handle and is handed to the
 /// registry, which answers ERROR_INVALID_HANDLE. Store handles need no closing; registry
-/// handles that the facade gives back are the caller's to close with RegCloseKey.
+/// handles that the facade gives back are the caller's to close (CloseKey takes either).
 ///
 /// Threads: the five facade calls may be made from any thread. Those that reach the store run
 /// one at a time on an object (its lock is held while the list is read, changed and saved);
@@ -104,6 +97,10 @@ class NSVC_API CQMTRegDB {
     /// stay) and saves; 0 also when there is none. A save that fails gives the Windows error
     /// code of the file call that failed, and the record stays.
     LONG DeleteKey(HKEY root, LPCSTR subKey);
+    /// RegCloseKey for a handle that OpenKey or CreateKey gave back: a registry handle is
+    /// closed; a store handle (whether it still names a record or not) needs no closing and a
+    /// predefined root is left alone, both 0.
+    LONG CloseKey(HKEY key);
 
     /// The first record with this root and key path (ASCII case ignored), or null.
     CQMTRegDBVal* FindKey(HKEY root, const char* keyPath) const;
@@ -151,31 +148,36 @@ class NSVC_API CQMTRegDB {
 
     /// The last diagnostic of Load or Save. While other threads use the store, read it between
     /// Lock and Unlock.
-    const char* Message() const { return m_message.Text(); }
+    const char* Message() const;
     /// Copies the last diagnostic of Load or Save into \p out, under the store's lock: safe
     /// while other threads use the store. Empty after a save that went through.
     void CopyMessage(CTxt& out) const;
-    /// Takes the store's lock for the calling thread (the lock is recursive): the facade calls it
-    /// makes until Unlock run as one step for other threads, e.g. a CreateKey and the SetValue
-    /// on its handle, which another thread's reload would otherwise make stale. It is a step
-    /// for this object's threads only: other processes may save between the calls (each call
-    /// holds the writers' lock for itself, and SetValue reads their changes first).
+    /// Takes the store's lock for the calling thread (the lock is recursive) and opens a group:
+    /// the facade calls it makes until the matching Unlock run as one step for other threads
+    /// and for other writers of the file, and their changes are saved once, at the outermost
+    /// Unlock, not at each call. The group's first call that reaches the store reads the file
+    /// and keeps the writers' lock of the file (RDB.dat.lock) until the group ends, so the file
+    /// cannot change under the group: keep groups short, other processes wait for it.
     ///
     ///     RegDB().Lock();
     ///     if (RegDB().CreateKey(root, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
     ///                           nullptr) == ERROR_SUCCESS)
     ///         RegDB().SetValue(key, "Name", 0, REG_SZ, data, size);
-    ///     RegDB().Unlock();
+    ///     LONG saved = RegDB().Unlock(); // the one save of both changes
     void Lock() const;
-    /// Gives back one Lock of the calling thread.
-    void Unlock() const;
-    int UseFlag() const { return Started().m_useFlag; }
-    int Verbosity() const { return Started().m_verbosity; }
-    int ScrambleKey() const { return Started().m_scrambleKey; }
-    const char* FilePath() const { return Started().m_filePath.Text(); }
-    int GetRecordCount() const { return m_records.GetSize(); }
-    CQMTRegDBVal* GetRecord(int index) const { return m_records.GetAt(index); }
-    const uint32_t* Header() const { return m_header; }
+    /// Gives back one Lock of the calling thread. The outermost one saves the group's changes
+    /// (when there are any): \returns 0, or the Windows error code of the file call that failed,
+    /// the reason then in Message() and the list put back as the file holds it (the handles the
+    /// group was given then name no record). ERROR_NOT_LOCKED (158), and nothing else done,
+    /// when the calling thread holds no Lock.
+    LONG Unlock() const;
+    int UseFlag() const;
+    int Verbosity() const;
+    int ScrambleKey() const;
+    const char* FilePath() const;
+    int GetRecordCount() const;
+    CQMTRegDBVal* GetRecord(int index) const;
+    const uint32_t* Header() const;
 
     /// What ParseImage found.
     enum ImageStatus {
@@ -195,116 +197,7 @@ class NSVC_API CQMTRegDB {
     ImageStatus ParseImage(const unsigned char* bytes, int64_t size);
 
   private:
-    // The steps under the writers' lock of the file (regstore/writerstep.h, not exported).
-    friend class StoreWriterStep;
-
-    /// What a facade call changed, so that its save writes only that record.
-    enum ChangeKind { kNoChange, kReplaced, kAppended, kRemoved };
-    struct Change {
-        ChangeKind kind = kNoChange;
-        int index = 0;
-        int64_t oldOffset = 0, oldSize = 0; ///< the record's bytes in m_image before the change
-    };
-
-    /// This object with its start-up done (the library's object starts at its first use).
-    const CQMTRegDB& Started() const;
-    CQMTRegDB& Started() { return const_cast<CQMTRegDB&>(std::as_const(*this).Started()); }
-    void StartUp();
-    bool Logging() const { return m_verbosity > 1; }
-    /// The store's record for \p key, the store's lock then held for the caller to give back;
-    /// null (and no lock held) when the store is not in use or \p key names none of its records.
-    CQMTRegDBVal* LockRecord(HKEY key);
-    void LogRecord(const char* label, const CQMTRegDBVal& record) const;
-    int FindIndex(HKEY root, const char* keyPath) const;
-    int GiveUpDamaged(ImageStatus status);
-    /// Load's work, within a step. With \p keepWhenSame, a file whose bytes are the list's
-    /// leaves the list and its handles as they are.
-    int Reload(bool keepWhenSame);
-    /// Load's end for a file that was read whole into m_readBuffer.
-    int TakeRead(bool keepWhenSame);
-    /// The record of SetValue's \p key after the file was read again within the step (another
-    /// process may have changed it): the same record, or the one with its root and path in the
-    /// reloaded list, which then keeps \p key as its handle; null when the key is gone.
-    CQMTRegDBVal* Refreshed(CQMTRegDBVal* record, HKEY key);
-    /// SetValue's code when its key is gone after the reading: ERROR_KEY_DELETED, or the code
-    /// that saves of the store give (a damaged file or a folder in its place).
-    LONG KeyGoneCode() const;
-    /// The message and code of a lock that could not be had.
-    void LockFailed(int code);
-    bool KeepAside(CTxt& keptAs) const;
-    /// Keeps a damaged file aside (FILE.bad, else FILE.badN) and says so on the log; false when
-    /// it cannot, and the file stays in place with saves refused.
-    bool KeptAsideOrInPlace();
-    /// Puts the change a facade call noted into m_image and m_offsets (the header too).
-    void ApplyChange();
-    int SaveFailed(const char* call, int code);
-    /// Tells the next save what the facade is about to change in record \p index.
-    void NoteChange(ChangeKind kind, int index);
-    /// The save of a facade call: 0, or the Windows error code of the file call that failed.
-    LONG SaveChange();
-    /// Rebuilds the list from the file's \p size \p bytes when they differ from m_image only
-    /// in a run of records; false (nothing changed) when they do not.
-    bool ReloadChanged(const char* bytes, int64_t size);
-    int64_t RecordEnd(int index) const;
-    /// Gives every record of the list a new handle at once: a new block of serials for the
-    /// list, each record's handle its base plus the record's place.
-    void RenewHandles();
-    /// Puts the records from \p from on under the list's handles at their places (and a new
-    /// block when the list has outgrown its own).
-    void Number(int from);
-    /// Puts record \p index under the list's handle of its place.
-    void Place(int index);
-    /// After records were taken out or put in: the later ones are renumbered, every handle is
-    /// renewed (a place's handle never passes to another record) and the path table is rebuilt
-    /// at the next lookup.
-    void Reshaped(int from);
-    /// The path table: each record's place under its path hash (open addressing).
-    void RebuildPathTable() const;
-    void AddToPathTable(int index) const;
-    void DropFromPathTable(int index, uint32_t hash) const;
-    /// The record's place in the list (-1: none).
-    int IndexOf(const CQMTRegDBVal* record) const;
-
-    CTxt m_message;
-    int32_t m_useFlag = 0;
-    int32_t m_verbosity = 0;
-    CTxt m_filePath;
-    CTypedPtrArray<SPtrArray, CQMTRegDBVal*> m_records;
-    uint32_t m_header[storeformat::kHeaderWords];
-    int32_t m_scrambleKey = storeformat::kDefaultScrambleKey;
-    // Start-up done once, at the first use of the library's object.
-    bool m_lazyStart = false;
-    mutable std::once_flag m_started;
-    // While m_inSync: the list is what m_image (the file's bytes as last read or saved) parses
-    // to, but for m_change, and m_offsets holds each record's offset in m_image.
-    bool m_inSync = false;
-    Change m_change;
-    std::string m_image;
-    std::vector<int64_t> m_offsets;
-    std::string m_readBuffer;
-    std::string m_saveBuffer;
-    // Held by each facade call that reaches the store, for the whole of it, and by Lock.
-    mutable std::recursive_mutex m_lock;
-    std::vector<int64_t> m_saveOffsets;
-    int m_saveError = 0;  ///< Windows error code of the last failed save, else 0
-    bool m_swept = false; ///< leftover temporary files were looked for
-    nsvc::platform::WriterLock* m_writer = nullptr; ///< held by the outermost StoreWriterStep
-    int m_writerDepth = 0;                          ///< StoreWriterSteps under way
-    bool m_damagedInPlace = false; ///< a damaged file that could not be kept aside lies there
-    // The list's handles: record i's is the serial m_handleBase + i; serials up to
-    // m_handleBase + m_handleRoom are the list's alone.
-    uint64_t m_handleBase = 0;
-    uint64_t m_handleRoom = 0;
-    // Each record's place by its path hash, so that a lookup touches only the records whose
-    // hash matches. Slot index -1: empty; -2: a record taken out. Built at the first lookup
-    // after the list was reshaped, kept through reloads that replace records in place.
-    struct PathSlot {
-        uint32_t hash;
-        int32_t index;
-    };
-    mutable std::vector<PathSlot> m_pathTable;
-    mutable size_t m_pathTableUsed = 0;
-    mutable bool m_pathTableStale = true;
+    RegStore* m_impl; ///< owned
 };
 
 static_assert(sizeof(void*) == 8, "store handles and roots are 64-bit handle values");

@@ -2,7 +2,7 @@
 // last set under it, and its form in the store file.
 #pragma once
 #include <cstdint>
-#include <string>
+#include <cstdio>
 
 #include <nativesvc/datetime.h>
 #include <nativesvc/api.h>
@@ -48,13 +48,6 @@ class NSVC_API CQMTRegDBVal {
     uint64_t Handle() const;
     /// Gives the record a new handle: the old one then names no record.
     void RenewHandle();
-    /// A hash of the key path with ASCII letters in upper case: paths that CompareText finds
-    /// equal (mode 1) have the same hash. Taken when the record is made; the key path is not
-    /// changed afterwards.
-    uint32_t PathHash() const { return m_pathHash; }
-    /// The same hash of any text (0 for null).
-    static uint32_t FoldedHash(const char* text);
-
     uint64_t m_root;                     ///< the root key's handle value, e.g. 0xFFFFFFFF80000002
     CTxt m_keyPath;                      ///< as passed at creation, case kept
     CTxt m_textData;                     ///< the value when it is text
@@ -64,8 +57,7 @@ class NSVC_API CQMTRegDBVal {
     DateTime m_stamp;                    ///< local time of the last SetValue; empty until then
 
   private:
-    friend struct StoreRecordBytes; // builds and keeps the record's file bytes
-    friend class CQMTRegDB;         // numbers the records of its list
+    friend class RegStore; // numbers the records of its list and finds them by path
 
     uint64_t m_handle; ///< unique in the process; never given to another record
     // A record in a store's list takes its handle from the list's block of serials (the
@@ -73,11 +65,5 @@ class NSVC_API CQMTRegDBVal {
     // record a new handle without touching any record. Null: the record's own m_handle.
     const uint64_t* m_listBase = nullptr;
     int m_listIndex = 0;
-    uint32_t m_pathHash; ///< FoldedHash of the key path
-    // The fields are public and may be written directly, so the kept bytes are not trusted on a
-    // flag: they carry the record's bytes (m_keptSize of them) and then its three texts
-    // unscrambled, and are used only while every field still matches them.
-    mutable std::string m_kept;
-    mutable size_t m_keptSize = 0;
-    mutable int m_keptKey = 0; ///< the scramble key of m_kept; 0 while nothing is kept
+    uint32_t m_pathHash; ///< StorePathHash of the key path, which is not changed afterwards
 };

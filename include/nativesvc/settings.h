@@ -7,8 +7,9 @@
 /// lower-cased only where folder names ignore case) into \p out, which holds at least 260
 /// bytes. \returns its length. Worked out once per process.
 NSVC_API int GetProgramFolder(char* out);
-/// Copies the settings file's path (SettingsPathOf the running executable) into \p out (at
-/// least 520 bytes). \returns its length. Worked out once per process.
+/// Copies the settings file's path into \p out (at least 520 bytes): the file a host chose
+/// through nsvc_settings_use_file, else NATIVESVC_SETTINGS_FILE when set (read once), else
+/// SettingsPathOf the running executable (worked out once per process). \returns its length.
 NSVC_API int GetSettingsPath(char* out);
 /// The program folder of the executable at \p exePath (drive, folder and name, '\' or '/'),
 /// as GetProgramFolder works it out: the folder part lower-cased when \p lowerCaseFolder is

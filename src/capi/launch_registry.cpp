@@ -4,8 +4,6 @@
 
 #include <nativesvc/launch.h>
 #include <nativesvc/regdb.h>
-#include "platform/registry.h"
-#include "regstore/storehandle.h"
 
 using nsvc::capi::Guard;
 
@@ -17,11 +15,6 @@ HKEY KeyOf(nsvc_hkey key) {
 
 nsvc_hkey ValueOf(HKEY key) {
     return static_cast<nsvc_hkey>(reinterpret_cast<uintptr_t>(key));
-}
-
-/// The predefined roots: sign-extended 32-bit values with the top bit set.
-bool IsRoot(nsvc_hkey key) {
-    return key >= NSVC_HKEY_CLASSES_ROOT;
 }
 
 } // namespace
@@ -88,8 +81,7 @@ int32_t nsvc_reg_delete_key(nsvc_hkey root, const char* sub_key) {
 }
 
 int32_t nsvc_reg_close_key(nsvc_hkey key) {
-    if (IsRoot(key) || HasStoreHandleTag(key)) return ERROR_SUCCESS;
-    return Guard([&]() -> int32_t { return nsvc::platform::RegCloseKey(KeyOf(key)); });
+    return Guard([&]() -> int32_t { return RegDB().CloseKey(KeyOf(key)); });
 }
 
 int32_t nsvc_regstore_message(char* out, int32_t out_size, int32_t* needed) {
@@ -101,6 +93,17 @@ int32_t nsvc_regstore_message(char* out, int32_t out_size, int32_t* needed) {
         return nsvc::capi::PutText(message.Text(), length, static_cast<int32_t>(length), out,
                                    out_size, needed);
     });
+}
+
+int32_t nsvc_regstore_lock(void) {
+    return Guard([] {
+        RegDB().Lock();
+        return 0;
+    });
+}
+
+int32_t nsvc_regstore_unlock(void) {
+    return Guard([]() -> int32_t { return RegDB().Unlock(); });
 }
 
 } // extern "C"

@@ -20,21 +20,62 @@ void AppendSessionMarker(CInternetException& e, CTxt& text) {
     text.Append(line.Text());
 }
 
+/// Runs one fetch; its escaping session failure becomes NSVC_E_HTTP_SESSION, with the marker
+/// line appended to \p text when there is one.
+template <class Fetch>
+int32_t SessionGuarded(CTxt* text, Fetch&& fetch) {
+    return Guard([&]() -> int32_t {
+        try {
+            return fetch();
+        } catch (CInternetException* e) {
+            if (text != nullptr) AppendSessionMarker(*e, *text);
+            e->Delete();
+            return NSVC_E_HTTP_SESSION;
+        }
+    });
+}
+
+/// A C caller's sink as the client's: its nonzero answers stop the transfer.
+class CallerSink : public CHttpBodySink {
+  public:
+    explicit CallerSink(const nsvc_http_sink& sink) : m_sink(sink) {}
+    bool Begin(DWORD status, int64_t length) override {
+        return m_sink.begin(m_sink.context, static_cast<int32_t>(status), length) == 0;
+    }
+    bool Piece(const char* data, unsigned size) override {
+        return m_sink.piece(m_sink.context, data, static_cast<int32_t>(size)) == 0;
+    }
+
+  private:
+    nsvc_http_sink m_sink; // a copy: the caller's may change while the call runs
+};
+
 } // namespace
 
 extern "C" {
 
 int32_t nsvc_http_get(const char* url, nsvc_text* text) {
     if (url == nullptr || text == nullptr) return NSVC_E_ARGUMENT;
-    return Guard([&]() -> int32_t {
-        try {
-            return HttpGet(url, text->txt);
-        } catch (CInternetException* e) {
-            AppendSessionMarker(*e, text->txt);
-            e->Delete();
-            return NSVC_E_HTTP_SESSION;
-        }
-    });
+    return SessionGuarded(&text->txt, [&] { return HttpGet(url, text->txt); });
+}
+
+int32_t nsvc_http_get_status(const char* url, nsvc_text* text, int32_t* status) {
+    if (url == nullptr || text == nullptr || status == nullptr) return NSVC_E_ARGUMENT;
+    DWORD got = 0;
+    int32_t result = SessionGuarded(&text->txt, [&] { return HttpGet(url, text->txt, got); });
+    *status = static_cast<int32_t>(got);
+    return result;
+}
+
+int32_t nsvc_http_get_to(const char* url, const nsvc_http_sink* sink, int32_t* status) {
+    if (url == nullptr || sink == nullptr || sink->begin == nullptr || sink->piece == nullptr ||
+        status == nullptr)
+        return NSVC_E_ARGUMENT;
+    CallerSink caller(*sink);
+    DWORD got = 0;
+    int32_t result = SessionGuarded(nullptr, [&] { return HttpGetTo(url, caller, got); });
+    *status = static_cast<int32_t>(got);
+    return result;
 }
 
 int32_t nsvc_http_find_redirect_location(const char* raw_headers, nsvc_text* location) {

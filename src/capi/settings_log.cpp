@@ -1,8 +1,12 @@
 // The C interface over the settings file beside the executable and the log writer.
 #include <cstdarg>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "capi/guard.h"
+#include "platform/errors.h"
+#include "settings/settingsfile.h"
 
 #include <nativesvc/log.h>
 #include <nativesvc/settings.h>
@@ -18,6 +22,14 @@ constexpr int32_t kPathRoom = 520;
 template <class Fill>
 int32_t PutPath(Fill&& fill, char* out, int32_t outSize, int32_t* needed) {
     return Guard([&] { return PutUncut(fill, kPathRoom, out, outSize, needed); });
+}
+
+/// A write with the thread's failure record cleared first, so that a 0 it gives is explained
+/// by this write's own failure and never by an older one.
+template <class Write>
+int32_t FreshWrite(Write&& write) {
+    nsvc::platform::RecordFailure("", nullptr, 0);
+    return Guard(write);
 }
 
 } // namespace
@@ -62,13 +74,32 @@ int32_t nsvc_settings_read(const char* section, const char* key, const char* def
 int32_t nsvc_settings_write(const char* section, const char* key, const char* value,
                             const char* file) {
     if (section == nullptr || key == nullptr || value == nullptr) return NSVC_E_ARGUMENT;
-    return Guard([&] { return WriteSetting(section, key, value, file); });
+    return FreshWrite([&] { return WriteSetting(section, key, value, file); });
 }
 
 int32_t nsvc_settings_write_int(const char* section, const char* key, int32_t value,
                                 const char* file) {
     if (section == nullptr || key == nullptr) return NSVC_E_ARGUMENT;
-    return Guard([&] { return WriteSettingInt(section, key, value, file); });
+    return FreshWrite([&] { return WriteSettingInt(section, key, value, file); });
+}
+
+int32_t nsvc_settings_use_file(const char* path) {
+    return Guard([&] { return SettingsUseFile(path) == 0 ? 0 : NSVC_E_ARGUMENT; });
+}
+
+int32_t nsvc_settings_write_failure(int32_t* code, char* out, int32_t out_size, int32_t* needed) {
+    if (code == nullptr) return NSVC_E_ARGUMENT;
+    return Guard([&] {
+        nsvc::platform::CallFailure failure = nsvc::platform::LastFailure();
+        if (failure.code == 0) {
+            failure.code = ERROR_INVALID_PARAMETER;
+            std::snprintf(failure.call, sizeof failure.call, "%s", "write a setting");
+        }
+        *code = failure.code;
+        std::string line = nsvc::platform::FailureText(failure);
+        return nsvc::capi::PutText(line.data(), line.size(), static_cast<int32_t>(line.size()), out,
+                                   out_size, needed);
+    });
 }
 
 int32_t nsvc_settings_read_int(const char* section, const char* key, int32_t default_value,

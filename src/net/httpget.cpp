@@ -69,6 +69,29 @@ struct Target {
     ThrowHttpGetException(code);
 }
 
+// Where a call puts what it gets: the caller's text (HttpGet), or a sink (HttpGetTo), which
+// takes every byte and has no text for marker lines.
+class Delivery {
+  public:
+    virtual ~Delivery() = default;
+    /// The text that marker lines replace, or null when the call has none.
+    virtual CTxt* MarkerText() = 0;
+    /// A first answer 503: its raw header block in place of a body.
+    virtual void HeaderBlock(DWORD status, const CTxt& headers) = 0;
+    /// The body of the answer read from \p file, its header block \p headers.
+    virtual void Body(CHttpFile& file, DWORD status, const char* headers, int64_t maxBody) = 0;
+};
+
+[[noreturn]] void Stopped() {
+    LOGTRACE(kTag, 0, "%s", "The receiver stopped the transfer");
+    ThrowHttpGetException(kHttpGetStopped);
+}
+
+// Begin of a sink, when there is one; a false stops the call.
+void BeginOn(CHttpBodySink* sink, DWORD status, int64_t length) {
+    if (sink != nullptr && !sink->Begin(status, length)) Stopped();
+}
+
 // Opens the connection and the GET request for a target, both with the configured bounds.
 void OpenRequest(CHttpGet& session, Transfer& t, Target& target) {
     auto options = nsvc::net::TransferOptions(t.timeouts, nsvc::net::MsLeft(t.deadline));
@@ -104,7 +127,7 @@ void SendFirst(CHttpGet& session, CHttpFile& file) {
 }
 
 // Steps 7 to 10: the one redirect. Leaves the second request ready to read, or throws.
-void FollowRedirect(CHttpGet& session, Transfer& t, CTxt& text) {
+void FollowRedirect(CHttpGet& session, Transfer& t, Delivery& out) {
     CTxt headers, location;
     t.file->QueryInfo(inet::kQueryRawHeadersCrlf, headers);
     if (!FindRedirectLocation(headers.Text(), location))
@@ -119,15 +142,17 @@ void FollowRedirect(CHttpGet& session, Transfer& t, CTxt& text) {
     DWORD status = 0;
     t.file->QueryInfoStatusCode(status);
     if (status == 200) return;
-    text.Format("*ERR:HTTPSTATUS:%ld\r\n", static_cast<long>(status));
+    if (CTxt* text = out.MarkerText())
+        text->Format("*ERR:HTTPSTATUS:%ld\r\n", static_cast<long>(status));
     LOGTRACE(kTag, 0, "Error: Got status code %d", static_cast<int>(status));
     ThrowHttpGetException(2);
 }
 
 // The body is refused: the text becomes the marker naming the size it reached (announced, or
 // received so far), and the call fails.
-[[noreturn]] void RefuseBody(CTxt& text, int64_t size) {
-    if (text.Format("*ERR:BODYSIZE:%lld\r\n", static_cast<long long>(size)) < 0) text.Truncate(0);
+[[noreturn]] void RefuseBody(CTxt* text, int64_t size) {
+    if (text != nullptr && text->Format("*ERR:BODYSIZE:%lld\r\n", static_cast<long long>(size)) < 0)
+        text->Truncate(0);
     LOGTRACE(kTag, 0, "Error: The body does not fit (%lld bytes)", static_cast<long long>(size));
     ThrowHttpGetException(2);
 }
@@ -146,10 +171,13 @@ void ReserveAnnounced(CTxt& text, int64_t announced) {
 // up to its first NUL byte, as if read into a buffer and appended. A body beyond \p maxBody
 // bytes, or one the text cannot take, is refused, never cut: each read asks for at most one
 // byte more than the largest body, so passing it is seen at that byte.
-void AppendBody(CHttpFile& file, const char* headers, CTxt& text, int64_t maxBody) {
+// \p watcher, when set, is shown each piece as read, before its cut.
+void AppendBody(CHttpFile& file, const char* headers, CTxt& text, int64_t maxBody, DWORD status,
+                CHttpBodySink* watcher) {
     int64_t announced = nsvc::platform::AnnouncedBodyLength(headers);
     if (announced > maxBody || (announced > 0 && announced > kTextMax - text.Length()))
-        RefuseBody(text, announced);
+        RefuseBody(&text, announced);
+    BeginOn(watcher, status, announced);
     ReserveAnnounced(text, announced);
     for (int64_t received = 0;;) {
         int64_t want = std::min<int64_t>(kChunk, maxBody - received + 1);
@@ -160,13 +188,62 @@ void AppendBody(CHttpFile& file, const char* headers, CTxt& text, int64_t maxBod
         unsigned n = file.Read(room, static_cast<unsigned>(want));
         if (n == 0) return;
         received += n;
-        if (!fits || received > maxBody) RefuseBody(text, received);
+        if (!fits || received > maxBody) RefuseBody(&text, received);
+        if (watcher != nullptr && !watcher->Piece(room, n)) Stopped();
         text.SetLength(text.Length() + static_cast<int>(strnlen(room, n)));
     }
 }
 
+// Hands the body to \p sink piece by piece as read, every byte, never more than \p maxBody
+// bytes: a longer one is refused (result 2) at its first byte beyond.
+void HandBody(CHttpFile& file, const char* headers, CHttpBodySink& sink, int64_t maxBody,
+              DWORD status) {
+    int64_t announced = nsvc::platform::AnnouncedBodyLength(headers);
+    if (announced > maxBody) RefuseBody(nullptr, announced);
+    BeginOn(&sink, status, announced);
+    char piece[kChunk];
+    for (int64_t received = 0;;) {
+        int64_t want = std::min<int64_t>(kChunk, maxBody - received + 1);
+        unsigned n = file.Read(piece, static_cast<unsigned>(want));
+        if (n == 0) return;
+        received += n;
+        if (received > maxBody) RefuseBody(nullptr, received);
+        if (!sink.Piece(piece, n)) Stopped();
+    }
+}
+
+class TextDelivery : public Delivery {
+  public:
+    TextDelivery(CTxt& text, CHttpBodySink* watcher) : m_text(text), m_watcher(watcher) {}
+    CTxt* MarkerText() override { return &m_text; }
+    void HeaderBlock(DWORD, const CTxt& headers) override { m_text.Assign(headers.Text()); }
+    void Body(CHttpFile& file, DWORD status, const char* headers, int64_t maxBody) override {
+        AppendBody(file, headers, m_text, maxBody, status, m_watcher);
+    }
+
+  private:
+    CTxt& m_text;
+    CHttpBodySink* m_watcher;
+};
+
+class SinkDelivery : public Delivery {
+  public:
+    explicit SinkDelivery(CHttpBodySink& sink) : m_sink(sink) {}
+    CTxt* MarkerText() override { return nullptr; }
+    void HeaderBlock(DWORD status, const CTxt& headers) override {
+        BeginOn(&m_sink, status, headers.Length());
+        if (headers.Length() > 0 && !m_sink.Piece(headers.Text(), headers.Length())) Stopped();
+    }
+    void Body(CHttpFile& file, DWORD status, const char* headers, int64_t maxBody) override {
+        HandBody(file, headers, m_sink, maxBody, status);
+    }
+
+  private:
+    CHttpBodySink& m_sink;
+};
+
 // Steps 2 to 12 inside the handlers. \returns the result.
-int Fetch(CHttpGet& session, Transfer& t, const char* url, CTxt& text) {
+int Fetch(CHttpGet& session, Transfer& t, const char* url, Delivery& out, DWORD& firstStatus) {
     Target target;
     if (!target.Parse(url) || target.service != AFX_INET_SERVICE_HTTP)
         Fail(1, "Error: can only use URLs beginning with http://");
@@ -174,20 +251,21 @@ int Fetch(CHttpGet& session, Transfer& t, const char* url, CTxt& text) {
     SendFirst(session, *t.file);
     DWORD status = 0;
     t.file->QueryInfoStatusCode(status);
+    firstStatus = status;
     if (status == 404) return -1;
     if (status == 401) return 0;
     CTxt headers;
     t.file->QueryInfo(inet::kQueryRawHeadersCrlf, headers);
     if (status == 503) {
         LOGTRACE(kTag, 0, "Error%d: Service unavailable: %s", static_cast<int>(status), url);
-        text.Assign(headers.Text());
+        out.HeaderBlock(status, headers);
         return -2;
     }
     if (status == 301 || status == 302 || status == 303) {
-        FollowRedirect(session, t, text);
+        FollowRedirect(session, t, out);
         t.file->QueryInfo(inet::kQueryRawHeadersCrlf, headers);
     }
-    AppendBody(*t.file, headers.Text(), text, t.timeouts.maxBodyBytes);
+    out.Body(*t.file, status, headers.Text(), t.timeouts.maxBodyBytes);
     t.Close();
     return 0;
 }
@@ -225,25 +303,51 @@ bool FindRedirectLocation(const char* rawHeaders, CTxt& location) {
     return false;
 }
 
-int HttpGet(const char* url, CTxt& text) {
+CHttpBodySink::~CHttpBodySink() = default;
+
+namespace {
+
+// One call of either kind: the session, the handlers and their log lines, the result.
+int Run(const char* url, Delivery& out, DWORD& status) {
+    status = 0;
     CHttpGet session("HTTP_GET", inet::kOpenTypePreconfig);
     Transfer transfer;
     int result = 0;
     try {
-        result = Fetch(session, transfer, url, text);
+        result = Fetch(session, transfer, url, out, status);
     } catch (CInternetException* e) {
         char message[1025];
         e->GetErrorMessage(message, sizeof message);
-        text.Format("*ERR:%ld:%s\r\n", static_cast<long>(e->m_dwError), message);
+        if (CTxt* text = out.MarkerText())
+            text->Format("*ERR:%ld:%s\r\n", static_cast<long>(e->m_dwError), message);
         LOGTRACE(kTag, 0, "Error: (%d) %s", static_cast<int>(e->m_dwError), message);
         e->Delete();
         result = 2;
     } catch (CHttpGetException* e) {
-        LOGTRACE(kTag, 0, "Error: Exiting with CHttpGetException(%d)", e->m_errorCode);
+        // A stop is the receiver's wish, already logged as such, not the client's failure.
+        if (e->m_errorCode != kHttpGetStopped)
+            LOGTRACE(kTag, 0, "Error: Exiting with CHttpGetException(%d)", e->m_errorCode);
         result = e->m_errorCode;
         e->Delete();
     }
     transfer.Close();
     session.Close();
     return result;
+}
+
+} // namespace
+
+int HttpGet(const char* url, CTxt& text) {
+    DWORD status = 0;
+    return HttpGet(url, text, status);
+}
+
+int HttpGet(const char* url, CTxt& text, DWORD& status, CHttpBodySink* watcher) {
+    TextDelivery out(text, watcher);
+    return Run(url, out, status);
+}
+
+int HttpGetTo(const char* url, CHttpBodySink& sink, DWORD& status) {
+    SinkDelivery out(sink);
+    return Run(url, out, status);
 }

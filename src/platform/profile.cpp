@@ -5,6 +5,7 @@
 #include "platform/profile.h"
 
 #include "platform/atomicwrite.h"
+#include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/initext.h"
 #include <nativesvc/wintypes.h>
@@ -72,7 +73,10 @@ int WriteProfileValue(const ProfileLock& held, const char* section, const char* 
     bool unicode = encoding != ini::Encoding::Bytes;
     FileText s(section, unicode), k(key, unicode), v(value, unicode);
     std::string body = ini::BodyAsUtf8(content, encoding), before = body;
-    if (!ini::Update(body, s.Get(), k.Get(), v.Get())) return 0;
+    // Names the format cannot hold fail no file call: recorded here, so that the write's
+    // failure is not taken for an earlier call's.
+    if (!ini::Update(body, s.Get(), k.Get(), v.Get()))
+        return RecordFailure("write", file, ERROR_INVALID_PARAMETER), 0;
     if (body == before && PathExists(file)) return 1;
     std::string changed = ini::WithEncoding(body, encoding);
     if (changed.empty() && !PathExists(file)) return 1;

@@ -10,8 +10,9 @@
 #include <nativesvc/log.h>
 #include "platform/files.h"
 #include "platform/registry.h"
-#include <nativesvc/regdb.h>
 #include <nativesvc/fields.h>
+#include "regstore/regstore.h"
+#include "regstore/storehandle.h"
 #include "regstore/writerstep.h"
 
 namespace platform = nsvc::platform;
@@ -79,23 +80,57 @@ void PutBackAt(CTypedPtrArray<SPtrArray, CQMTRegDBVal*>& records, int index, CQM
 
 } // namespace
 
-void CQMTRegDB::Lock() const {
+void RegStore::Lock() {
     m_lock.lock();
+    if (m_groupDepth++ == 0) m_groupOwner = std::this_thread::get_id();
 }
 
-void CQMTRegDB::Unlock() const {
+LONG RegStore::Unlock() {
+    // A thread that holds no Lock must not give one back: the mutex is not its to release.
+    if (m_groupOwner.load() != std::this_thread::get_id()) return ERROR_NOT_LOCKED;
+    LONG rc = m_groupDepth == 1 ? EndGroup() : ERROR_SUCCESS;
+    if (--m_groupDepth == 0) m_groupOwner = std::thread::id();
     m_lock.unlock();
+    return rc;
 }
 
-void CQMTRegDB::CopyMessage(CTxt& out) const {
+LONG RegStore::EndGroup() {
+    LONG rc = ERROR_SUCCESS;
+    if (m_groupDirty && Save(0) < 0) {
+        rc = static_cast<LONG>(m_saveError);
+        // The file holds what it held before the group: so does the list. The save's reason
+        // stays the message.
+        CTxt reason(m_message.Text());
+        Reload(false);
+        m_message = reason.Text();
+        m_saveError = static_cast<int>(rc);
+    }
+    m_groupDirty = false;
+    m_groupStep.reset();
+    return rc;
+}
+
+bool RegStore::ReadForCall(bool keepWhenSame) {
+    if (m_groupDepth > 0) {
+        if (m_groupStep != nullptr) return false; // the group read it and holds the lock
+        // Nested in the call's step when that holds the lock: it keeps the lock past the call.
+        if (m_writerDepth > 0) m_groupStep = std::make_unique<StoreWriterStep>(*this);
+    }
+    Reload(keepWhenSame);
+    return true;
+}
+
+void RegStore::CopyMessage(CTxt& out) const {
     Hold hold(m_lock); // a facade call on another thread may be formatting it
     out = m_message.Text();
 }
 
-CQMTRegDBVal* CQMTRegDB::Refreshed(CQMTRegDBVal* record, HKEY key) {
+CQMTRegDBVal* RegStore::Refreshed(CQMTRegDBVal* record, HKEY key) {
     uint64_t root = record->m_root;
     CTxt path(record->m_keyPath.Text());
-    Reload(true); // a file as the list last saw it leaves the list and its handles alone
+    // A file as the list last saw it leaves the list and its handles alone; inside a group
+    // that read it, the file cannot have changed.
+    if (!ReadForCall(true)) return record;
     if (CQMTRegDBVal* same = FindHandle(key)) return same;
     CQMTRegDBVal* found =
         FindKey(reinterpret_cast<HKEY>(static_cast<uintptr_t>(root)), path.Text());
@@ -106,14 +141,14 @@ CQMTRegDBVal* CQMTRegDB::Refreshed(CQMTRegDBVal* record, HKEY key) {
     return found;
 }
 
-LONG CQMTRegDB::KeyGoneCode() const {
+LONG RegStore::KeyGoneCode() const {
     // A store that cannot be written answers as its saves do; else the key was deleted.
     if (m_damagedInPlace) return ERROR_FILE_CORRUPT;
     if (platform::IsFolder(m_filePath.Text())) return ERROR_ACCESS_DENIED;
     return ERROR_KEY_DELETED;
 }
 
-CQMTRegDBVal* CQMTRegDB::LockRecord(HKEY key) {
+CQMTRegDBVal* RegStore::LockRecord(HKEY key) {
     if (UseFlag() == 0) return nullptr;
     m_lock.lock();
     CQMTRegDBVal* record = FindHandle(key);
@@ -121,20 +156,20 @@ CQMTRegDBVal* CQMTRegDB::LockRecord(HKEY key) {
     return record;
 }
 
-void CQMTRegDB::LogRecord(const char* label, const CQMTRegDBVal& record) const {
+void RegStore::LogRecord(const char* label, const CQMTRegDBVal& record) const {
     CTxt line;
     record.Describe(line);
     LOGTRACE("RDB", 2, "%s: %s", label, line.Text());
 }
 
-LONG CQMTRegDB::OpenKey(HKEY root, LPCSTR subKey, DWORD options, REGSAM access, PHKEY result) {
+LONG RegStore::OpenKey(HKEY root, LPCSTR subKey, DWORD options, REGSAM access, PHKEY result) {
     if (UseFlag() == 0 || FindText(subKey, "Microsoft") >= 0)
         return platform::RegOpenKey(root, subKey, options, access, result);
     Hold hold(m_lock);
     StoreWriterStep step(*this);
     // Only a lock that another writer keeps stops a reading (see Load).
     if (step.Code() == ERROR_LOCK_VIOLATION) return Refused(step.Code(), result);
-    Load();
+    ReadForCall(false);
     CQMTRegDBVal* record = FindKey(root, subKey);
     if (result != nullptr) *result = HandleOf(record);
     if (record == nullptr) {
@@ -145,9 +180,9 @@ LONG CQMTRegDB::OpenKey(HKEY root, LPCSTR subKey, DWORD options, REGSAM access, 
     return ERROR_SUCCESS;
 }
 
-LONG CQMTRegDB::CreateKey(HKEY root, LPCSTR subKey, DWORD reserved, LPSTR keyClass, DWORD options,
-                          REGSAM access, LPSECURITY_ATTRIBUTES security, PHKEY result,
-                          LPDWORD disposition) {
+LONG RegStore::CreateKey(HKEY root, LPCSTR subKey, DWORD reserved, LPSTR keyClass, DWORD options,
+                         REGSAM access, LPSECURITY_ATTRIBUTES security, PHKEY result,
+                         LPDWORD disposition) {
     if (UseFlag() == 0)
         return platform::RegCreateKey(root, subKey, reserved, keyClass, options, access, security,
                                       result, disposition);
@@ -155,7 +190,7 @@ LONG CQMTRegDB::CreateKey(HKEY root, LPCSTR subKey, DWORD reserved, LPSTR keyCla
     // The load, the check and the change are one step for every writer of the file.
     StoreWriterStep step(*this);
     if (step.Code() != 0) return Refused(step.Code(), result);
-    Load();
+    ReadForCall(false);
     CQMTRegDBVal* record = FindKey(root, subKey);
     bool found = record != nullptr;
     if (!found) {
@@ -183,8 +218,8 @@ LONG CQMTRegDB::CreateKey(HKEY root, LPCSTR subKey, DWORD reserved, LPSTR keyCla
     return rc;
 }
 
-LONG CQMTRegDB::QueryValue(HKEY key, LPCSTR name, LPDWORD reserved, LPDWORD type, LPBYTE data,
-                           LPDWORD length) {
+LONG RegStore::QueryValue(HKEY key, LPCSTR name, LPDWORD reserved, LPDWORD type, LPBYTE data,
+                          LPDWORD length) {
     CQMTRegDBVal* record = LockRecord(key);
     if (record == nullptr) return platform::RegQueryValue(key, name, reserved, type, data, length);
     Hold hold(m_lock, std::adopt_lock);
@@ -210,8 +245,8 @@ LONG CQMTRegDB::QueryValue(HKEY key, LPCSTR name, LPDWORD reserved, LPDWORD type
     return ERROR_SUCCESS;
 }
 
-LONG CQMTRegDB::SetValue(HKEY key, LPCSTR name, DWORD reserved, DWORD type, const BYTE* data,
-                         DWORD length) {
+LONG RegStore::SetValue(HKEY key, LPCSTR name, DWORD reserved, DWORD type, const BYTE* data,
+                        DWORD length) {
     CQMTRegDBVal* record = LockRecord(key);
     if (record == nullptr) return platform::RegSetValue(key, name, reserved, type, data, length);
     Hold hold(m_lock, std::adopt_lock);
@@ -236,12 +271,12 @@ LONG CQMTRegDB::SetValue(HKEY key, LPCSTR name, DWORD reserved, DWORD type, cons
     return rc;
 }
 
-LONG CQMTRegDB::DeleteKey(HKEY root, LPCSTR subKey) {
+LONG RegStore::DeleteKey(HKEY root, LPCSTR subKey) {
     if (UseFlag() == 0) return platform::RegDeleteKey(root, subKey);
     Hold hold(m_lock);
     StoreWriterStep step(*this);
     if (step.Code() != 0) return step.Code();
-    Load();
+    ReadForCall(false);
     int index = FindIndex(root, subKey);
     if (index < 0) return ERROR_SUCCESS;
     NoteChange(kRemoved, index);
@@ -257,4 +292,11 @@ LONG CQMTRegDB::DeleteKey(HKEY root, LPCSTR subKey) {
         delete record;
     }
     return rc;
+}
+
+LONG RegStore::CloseKey(HKEY key) {
+    uint64_t value = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(key));
+    // The predefined roots are sign-extended 32-bit values with the top bit set.
+    if (value >= 0xFFFFFFFF80000000ull || HasStoreHandleTag(value)) return ERROR_SUCCESS;
+    return platform::RegCloseKey(key);
 }

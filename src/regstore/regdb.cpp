@@ -1,6 +1,6 @@
-// The store object: its start-up from the registry options, the library's one instance, and
+// The store's state: its start-up from the registry options, the library's one instance, and
 // the list of records (finding by key path and by handle, clearing).
-#include <nativesvc/regdb.h>
+#include "regstore/regstore.h"
 
 #include <climits>
 #include <cstdlib>
@@ -8,6 +8,7 @@
 #include "platform/env.h"
 #include "platform/locations.h"
 #include "regstore/storehandle.h"
+#include "regstore/writerstep.h"
 #include <nativesvc/fields.h>
 
 using namespace storeformat;
@@ -48,16 +49,16 @@ CQMTRegDB& RegDB() {
     return g_regDB;
 }
 
-CQMTRegDB::CQMTRegDB() : m_lazyStart(true) {
-    MakeFreshHeader(m_header);
+RegStore::RegStore() : m_lazyStart(true) {
+    CQMTRegDB::MakeFreshHeader(m_header);
 }
 
-const CQMTRegDB& CQMTRegDB::Started() const {
-    if (m_lazyStart) std::call_once(m_started, [this] { const_cast<CQMTRegDB*>(this)->StartUp(); });
+const RegStore& RegStore::Started() const {
+    if (m_lazyStart) std::call_once(m_started, [this] { const_cast<RegStore*>(this)->StartUp(); });
     return *this;
 }
 
-void CQMTRegDB::StartUp() {
+void RegStore::StartUp() {
     int family = GetOsFamily();
     int useDefault = family >= 600 && family <= 1000 ? 1 : 0;
     m_verbosity = ReadNumberOption("RDBV", 0);
@@ -69,109 +70,69 @@ void CQMTRegDB::StartUp() {
     MakeDirPath(m_filePath.Text(), 1);
 }
 
-CQMTRegDB::CQMTRegDB(const char* filePath, int useFlag, int verbosity, int scrambleKey)
+RegStore::RegStore(const char* filePath, int useFlag, int verbosity, int scrambleKey)
     : m_useFlag(useFlag), m_verbosity(verbosity), m_filePath(filePath),
       m_scrambleKey(scrambleKey > 0 ? scrambleKey : kDefaultScrambleKey) {
-    MakeFreshHeader(m_header);
+    CQMTRegDB::MakeFreshHeader(m_header);
 }
 
-CQMTRegDB::~CQMTRegDB() {
+RegStore::~RegStore() {
+    m_groupStep.reset(); // a group still open gives the writers' lock back
     ClearRecords();
 }
 
-CQMTRegDBVal* CQMTRegDB::FindKey(HKEY root, const char* keyPath) const {
+CQMTRegDBVal* RegStore::FindKey(HKEY root, const char* keyPath) const {
     int index = FindIndex(root, keyPath);
     return index < 0 ? nullptr : m_records.GetAt(index);
 }
 
-namespace {
-
-constexpr int32_t kEmptySlot = -1, kTakenOutSlot = -2;
-
-size_t SlotOf(uint32_t hash, size_t mask) {
-    return static_cast<size_t>((hash * 0x9E3779B97F4A7C15ull) >> 32) & mask;
-}
-
-} // namespace
-
-int CQMTRegDB::FindIndex(HKEY root, const char* keyPath) const {
+int RegStore::FindIndex(HKEY root, const char* keyPath) const {
     if (keyPath == nullptr || m_records.GetSize() == 0) return -1;
-    if (m_pathTableStale) RebuildPathTable();
+    if (m_pathTable.Stale()) RebuildPathTable();
     uint64_t rootValue = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(root));
-    uint32_t hash = CQMTRegDBVal::FoldedHash(keyPath);
     // The first in list order of the records whose hash matches (paths that CompareText finds
     // equal have the same hash).
-    int found = -1;
-    size_t mask = m_pathTable.size() - 1;
-    for (size_t at = SlotOf(hash, mask); m_pathTable[at].index != kEmptySlot;
-         at = (at + 1) & mask) {
-        const PathSlot& slot = m_pathTable[at];
-        if (slot.index < 0 || slot.hash != hash || (found >= 0 && slot.index > found)) continue;
-        const CQMTRegDBVal* record = m_records.GetAt(slot.index);
-        if (record->m_root == rootValue && CompareText(record->m_keyPath.Text(), keyPath, 1) == 0)
-            found = slot.index;
-    }
-    return found;
+    return m_pathTable.Find(StorePathHash(keyPath), [&](int32_t index) {
+        const CQMTRegDBVal* record = m_records.GetAt(index);
+        return record->m_root == rootValue &&
+               CompareText(record->m_keyPath.Text(), keyPath, 1) == 0;
+    });
 }
 
-void CQMTRegDB::RebuildPathTable() const {
-    size_t capacity = 16;
-    while (capacity < 2 * static_cast<size_t>(m_records.GetSize()) + 2) capacity *= 2;
-    m_pathTable.assign(capacity, PathSlot{0, kEmptySlot});
-    m_pathTableUsed = 0;
-    m_pathTableStale = false;
+void RegStore::RebuildPathTable() const {
+    m_pathTable.Reset(static_cast<size_t>(m_records.GetSize()));
     for (int i = 0; i < m_records.GetSize(); ++i) AddToPathTable(i);
 }
 
-void CQMTRegDB::AddToPathTable(int index) const {
-    if (m_pathTableStale) return;
-    if ((m_pathTableUsed + 1) * 4 > m_pathTable.size() * 3) { // too full: rebuilt when looked in
-        m_pathTableStale = true;
-        return;
-    }
-    uint32_t hash = m_records.GetAt(index)->PathHash();
-    size_t mask = m_pathTable.size() - 1;
-    size_t at = SlotOf(hash, mask);
-    while (m_pathTable[at].index >= 0) at = (at + 1) & mask;
-    if (m_pathTable[at].index == kEmptySlot) ++m_pathTableUsed;
-    m_pathTable[at] = PathSlot{hash, index};
+void RegStore::AddToPathTable(int index) const {
+    m_pathTable.Add(m_records.GetAt(index)->m_pathHash, index);
 }
 
-void CQMTRegDB::DropFromPathTable(int index, uint32_t hash) const {
-    if (m_pathTableStale) return;
-    size_t mask = m_pathTable.size() - 1;
-    for (size_t at = SlotOf(hash, mask); m_pathTable[at].index != kEmptySlot; at = (at + 1) & mask)
-        if (m_pathTable[at].index == index) {
-            m_pathTable[at].index = kTakenOutSlot;
-            return;
-        }
-}
-
-void CQMTRegDB::RenewHandles() {
+void RegStore::RenewHandles() {
     // Room for the list to grow by a quarter before its handles must be renewed again.
     uint64_t count = static_cast<uint64_t>(m_records.GetSize());
     m_handleRoom = count + count / 4 + 64;
     m_handleBase = NewStoreHandleBlock(m_handleRoom);
 }
 
-void CQMTRegDB::Number(int from) {
+void RegStore::Number(int from) {
     if (static_cast<uint64_t>(m_records.GetSize()) > m_handleRoom) RenewHandles();
     for (int i = from; i < m_records.GetSize(); ++i) Place(i);
 }
 
-void CQMTRegDB::Place(int index) {
+void RegStore::Place(int index) {
     CQMTRegDBVal* record = m_records.GetAt(index);
     record->m_listBase = &m_handleBase;
     record->m_listIndex = index;
 }
 
-void CQMTRegDB::Reshaped(int from) {
+void RegStore::Reshaped(int from) {
     Number(from);
     RenewHandles();
-    m_pathTableStale = true;
+    m_pathTable.MarkStale();
 }
 
-int CQMTRegDB::IndexOf(const CQMTRegDBVal* record) const {
+int RegStore::IndexOf(const CQMTRegDBVal* record) const {
     if (record->m_listBase == &m_handleBase && record->m_listIndex < m_records.GetSize() &&
         m_records.GetAt(record->m_listIndex) == record)
         return record->m_listIndex;
@@ -180,7 +141,7 @@ int CQMTRegDB::IndexOf(const CQMTRegDBVal* record) const {
     return -1;
 }
 
-CQMTRegDBVal* CQMTRegDB::FindHandle(HKEY handle) const {
+CQMTRegDBVal* RegStore::FindHandle(HKEY handle) const {
     uint64_t value = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(handle));
     if (!HasStoreHandleTag(value)) return nullptr;
     // A handle of the list's block names the record at its place, if that record still takes
@@ -199,15 +160,11 @@ CQMTRegDBVal* CQMTRegDB::FindHandle(HKEY handle) const {
     return nullptr;
 }
 
-void CQMTRegDB::ClearRecords() {
+void RegStore::ClearRecords() {
     for (int i = 0; i < m_records.GetSize(); ++i) delete m_records.GetAt(i);
     m_records.RemoveAll();
     m_inSync = false;
     m_change = Change();
     m_offsets.clear();
-    m_pathTableStale = true;
-}
-
-void CQMTRegDB::Changed() {
-    m_inSync = false;
+    m_pathTable.MarkStale();
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/errors.h"
+#include "regstore/pathtable.h"
 #include "regstore/storehandle.h"
 #include "regstore/storeimage.h"
 #include <nativesvc/fields.h>
@@ -55,7 +56,7 @@ uint64_t NextSerials(uint64_t count) {
 
 CQMTRegDBVal::CQMTRegDBVal(uint64_t root, const char* keyPath)
     : m_root(root), m_keyPath(keyPath), m_handle(NewStoreHandle()),
-      m_pathHash(FoldedHash(m_keyPath.Text())) {}
+      m_pathHash(StorePathHash(m_keyPath.Text())) {}
 
 uint64_t CQMTRegDBVal::Handle() const {
     if (m_listBase == nullptr) return m_handle;
@@ -66,20 +67,6 @@ uint64_t CQMTRegDBVal::Handle() const {
 void CQMTRegDBVal::RenewHandle() {
     m_listBase = nullptr; // a handle of its own from now on, given to no other record
     m_handle = NewStoreHandle();
-}
-
-uint32_t CQMTRegDBVal::FoldedHash(const char* text) {
-    if (text == nullptr) return 0;
-    // The length and the last characters, upper-cased: paths differ most at their ends, and a
-    // hash that two different paths share costs only a comparison.
-    size_t length = std::strlen(text);
-    uint32_t hash = static_cast<uint32_t>(length) * 2654435761u;
-    for (size_t i = length > 16 ? length - 16 : 0; i < length; ++i) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 32);
-        hash = (hash ^ c) * 16777619u;
-    }
-    return hash;
 }
 
 CQMTRegDBVal::~CQMTRegDBVal() {
@@ -155,7 +142,7 @@ CQMTRegDBVal* CQMTRegDBVal::ReadRecord(const unsigned char* bytes, int64_t avail
         delete record;
         return nullptr;
     }
-    record->m_pathHash = FoldedHash(record->m_keyPath.Text());
+    record->m_pathHash = StorePathHash(record->m_keyPath.Text());
     DateTime& stamp = record->m_stamp;
     stamp.m_year = bytes[at], stamp.m_month = bytes[at + 1], stamp.m_day = bytes[at + 2];
     stamp.m_hour = bytes[at + 3], stamp.m_minute = bytes[at + 4], stamp.m_second = bytes[at + 5];

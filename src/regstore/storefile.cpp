@@ -18,7 +18,7 @@
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/syscalls.h"
-#include <nativesvc/regdb.h>
+#include "regstore/regstore.h"
 #include "regstore/storeimage.h"
 #include "regstore/writerstep.h"
 #include <nativesvc/fields.h>
@@ -72,22 +72,29 @@ int64_t CommonSuffix(const char* aEnd, const char* bEnd, int64_t limit) {
     return length;
 }
 
-/// The header image, the records after it (as the bytes they kept where those are current) and
-/// each record's offset.
-void BuildImage(const CQMTRegDB& store, std::string& image, std::vector<int64_t>& offsets,
-                size_t sizeHint) {
-    image.clear();
-    image.reserve(sizeHint + 256);
-    image.resize(kHeaderBytes);
-    PutHeaderBytes(store.Header(), image.data());
-    offsets.resize(static_cast<size_t>(store.GetRecordCount()));
-    for (int i = 0; i < store.GetRecordCount(); ++i) {
-        offsets[static_cast<size_t>(i)] = static_cast<int64_t>(image.size());
-        StoreRecordBytes::AppendKept(*store.GetRecord(i), image, store.ScrambleKey());
-    }
+/// The most records that \p size bytes of a file can hold after its header (a record takes
+/// 29 bytes at least: the root, two counted texts of one byte, the stamp, the length, one byte).
+int64_t MostRecords(int64_t size) {
+    return size > kHeaderBytes ? (size - kHeaderBytes) / 29 : 0;
 }
 
 } // namespace
+
+void RegStore::BuildImage() {
+    std::string& image = m_saveBuffer;
+    image.clear();
+    image.reserve(m_image.size() + 256);
+    image.resize(kHeaderBytes);
+    PutHeaderBytes(m_header, image.data());
+    size_t count = static_cast<size_t>(m_records.GetSize());
+    m_saveOffsets.resize(count);
+    m_kept.resize(count);
+    for (size_t i = 0; i < count; ++i) {
+        m_saveOffsets[i] = static_cast<int64_t>(image.size());
+        StoreRecordBytes::AppendKept(*m_records.GetAt(static_cast<int>(i)), m_kept[i], image,
+                                     m_scrambleKey);
+    }
+}
 
 void CQMTRegDB::MakeFreshHeader(uint32_t* header) {
     // A generator of our own, so that the caller's rand() sequence is left alone.
@@ -106,14 +113,20 @@ bool CQMTRegDB::HeaderIsIntact(const uint32_t* header) {
            header[kIntegrityWord2] == kIntegrityValue2;
 }
 
-CQMTRegDB::ImageStatus CQMTRegDB::ParseImage(const unsigned char* bytes, int64_t size) {
+RegStore::ImageStatus RegStore::ParseImage(const unsigned char* bytes, int64_t size) {
     ClearRecords();
     if (size < kHeaderBytes) return kImageShort;
     HeaderFrom(bytes, m_header);
-    if (!HeaderIsIntact(m_header)) return kImageNotOurs;
+    if (!CQMTRegDB::HeaderIsIntact(m_header)) return kImageNotOurs;
     int64_t count = static_cast<int64_t>(m_header[kCountWord]) - kCountOffset;
     int64_t at = kHeaderBytes;
-    if (count > 0) m_offsets.reserve(static_cast<size_t>(std::min<int64_t>(count, size / 28)));
+    // Room for the records the header announces, as many as the bytes can hold at most (a
+    // count larger than the file is damage, found by the parse).
+    int64_t room = std::min(count, MostRecords(size));
+    if (room > 0) {
+        m_offsets.reserve(static_cast<size_t>(room));
+        m_records.Reserve(static_cast<int>(room));
+    }
     ImageStatus status = kImageGood;
     for (int64_t i = 0; i < count; ++i) {
         int64_t consumed = 0;
@@ -135,13 +148,13 @@ CQMTRegDB::ImageStatus CQMTRegDB::ParseImage(const unsigned char* bytes, int64_t
     return status;
 }
 
-int64_t CQMTRegDB::RecordEnd(int index) const {
+int64_t RegStore::RecordEnd(int index) const {
     return static_cast<size_t>(index) + 1 < m_offsets.size()
                ? m_offsets[static_cast<size_t>(index) + 1]
                : static_cast<int64_t>(m_image.size());
 }
 
-bool CQMTRegDB::ReloadChanged(const char* bytes, int64_t newSize) {
+bool RegStore::ReloadChanged(const char* bytes, int64_t newSize) {
     int n = m_records.GetSize();
     int64_t oldSize = static_cast<int64_t>(m_image.size());
     if (static_cast<size_t>(n) != m_offsets.size() || oldSize < kHeaderBytes ||
@@ -150,7 +163,7 @@ bool CQMTRegDB::ReloadChanged(const char* bytes, int64_t newSize) {
     const unsigned char* fresh = reinterpret_cast<const unsigned char*>(bytes);
     uint32_t header[kHeaderWords];
     HeaderFrom(fresh, header);
-    if (!HeaderIsIntact(header)) return false;
+    if (!CQMTRegDB::HeaderIsIntact(header)) return false;
     int64_t count = std::max<int64_t>(0, static_cast<int64_t>(header[kCountWord]) - kCountOffset);
     // The records that lie wholly in the equal bytes at the start and at the end are kept.
     int64_t shorter = std::min(oldSize, newSize);
@@ -184,7 +197,7 @@ bool CQMTRegDB::ReloadChanged(const char* bytes, int64_t newSize) {
     }
     int added = static_cast<int>(parsed.size());
     for (int i = first; i < last; ++i) {
-        if (added == last - first) DropFromPathTable(i, m_records.GetAt(i)->PathHash());
+        if (added == last - first) m_pathTable.Drop(m_records.GetAt(i)->m_pathHash, i);
         delete m_records.GetAt(i);
     }
     if (added != last - first) { // the list's length changes: the records after move
@@ -221,7 +234,7 @@ bool CQMTRegDB::ReloadChanged(const char* bytes, int64_t newSize) {
     return true;
 }
 
-bool CQMTRegDB::KeepAside(CTxt& keptAs) const {
+bool RegStore::KeepAside(CTxt& keptAs) const {
     // A damaged file is never written over: under FILE.bad, or the first free FILE.badN.
     CTxt aside;
     aside.Format("%s.bad", m_filePath.Text());
@@ -235,7 +248,7 @@ bool CQMTRegDB::KeepAside(CTxt& keptAs) const {
     return rc == 0;
 }
 
-int CQMTRegDB::GiveUpDamaged(ImageStatus status) {
+int RegStore::GiveUpDamaged(ImageStatus status) {
     ClearRecords();
     CTxt damage;
     damage.Format(status == kImageNotOurs ? "RegDB: %s corrupted1" : "RegDB: %s corrupted2",
@@ -247,7 +260,7 @@ int CQMTRegDB::GiveUpDamaged(ImageStatus status) {
     return rc;
 }
 
-bool CQMTRegDB::KeptAsideOrInPlace() {
+bool RegStore::KeptAsideOrInPlace() {
     CTxt kept, usual;
     usual.Format("%s.bad", m_filePath.Text());
     if (m_writerDepth == 0 || !KeepAside(kept)) { // without the lock nothing is moved
@@ -266,7 +279,7 @@ bool CQMTRegDB::KeptAsideOrInPlace() {
     return true;
 }
 
-int CQMTRegDB::Load() {
+int RegStore::Load() {
     Started();
     StoreWriterStep step(*this);
     // A lock file that cannot be made (a folder this user may only read, say) leaves reading:
@@ -276,7 +289,7 @@ int CQMTRegDB::Load() {
     return Reload(false);
 }
 
-int CQMTRegDB::Reload(bool keepWhenSame) {
+int RegStore::Reload(bool keepWhenSame) {
     const char* path = m_filePath.Text();
     m_damagedInPlace = false;
     if (nsvc::platform::IsFolder(path)) {
@@ -302,7 +315,7 @@ int CQMTRegDB::Reload(bool keepWhenSame) {
     return opened ? 3 : 2;
 }
 
-int CQMTRegDB::TakeRead(bool keepWhenSame) {
+int RegStore::TakeRead(bool keepWhenSame) {
     std::string& bytes = m_readBuffer;
     if (m_inSync && m_change.kind == kNoChange) {
         if (keepWhenSame && bytes == m_image) return static_cast<int>(m_image.size());
@@ -325,7 +338,7 @@ int CQMTRegDB::TakeRead(bool keepWhenSame) {
     return static_cast<int>(m_image.size());
 }
 
-int CQMTRegDB::SaveFailed(const char* call, int code) {
+int RegStore::SaveFailed(const char* call, int code) {
     m_message.Format("DBReg: Cannot %s '%s' (%s)", SaveStep(call), m_filePath.Text(),
                      nsvc::platform::ErrorText(code).c_str());
     m_saveError = code != 0 ? code : ERROR_WRITE_FAULT;
@@ -333,7 +346,7 @@ int CQMTRegDB::SaveFailed(const char* call, int code) {
     return -1;
 }
 
-void CQMTRegDB::NoteChange(ChangeKind kind, int index) {
+void RegStore::NoteChange(ChangeKind kind, int index) {
     m_change = Change();
     if (!m_inSync || static_cast<size_t>(m_records.GetSize()) != m_offsets.size()) return;
     m_change.kind = kind;
@@ -343,16 +356,30 @@ void CQMTRegDB::NoteChange(ChangeKind kind, int index) {
     m_change.oldSize = kind == kAppended ? 0 : RecordEnd(index) - m_change.oldOffset;
 }
 
-LONG CQMTRegDB::SaveChange() {
+LONG RegStore::SaveChange() {
+    if (m_groupDepth > 0 && m_groupStep != nullptr) {
+        // The group's one save writes every record, each checked against the bytes kept.
+        m_groupDirty = true;
+        m_inSync = false;
+        m_change = Change();
+        return ERROR_SUCCESS;
+    }
     // A file replaced but not yet durable is the store now: the change is made.
     return Save(0) >= 0 ? ERROR_SUCCESS : static_cast<LONG>(m_saveError);
 }
 
-void CQMTRegDB::ApplyChange() {
+void RegStore::ApplyChange() {
     PutHeaderBytes(m_header, m_image.data());
     std::string bytes;
-    if (m_change.kind != kRemoved)
-        StoreRecordBytes::AppendKept(*m_records.GetAt(m_change.index), bytes, m_scrambleKey);
+    // The kept bytes follow the places (those of a moved place are found stale, not trusted).
+    size_t place = static_cast<size_t>(m_change.index);
+    if (m_change.kind == kRemoved && place < m_kept.size())
+        m_kept.erase(m_kept.begin() + static_cast<std::ptrdiff_t>(place));
+    if (m_change.kind != kRemoved) {
+        if (m_kept.size() <= place) m_kept.resize(place + 1);
+        StoreRecordBytes::AppendKept(*m_records.GetAt(m_change.index), m_kept[place], bytes,
+                                     m_scrambleKey);
+    }
     size_t at = static_cast<size_t>(m_change.oldOffset),
            size = static_cast<size_t>(m_change.oldSize);
     if (bytes.size() == size)
@@ -369,7 +396,7 @@ void CQMTRegDB::ApplyChange() {
             m_offsets[i] += shift;
 }
 
-int CQMTRegDB::Save(int fresh) {
+int RegStore::Save(int fresh) {
     Started();
     StoreWriterStep step(*this);
     if (step.Code() != 0) return -1;
@@ -387,14 +414,14 @@ int CQMTRegDB::Save(int fresh) {
     // would put the file over an empty one): refused alike on both.
     if (nsvc::platform::IsFolder(m_filePath.Text()))
         return SaveFailed("rename", ERROR_ACCESS_DENIED);
-    if (fresh) MakeFreshHeader(m_header);
+    if (fresh) CQMTRegDB::MakeFreshHeader(m_header);
     m_header[kCountWord] = static_cast<uint32_t>(m_records.GetSize()) + kCountOffset;
     // A facade call's change goes into the image of the save before (the other records' bytes
     // as they were); any other save builds every record, checking each against its kept bytes.
     if (changedOnly)
         ApplyChange();
     else
-        BuildImage(*this, m_saveBuffer, m_saveOffsets, m_image.size());
+        BuildImage();
     const std::string& image = changedOnly ? m_image : m_saveBuffer;
     nsvc::platform::WritePiece pieces[] = {
         {image.data(), kHeaderBytes}, {image.data() + kHeaderBytes, image.size() - kHeaderBytes}};
@@ -406,6 +433,7 @@ int CQMTRegDB::Save(int fresh) {
         m_offsets.swap(m_saveOffsets);
     }
     m_inSync = true;
+    m_groupDirty = false;
     m_change = Change();
     if (written.Ok()) {
         m_message = ""; // a reason of a save before no longer holds

@@ -1,10 +1,11 @@
 // A record's bytes in the store file: built from its fields (texts scrambled), or copied from
-// the bytes it kept at the save before while every field still matches them.
+// the bytes kept for it at the save before while every field still matches them.
 #include "regstore/storeimage.h"
 
 #include <cstring>
 
 #include <nativesvc/fields.h>
+#include <nativesvc/regdb.h>
 
 namespace {
 
@@ -72,17 +73,17 @@ void StoreRecordBytes::Append(const CQMTRegDBVal& record, std::string& out, int 
         PutScrambled(p, record.m_textData, key);
 }
 
-bool StoreRecordBytes::KeptIsCurrent(const CQMTRegDBVal& r, int key) {
-    if (r.m_keptKey != key || r.m_keptKey == 0) return false;
+bool StoreRecordBytes::KeptIsCurrent(const CQMTRegDBVal& r, const StoreKeptBytes& kept, int key) {
+    if (kept.key != key || kept.key == 0) return false;
     bool binary = r.m_dataLength > 0;
     size_t keyLength = TextLength(r.m_keyPath), nameLength = TextLength(r.m_valueName);
     size_t textLength = binary ? 0 : TextLength(r.m_textData);
     size_t size = Size(r);
-    if (size != r.m_keptSize || r.m_kept.size() != size + keyLength + nameLength + textLength)
+    if (size != kept.size || kept.bytes.size() != size + keyLength + nameLength + textLength)
         return false;
     // With the total size equal, equal key-path and value-name counts put every later field
     // at the same place as in the kept bytes.
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(r.m_kept.data());
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(kept.bytes.data());
     if (ReadLe(p, 8) != r.m_root || ReadLe(p + 8, 4) != keyLength + 1) return false;
     p += 8 + 4 + keyLength + 1;
     if (ReadLe(p, 4) != nameLength + 1) return false;
@@ -93,21 +94,22 @@ bool StoreRecordBytes::KeptIsCurrent(const CQMTRegDBVal& r, int key) {
     if (static_cast<int32_t>(ReadLe(p + 6, 4)) != r.m_dataLength) return false;
     if (binary && std::memcmp(p + 10, r.m_byteData, static_cast<size_t>(r.m_dataLength)) != 0)
         return false;
-    const char* plain = r.m_kept.data() + size;
+    const char* plain = kept.bytes.data() + size;
     return SameChars(plain, r.m_keyPath, keyLength) &&
            SameChars(plain + keyLength, r.m_valueName, nameLength) &&
            SameChars(plain + keyLength + nameLength, r.m_textData, textLength);
 }
 
-void StoreRecordBytes::AppendKept(const CQMTRegDBVal& r, std::string& out, int key) {
-    if (!KeptIsCurrent(r, key)) {
-        r.m_kept.clear();
-        Append(r, r.m_kept, key);
-        r.m_keptSize = r.m_kept.size();
-        r.m_kept.append(r.m_keyPath.Text(), TextLength(r.m_keyPath));
-        r.m_kept.append(r.m_valueName.Text(), TextLength(r.m_valueName));
-        if (r.m_dataLength <= 0) r.m_kept.append(r.m_textData.Text(), TextLength(r.m_textData));
-        r.m_keptKey = key;
+void StoreRecordBytes::AppendKept(const CQMTRegDBVal& r, StoreKeptBytes& kept, std::string& out,
+                                  int key) {
+    if (!KeptIsCurrent(r, kept, key)) {
+        kept.bytes.clear();
+        Append(r, kept.bytes, key);
+        kept.size = kept.bytes.size();
+        kept.bytes.append(r.m_keyPath.Text(), TextLength(r.m_keyPath));
+        kept.bytes.append(r.m_valueName.Text(), TextLength(r.m_valueName));
+        if (r.m_dataLength <= 0) kept.bytes.append(r.m_textData.Text(), TextLength(r.m_textData));
+        kept.key = key;
     }
-    out.append(r.m_kept.data(), r.m_keptSize);
+    out.append(kept.bytes.data(), kept.size);
 }

@@ -3,13 +3,15 @@
 // first step, and the message of a lock that could not be had.
 #include "regstore/writerstep.h"
 
+#include "regstore/regstore.h"
+
 #include "platform/atomicwrite.h"
 #include "platform/errors.h"
 #include "platform/filelock.h"
 
 namespace platform = nsvc::platform;
 
-StoreWriterStep::StoreWriterStep(CQMTRegDB& store) : m_store(store) {
+StoreWriterStep::StoreWriterStep(RegStore& store) : m_store(store) {
     if (store.m_writerDepth > 0) {
         ++store.m_writerDepth;
         return;
@@ -37,7 +39,7 @@ StoreWriterStep::~StoreWriterStep() {
     m_store.m_writer = nullptr;
 }
 
-void CQMTRegDB::LockFailed(int code) {
+void RegStore::LockFailed(int code) {
     // A lock file that cannot be made is a folder that cannot hold the store's files either.
     const char* step = code == ERROR_LOCK_VIOLATION ? "lock" : "open";
     m_message.Format("DBReg: Cannot %s '%s' (%s)", step, m_filePath.Text(),

@@ -2,7 +2,7 @@
 // the library (not exported): the store's load, save and facade calls make one each.
 #pragma once
 
-#include <nativesvc/regdb.h>
+class RegStore;
 
 /// One step of the store's under the writers' lock of its file (RDB.dat.lock), which excludes
 /// the writers of other processes and other store objects: a load, a save, or a facade call's
@@ -13,7 +13,7 @@
 ///     if (step.Code() != 0) return step.Code();   // not held: change nothing
 class StoreWriterStep {
   public:
-    explicit StoreWriterStep(CQMTRegDB& store);
+    explicit StoreWriterStep(RegStore& store);
     ~StoreWriterStep();
     StoreWriterStep(const StoreWriterStep&) = delete;
     StoreWriterStep& operator=(const StoreWriterStep&) = delete;
@@ -21,6 +21,6 @@ class StoreWriterStep {
     int Code() const { return m_code; }
 
   private:
-    CQMTRegDB& m_store;
+    RegStore& m_store;
     int m_code = 0;
 };

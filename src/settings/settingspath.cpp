@@ -1,12 +1,16 @@
 // Where the settings file lies: the program folder and name worked out from the running
 // executable's path, as pure functions of a given path and as the process-wide caches, each
-// filled once (whichever thread comes first) and only read after that.
+// filled once (whichever thread comes first) and only read after that; or the file a host
+// chose (NATIVESVC_SETTINGS_FILE, or SettingsUseFile at any time).
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <string>
 
+#include "platform/env.h"
 #include "platform/locations.h"
 #include "platform/module.h"
+#include "settings/settingsfile.h"
 #include <nativesvc/settings.h>
 #include <nativesvc/fields.h>
 
@@ -99,10 +103,20 @@ char g_settingsPath[kPathCache] = "";
 std::once_flag g_programFolderOnce;
 std::once_flag g_settingsPathOnce;
 
+// The file SettingsUseFile chose. The flag spares the common case (none chosen) the lock.
+std::atomic<bool> g_chosenSet{false};
+std::mutex g_chosenLock;
+std::string g_chosen;
+
 PathParts RunningExecutable() {
     char path[1024];
     nsvc::platform::ExecutablePath(path, sizeof path);
     return Split(path);
+}
+
+/// The path the host named for the settings file, if it fits the path cache.
+bool Fits(const char* path) {
+    return path != nullptr && *path != '\0' && std::strlen(path) < kPathCache;
 }
 
 } // namespace
@@ -126,11 +140,29 @@ int GetProgramFolder(char* out) {
 }
 
 int GetSettingsPath(char* out) {
+    if (g_chosenSet.load(std::memory_order_acquire)) {
+        std::lock_guard<std::mutex> hold(g_chosenLock);
+        if (!g_chosen.empty()) return CopyOut(g_chosen, out, kPathCache);
+    }
     std::call_once(g_settingsPathOnce, [] {
+        const char* moved = nsvc::platform::GetEnvVar("NATIVESVC_SETTINGS_FILE");
+        if (Fits(moved)) {
+            CopyOut(moved, g_settingsPath, kPathCache);
+            return;
+        }
         char folder[kFolderCache];
         GetProgramFolder(folder);
         CopyOut(JoinSettingsPath(folder, ProgramNameOf(RunningExecutable())), g_settingsPath,
                 kPathCache);
     });
     return CopyOut(g_settingsPath, out, kPathCache);
+}
+
+int SettingsUseFile(const char* path) {
+    bool chosen = path != nullptr && *path != '\0';
+    if (chosen && !Fits(path)) return -1;
+    std::lock_guard<std::mutex> hold(g_chosenLock);
+    g_chosen = chosen ? path : "";
+    g_chosenSet.store(chosen, std::memory_order_release);
+    return 0;
 }

@@ -548,6 +548,16 @@ static void registry(void) {
     CHECK_EQ(disposition, NSVC_REG_OPENED_EXISTING_KEY);
     CHECK_EQ(nsvc_reg_close_key(key), 0);
     CHECK_EQ(nsvc_reg_close_key(again), 0);
+    /* The 32-bit view's flag is taken by open and create (the POSIX stand-in has one view). */
+    CHECK_EQ(nsvc_reg_open_key(NSVC_HKEY_CURRENT_USER, path, 0,
+                               NSVC_KEY_READ | NSVC_KEY_WOW64_32KEY, &again),
+             0);
+    CHECK_EQ(nsvc_reg_close_key(again), 0);
+    CHECK_EQ(nsvc_reg_create_key(NSVC_HKEY_CURRENT_USER, path, 0, NULL, 0,
+                                 NSVC_KEY_ALL_ACCESS | NSVC_KEY_WOW64_32KEY, &key, &disposition),
+             0);
+    CHECK_EQ(disposition, NSVC_REG_OPENED_EXISTING_KEY);
+    CHECK_EQ(nsvc_reg_close_key(key), 0);
     CHECK_EQ(nsvc_reg_delete_key(NSVC_HKEY_CURRENT_USER, path), 0);
     CHECK_EQ(nsvc_reg_open_key(NSVC_HKEY_CURRENT_USER, path, 0, NSVC_KEY_READ, &again), 2);
 
@@ -610,6 +620,46 @@ static void registry_store(void) {
     CHECK(nsvc_regstore_message(message, sizeof message, &needed) >= 0);
 }
 
+/* A group's changes reach the store file once, at the outermost unlock; a thread that holds
+   no group gives none back. The store's file is the one NATIVESVC_STORE_FILE names. */
+static void registry_store_group(void) {
+    const char* file = getenv("NATIVESVC_STORE_FILE");
+    CHECK(file != NULL);
+    if (file == NULL) return;
+    CHECK_EQ(nsvc_regstore_unlock(), 158);
+    nsvc_hkey key = 0;
+    uint32_t disposition = 0;
+    CHECK_EQ(nsvc_reg_create_key(NSVC_HKEY_CURRENT_USER, "Software\\nsvc-capi\\First", 0, NULL, 0,
+                                 NSVC_KEY_ALL_ACCESS | NSVC_KEY_WOW64_32KEY, &key, &disposition),
+             0);
+    int32_t before = nsvc_fs_file_size(file);
+    CHECK(before > 0);
+    CHECK_EQ(nsvc_regstore_lock(), 0);
+    CHECK_EQ(nsvc_regstore_lock(), 0);
+    const char* paths[] = {"Software\\nsvc-capi\\G1", "Software\\nsvc-capi\\G2"};
+    for (int i = 0; i < 2; ++i) {
+        CHECK_EQ(nsvc_reg_create_key(NSVC_HKEY_CURRENT_USER, paths[i], 0, NULL, 0,
+                                     NSVC_KEY_ALL_ACCESS, &key, &disposition),
+                 0);
+        CHECK_EQ(nsvc_reg_set_value(key, "Name", 0, NSVC_REG_SZ, (const uint8_t*)"grouped", 8), 0);
+    }
+    CHECK_EQ(nsvc_regstore_unlock(), 0);
+    CHECK_EQ(nsvc_fs_file_size(file), before); /* the inner unlock saves nothing */
+    CHECK_EQ(nsvc_regstore_unlock(), 0);
+    CHECK(nsvc_fs_file_size(file) > before);
+    CHECK_EQ(nsvc_regstore_unlock(), 158);
+    nsvc_hkey again = 0;
+    CHECK_EQ(nsvc_reg_open_key(NSVC_HKEY_CURRENT_USER, paths[1], 0,
+                               NSVC_KEY_READ | NSVC_KEY_WOW64_32KEY, &again),
+             0);
+    uint8_t data[16];
+    uint32_t type = 0, length = sizeof data;
+    CHECK_EQ(nsvc_reg_query_value(again, "", NULL, &type, data, &length), 0);
+    CHECK_STR((const char*)data, "grouped");
+    for (int i = 0; i < 2; ++i) CHECK_EQ(nsvc_reg_delete_key(NSVC_HKEY_CURRENT_USER, paths[i]), 0);
+    CHECK_EQ(nsvc_reg_delete_key(NSVC_HKEY_CURRENT_USER, "Software\\nsvc-capi\\First"), 0);
+}
+
 static const struct {
     const char* name;
     void (*run)(void);
@@ -635,6 +685,7 @@ int main(int argc, char** argv) {
     if (argc == 3 && strcmp(argv[1], "--exit") == 0) return atoi(argv[2]);
     if (argc == 2 && strcmp(argv[1], "--store") == 0) {
         registry_store();
+        registry_store_group();
         printf("store cases: %d failed checks\n", g_failures);
         return g_failures == 0 ? 0 : 1;
     }

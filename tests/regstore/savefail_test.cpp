@@ -32,10 +32,7 @@ class SaveFailure : public nsvc::test::StoreTest {
   protected:
     void SetUp() override {
         StoreTest::SetUp();
-        for (int i = 0; i < 3; ++i) {
-            std::string path = "Software\\Kept" + std::to_string(i);
-            Put(*m_store, path.c_str(), "n", ("old " + std::to_string(i)).c_str());
-        }
+        PutKept(3);
         m_good = StoreBytes();
     }
 

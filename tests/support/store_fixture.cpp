@@ -102,4 +102,11 @@ HKEY StoreTest::Put(CQMTRegDB& store, const char* path, const char* name, const 
     return key;
 }
 
+void StoreTest::PutKept(int count) {
+    for (int i = 0; i < count; ++i) {
+        std::string path = "Software\\Kept" + std::to_string(i);
+        Put(*m_store, path.c_str(), "n", ("old " + std::to_string(i)).c_str());
+    }
+}
+
 } // namespace nsvc::test

@@ -38,6 +38,8 @@ class StoreTest : public TempDirTest {
     std::unique_ptr<CQMTRegDB> Reopen(int verbosity = 0) const;
     /// Creates \p path under HKEY_LOCAL_MACHINE and sets its REG_SZ value \p name to \p text.
     HKEY Put(CQMTRegDB& store, const char* path, const char* name, const char* text);
+    /// Puts \p count keys "Software\Kept<i>" with the value "n" = "old <i>" into m_store.
+    void PutKept(int count);
     std::string StoreBytes() const { return ReadFileBytes(m_path); }
 
     std::string m_path;

@@ -1,8 +1,10 @@
 // nsvc http: fetches a URL with HttpGet (the body on standard output; a failure, with its
 // result, marker line and header block, on standard error). Also the tour's stop for the HTTP GET
 // client, against a loopback server that nsvc starts itself.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <string>
 
@@ -20,38 +22,49 @@ namespace {
 int RunHttp(const Args& args);
 
 const Command kHttp{
-    "http", "fetch an http:// URL with the HTTP GET client",
-    "nsvc http get URL   the body on standard output; a failure in words on standard error",
+    "http",
+    "fetch an http:// URL with the HTTP GET client",
+    "nsvc http get [--binary] [--out FILE] URL   the body on standard output (or in FILE); a\n"
+    "                                            failure in words on standard error",
     RunHttp,
     "URL is a plain http:// URL (https and other schemes are refused). One redirect (301, 302,\n"
     "303) is followed. The bounds come from the settings file, section [INTERNET]:\n"
     "ConnectTimeoutMs (default 60000), ReceiveTimeoutMs (default 30000, the longest wait for\n"
     "any byte), HeaderTimeoutMs (default 30000, until the end of the answer's headers),\n"
-    "MaxHeaderBytes (default 65536) and MinBodyRate (default 500 bytes a second over each\n"
-    "BodyRateWindowMs, default 10000). nsvc says on standard error that it is waiting when\n"
-    "the fetch takes longer than a second.\n"
+    "MaxHeaderBytes (default 65536), MinBodyRate (default 500 bytes a second over each\n"
+    "BodyRateWindowMs, default 10000), TransferTimeoutMs (default 300000, the whole call) and\n"
+    "MaxBodyBytes (default 268435456). nsvc says on standard error that it is waiting when\n"
+    "the fetch takes longer than a second, and on a terminal shows the bytes received so far.\n"
     "\n"
-    "results of HttpGet:\n"
+    "HttpGet is a text fetch: each piece of the body is kept up to its first NUL byte, so a\n"
+    "binary file arrives cut. --binary fetches with HttpGetTo instead, which keeps every byte;\n"
+    "--out FILE (which implies --binary) writes the body into FILE, made anew and removed\n"
+    "again when the fetch fails, instead of standard output.\n"
+    "\n"
+    "results of HttpGet (and HttpGetTo):\n"
     "   0  the body was fetched and is on standard output (exit 0)\n"
-    "   0  with nothing appended: either an empty body (exit 0) or a first answer 401, which\n"
-    "      nsvc tells apart by asking once more and reports as a failure (exit 1)\n"
+    "   0  with nothing appended after a first answer 401, which HttpGet does not tell from an\n"
+    "      empty body; nsvc reads the first answer's status and reports it as a failure (exit 1)\n"
     "  -1  the first answer was 404 Not Found (exit 1)\n"
     "  -2  the first answer was 503 Service Unavailable; its header block follows the\n"
     "      failure line on standard error (exit 1)\n"
     "   1  not a plain http:// URL (exit 1)\n"
-    "   2  any other failure: the server could not be reached, a time-out, a second redirect\n"
-    "      or a redirected request not answered 200; the failure line ends with the marker\n"
-    "      *ERR:... (exit 1)\n"
+    "   2  any other failure: the server could not be reached, a time-out, a body cut off or\n"
+    "      beyond MaxBodyBytes, a second redirect or a redirected request not answered 200; the\n"
+    "      failure line ends with the marker *ERR:... (not with --binary) (exit 1)\n"
+    "   3  (--binary) the body could not be written, so the fetch was stopped (exit 1)\n"
     "The library logs the reason of results 1 and 2 (tag HTTP); the failure line then says\n"
-    "where the log file is.\n"};
+    "where the log file is.\n",
+    "--binary --out="};
 
 // HttpGet, with the one exception it lets out (the session cannot be opened) turned into a
 // message. \returns the result, or kSessionFailed for that failure.
 constexpr int kSessionFailed = 3;
 
-int Fetch(const char* url, CTxt& text, std::string& sessionError) {
+template <class Call>
+int Fetch(Call call, std::string& sessionError) {
     try {
-        return HttpGet(url, text);
+        return call();
     } catch (CInternetException* e) {
         CTxt message;
         e->GetErrorMessage(message);
@@ -59,6 +72,10 @@ int Fetch(const char* url, CTxt& text, std::string& sessionError) {
         e->Delete();
         return kSessionFailed;
     }
+}
+
+int Fetch(const char* url, CTxt& text, std::string& sessionError) {
+    return Fetch([&] { return HttpGet(url, text); }, sessionError);
 }
 
 const char* Meaning(int result) {
@@ -79,26 +96,6 @@ const char* Meaning(int result) {
     }
 }
 
-// The status of the first answer to a GET of \p url, asked for anew; 0 when there is none.
-// HttpGet gives 0 with nothing appended both for an empty body and for a 401, and says
-// nothing more, so this is how nsvc tells the two apart.
-DWORD FirstStatus(const char* url) {
-    DWORD service = 0, status = 0;
-    CTxt server, object;
-    WORD port = 0;
-    if (!AfxParseURL(url, service, server, object, port)) return 0;
-    try {
-        CInternetSession session("nsvc", 1, inet::kOpenTypePreconfig, inet::kFlagDontCache);
-        std::unique_ptr<CHttpConnection> connection(session.GetHttpConnection(server.Text(), port));
-        std::unique_ptr<CHttpFile> request(connection->OpenRequest(
-            "GET", object.Text(), 1, inet::kFlagReload | inet::kFlagNoAutoRedirect));
-        if (request && request->SendRequest()) request->QueryInfoStatusCode(status);
-    } catch (CInternetException* e) {
-        e->Delete();
-    }
-    return status;
-}
-
 // The marker line of result 2 without its line break.
 std::string MarkerLine(const CTxt& text) {
     std::string marker(text.Text(), static_cast<size_t>(text.Length()));
@@ -113,51 +110,183 @@ std::string FetchWaitText(const char* url) {
            "HeaderTimeoutMs in [INTERNET])";
 }
 
-int Failed(int result, const CTxt& text, const std::string& sessionError) {
+int Failed(int result, const std::string& marker, std::string_view headerBlock,
+           const std::string& sessionError) {
     const char* words = Meaning(result);
     if (result == kSessionFailed)
         return Fail("cannot open an internet session: %s", sessionError.c_str());
     if (result == 1) return Fail("HttpGet result 1 (%s)%s", words, LogPointer().c_str());
-    if (result == 2) {
-        std::string marker = MarkerLine(text);
+    if (result == 2)
         return Fail("HttpGet result 2 (%s)%s%s%s", words, marker.empty() ? "" : ": ",
                     marker.c_str(), LogPointer().c_str());
-    }
     int rc = Fail("HttpGet result %d (%s)", result, words);
-    if (result == -2) std::fwrite(text.Text(), 1, static_cast<size_t>(text.Length()), stderr);
+    if (result == -2) std::fwrite(headerBlock.data(), 1, headerBlock.size(), stderr);
     return rc;
+}
+
+constexpr const char* kWriteFailed =
+    "failed: the body could not be written, so the fetch was stopped";
+
+// HttpGet gives 0 with nothing appended both for an empty body and for a 401; the first
+// answer's status tells the two apart. \returns true when it was a 401 (reported as a failure).
+bool Unauthorized(int result, DWORD status, int& rc) {
+    if (result != 0 || status != 401) return false;
+    const char* words =
+        "failed: the server answered 401 Unauthorized; nothing appended, as "
+        "HttpGet sends no credentials";
+    SetResult(0, words);
+    rc = Fail("HttpGet result 0 (%s)", words);
+    return true;
+}
+
+// Shows each piece's bytes to the wait notice, for the terminal's progress line.
+class Progress : public CHttpBodySink {
+  public:
+    explicit Progress(WaitNotice& notice) : m_notice(notice) {}
+    bool Begin(DWORD, int64_t length) override {
+        m_total = length;
+        m_notice.Received(0, m_total);
+        return true;
+    }
+    bool Piece(const char*, unsigned size) override {
+        m_bytes += size;
+        m_notice.Received(m_bytes, m_total);
+        return true;
+    }
+
+  private:
+    WaitNotice& m_notice;
+    uint64_t m_bytes = 0;
+    int64_t m_total = -1;
+};
+
+int GetText(const char* url) {
+    CTxt text;
+    std::string sessionError;
+    DWORD status = 0;
+    int result;
+    {
+        WaitNotice notice(FetchWaitText(url));
+        Progress progress(notice);
+        result = Fetch([&] { return HttpGet(url, text, status, &progress); }, sessionError);
+    }
+    std::string_view body(text.Text(), static_cast<size_t>(text.Length()));
+    Values()["url"] = JsonText(url);
+    Values()["status"] = status;
+    if (int rc = 0; Unauthorized(result, status, rc)) return rc;
+    SetResult(result, Meaning(result));
+    if (result != 0) {
+        Values()["text"] = JsonText(body);
+        return Failed(result, MarkerLine(text), body, sessionError);
+    }
+    SayBytes(body);
+    Values()["body"] = JsonText(body);
+    Values()["bytes"] = body.size();
+    return kExitOk;
+}
+
+// Where --binary puts the body: standard output or FILE as it comes (a 503's header block
+// aside, for the failure line), or, with --json and no FILE, kept for the JSON object.
+class BinaryOut : public CHttpBodySink {
+  public:
+    BinaryOut(WaitNotice& notice, std::FILE* file, bool keep)
+        : m_progress(notice), m_file(file), m_keep(keep) {}
+    bool Begin(DWORD status, int64_t length) override {
+        m_headerBlock = status == 503;
+        return m_progress.Begin(status, length);
+    }
+    bool Piece(const char* data, unsigned size) override {
+        if (m_headerBlock || m_keep) {
+            m_kept.append(data, size);
+        } else if (std::fwrite(data, 1, size, m_file) != size) {
+            m_writeError = errno;
+            return false;
+        }
+        if (!m_headerBlock) m_bytes += size;
+        return m_progress.Piece(data, size);
+    }
+    const std::string& Kept() const { return m_kept; }
+    uint64_t Bytes() const { return m_bytes; }
+    int WriteError() const { return m_writeError; }
+
+  private:
+    Progress m_progress;
+    std::FILE* m_file;
+    bool m_keep;
+    bool m_headerBlock = false;
+    std::string m_kept;
+    uint64_t m_bytes = 0;
+    int m_writeError = 0;
+};
+
+// FILE of --out, made anew, or standard output in binary mode.
+std::FILE* OpenOut(const char* path) {
+    if (path == nullptr) {
+        std::fflush(stdout);
+#ifdef O_BINARY
+        setmode(fileno(stdout), O_BINARY);
+#endif
+        return stdout;
+    }
+    return std::fopen(path, "wb");
+}
+
+// Closes FILE of --out; a failed fetch or close leaves no partial file behind.
+bool CloseOut(std::FILE* file, const char* path, bool keep, int& error) {
+    if (path == nullptr) return std::fflush(file) == 0 || ((error = errno), false);
+    bool closed = std::fclose(file) == 0;
+    if (!closed) error = errno;
+    if (!keep || !closed) std::remove(path);
+    return closed;
+}
+
+int GetBinary(const char* url, const char* outPath) {
+    Values()["url"] = JsonText(url);
+    if (outPath != nullptr) Values()["file"] = JsonText(outPath);
+    bool keep = JsonOutput() && outPath == nullptr;
+    std::FILE* file = keep ? nullptr : OpenOut(outPath);
+    if (!keep && file == nullptr)
+        return Fail("cannot write '%s': %s", outPath, std::strerror(errno));
+    std::string sessionError;
+    DWORD status = 0;
+    uint64_t bytes = 0;
+    int result;
+    int writeError = 0;
+    std::string kept;
+    {
+        WaitNotice notice(FetchWaitText(url));
+        BinaryOut out(notice, file, keep);
+        result = Fetch([&] { return HttpGetTo(url, out, status); }, sessionError);
+        writeError = out.WriteError();
+        kept = out.Kept();
+        bytes = out.Bytes();
+    }
+    bool stopped = sessionError.empty() && result == kHttpGetStopped;
+    if (file != nullptr && !CloseOut(file, outPath, result == 0, writeError) && result == 0)
+        stopped = true;
+    Values()["status"] = status;
+    if (int rc = 0; Unauthorized(result, status, rc)) return rc;
+    if (stopped) {
+        SetResult(kHttpGetStopped, kWriteFailed);
+        return Fail("HttpGetTo result %d (%s): cannot write '%s': %s", kHttpGetStopped,
+                    kWriteFailed, outPath != nullptr ? outPath : "standard output",
+                    std::strerror(writeError));
+    }
+    SetResult(result, Meaning(result));
+    if (result != 0) return Failed(result, "", kept, sessionError);
+    if (keep) Values()["body"] = JsonText(kept);
+    Values()["bytes"] = bytes;
+    return kExitOk;
 }
 
 int RunHttp(const Args& args) {
     if (args.Count() < 1) return BadUsage("missing get");
     if (std::strcmp(args[0], "get") != 0) return BadUsage("unknown subcommand '%s' (get)", args[0]);
     if (int rc = ExpectOperands(args, 1, {"URL"}); rc != kExitOk) return rc;
-    const char* url = args[1];
-    CTxt text;
-    std::string sessionError;
-    int result;
-    {
-        WaitNotice notice(FetchWaitText(url));
-        result = Fetch(url, text, sessionError);
-    }
-    std::string_view body(text.Text(), static_cast<size_t>(text.Length()));
-    Values()["url"] = JsonText(url);
-    if (result == 0 && text.IsEmpty() && FirstStatus(url) == 401) {
-        const char* words =
-            "failed: the server answered 401 Unauthorized; nothing appended, as "
-            "HttpGet sends no credentials";
-        SetResult(0, words);
-        return Fail("HttpGet result 0 (%s)", words);
-    }
-    SetResult(result, Meaning(result));
-    if (result != 0) {
-        Values()["text"] = JsonText(body);
-        return Failed(result, text, sessionError);
-    }
-    SayBytes(body);
-    Values()["body"] = JsonText(body);
-    Values()["bytes"] = body.size();
-    return kExitOk;
+    const char* out = args.Value("--out");
+    if (out != nullptr && *out == '\0') return BadUsage("--out needs a file name");
+    if (args.Has("--binary") || out != nullptr) return GetBinary(args[1], out);
+    return GetText(args[1]);
 }
 
 using nsvc::loopback::HttpAnswer;

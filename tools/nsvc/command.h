@@ -3,6 +3,7 @@
 // object with --json), failures and usage errors on standard error.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -107,15 +108,22 @@ void ClearFailure();
 std::string FailureReason();
 /// The words for a Windows error code, the same on every platform ("Access denied").
 std::string ErrorWords(int code);
+/// The terminal line of a WaitNotice: "nsvc: 7 s", with "1048576 bytes received" once bytes
+/// were counted (\p bytes -1: none yet), and "of 4194304 (25%)" when \p total is known.
+std::string ProgressLine(int seconds, int64_t bytes, int64_t total);
 /// Reads a decimal integer argument. \returns false when \p text is not one.
 bool ParseInt(const char* text, int& value);
 
 /// While alive, says on standard error after a second that nsvc is still waiting for \p what
-/// (and how long it may take); on a terminal it then counts the seconds until it is gone.
+/// (and how long it may take); on a terminal it then keeps a line below it, rewritten in place
+/// a few times a second, with the seconds so far and, once Received was called, the bytes
+/// received so far; the line is cleared when the notice goes.
 class WaitNotice {
   public:
     explicit WaitNotice(std::string what);
     ~WaitNotice();
+    /// The bytes a transfer has received so far, of \p total (-1: not known). Any thread.
+    void Received(uint64_t bytes, int64_t total);
     WaitNotice(const WaitNotice&) = delete;
     WaitNotice& operator=(const WaitNotice&) = delete;
 

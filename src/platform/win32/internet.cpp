@@ -2,6 +2,9 @@
 // URL fetch also the connection it opened for it. A request's blocking calls are watched: the
 // connection's set-up, the header block and the body each have a bound, and a watchdog closes
 // the request's handle when one passes (which ends the call).
+// Winsock's header must come before <windows.h>, which the internet header brings.
+#include <winsock2.h>
+
 #include "platform/internet.h"
 
 #include <wininet.h>
@@ -17,7 +20,6 @@
 #include <string>
 #include <thread>
 #include <utility>
-#include <winsock2.h>
 
 #include "platform/internet_answer.h"
 #include "platform/win32/internet_watchdog.h"
@@ -79,9 +81,13 @@ struct SendProgress {
     std::atomic<uint64_t> received{0};
 };
 
+} // namespace nsvc::platform
+
 /// A WinINet handle, for a URL fetch also the connection it opened for itself, and the
-/// time-outs and bounds set on it, which its children are given when they are opened.
-struct InternetObject {
+/// time-outs and bounds set on it, which its children are given when they are opened. It is
+/// the public handle type's definition, so it is defined in its own namespace, not as a second
+/// type of the same name here.
+struct nsvc::InternetObject {
     HINTERNET handle = nullptr;
     HINTERNET connection = nullptr;
     DWORD timeouts[3] = {0, 0, 0}; ///< connect, send, receive; 0 while not set
@@ -100,6 +106,7 @@ struct InternetObject {
     std::shared_ptr<std::atomic<bool>> closeLater = std::make_shared<std::atomic<bool>>(false);
 };
 
+namespace nsvc::platform {
 namespace {
 
 HINTERNET Native(InternetHandle handle) {

@@ -4,11 +4,16 @@
 //                                     "shared<r % 10>" = "NAME:r" in section [S]; prints "done"
 //   settings_child loop FILE          writes [S] n=<r>-<2,000 x> for r = 1, 2, ... (100,000 at
 //                                     most), printing "ready" after the first write
+//   settings_child path [CHOSEN]      prints the settings path and writes [S] k=v to it with no
+//                                     file named; with CHOSEN, then chooses it
+//                                     (nsvc_settings_use_file) and prints the path, then
+//                                     returns to the default rule and prints it again
 // Exit code 0, or 1 at the first failed write (its round printed).
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include <nativesvc/nativesvc.h>
 #include <nativesvc/settings.h>
 
 namespace {
@@ -39,12 +44,30 @@ int Loop(const char* file) {
     return 0;
 }
 
+void PrintPath() {
+    char path[520];
+    GetSettingsPath(path);
+    std::printf("%s\n", path);
+}
+
+int Path(const char* chosen) {
+    PrintPath();
+    if (WriteSetting("S", "k", "v", nullptr) == 0) return std::printf("write failed\n"), 1;
+    if (chosen == nullptr) return 0;
+    if (nsvc_settings_use_file(chosen) != 0) return std::printf("refused\n"), 1;
+    PrintPath();
+    nsvc_settings_use_file(nullptr);
+    PrintPath();
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     std::string action = argc > 1 ? argv[1] : "";
     if (action == "race" && argc == 5) return Race(argv[2], argv[3], std::atoi(argv[4]));
     if (action == "loop" && argc == 3) return Loop(argv[2]);
+    if (action == "path" && argc <= 3) return Path(argc == 3 ? argv[2] : nullptr);
     std::fprintf(stderr, "settings_child: bad arguments\n");
     return 2;
 }

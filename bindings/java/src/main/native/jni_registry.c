@@ -100,3 +100,13 @@ JNIEXPORT jint NATIVES(storeMessage)(JNIEnv* env, jclass cls, jbyteArray out) {
     (void)cls;
     return call_out(env, out, nsvc_regstore_message);
 }
+
+JNIEXPORT jint NATIVES(storeLock)(JNIEnv* env, jclass cls) {
+    (void)cls;
+    return checked(env, nsvc_regstore_lock());
+}
+
+JNIEXPORT jint NATIVES(storeUnlock)(JNIEnv* env, jclass cls) {
+    (void)cls;
+    return checked(env, nsvc_regstore_unlock());
+}

@@ -117,6 +117,27 @@ JNIEXPORT jint NATIVES(readSettingBool)(JNIEnv* env, jclass cls, jbyteArray sect
     return int_setting(env, section, key, defaultFlag, file, nsvc_settings_read_bool);
 }
 
+JNIEXPORT jint NATIVES(settingsWriteFailure)(JNIEnv* env, jclass cls, jintArray code,
+                                             jbyteArray out) {
+    (void)cls;
+    OutText o;
+    if (out_open(env, out, &o)) return 0;
+    int32_t c = 0;
+    int32_t r = nsvc_settings_write_failure(&c, o.chars, o.size, &o.needed);
+    set_int(env, code, 0, c);
+    return out_close(env, out, &o, r);
+}
+
+JNIEXPORT jint NATIVES(settingsUseFile)(JNIEnv* env, jclass cls, jbyteArray path) {
+    (void)cls;
+    InText p;
+    if (in_open(env, path, &p)) return 0;
+    /* The library's own rule for null: the default file again. */
+    int32_t r = nsvc_settings_use_file(p.chars);
+    in_close(&p);
+    return r;
+}
+
 JNIEXPORT jint NATIVES(logWrite)(JNIEnv* env, jclass cls, jbyteArray tag, jbyteArray text,
                                  jint level) {
     (void)cls;

@@ -5,6 +5,11 @@ package org.nativesvc;
 import static org.nativesvc.NativeText.b;
 import static org.nativesvc.NativeText.z;
 
+import java.time.LocalDate;
+import java.time.LocalDateTime;
+import java.time.LocalTime;
+import java.util.Objects;
+
 /**
  * A date and time of day to the second (years 1900..2155). Values need not be valid: 31
  * February can be held, and {@link #isValid()} then says false. All zero is the empty value.
@@ -28,6 +33,17 @@ public record DateTime(int year, int month, int day, int hour, int minute, int s
 
     /** The empty value. */
     public static final DateTime EMPTY = new DateTime(1900, 0, 0, 0, 0, 0);
+
+    /** {@link #fromText} code: read. */
+    public static final int OK = 0;
+    /** Codes of {@link #fromText}, {@link #parseDate} and {@link #parseTime}: a bad field. */
+    public static final int BAD_DATE = -1, BAD_TIME = -2, NOT_A_DATE_TIME = -3;
+    /** Codes of {@link #parseDate}: a bad year, month or day. */
+    public static final int BAD_YEAR = -1, BAD_MONTH = -2, BAD_DAY = -3;
+    /** Codes of {@link #parseTime} and {@link #parseTimeDecimal}: a bad field. */
+    public static final int BAD_HOUR = -1, BAD_MINUTE = -2, BAD_SECOND = -3;
+    /** Codes of {@link #parseDateFields}: a bad year, month or day field. */
+    public static final int FIELD_BAD_YEAR = 1, FIELD_BAD_MONTH = 2, FIELD_BAD_DAY = 3;
 
     public DateTime {
         if (year < 1900 || year > 2155)
@@ -53,6 +69,48 @@ public record DateTime(int year, int month, int day, int hour, int minute, int s
         return unpack(packed);
     }
 
+    /**
+     * The value of a java.time date-time, to the second (a fraction of a second is dropped).
+     *
+     * @throws IllegalArgumentException for a year outside 1900..2155
+     */
+    public static DateTime of(LocalDateTime value) {
+        Objects.requireNonNull(value, "value");
+        return new DateTime(value.getYear(), value.getMonthValue(), value.getDayOfMonth(),
+            value.getHour(), value.getMinute(), value.getSecond());
+    }
+
+    /** The value of a date at midnight. @throws IllegalArgumentException as above */
+    public static DateTime of(LocalDate date) {
+        return of(Objects.requireNonNull(date, "date").atStartOfDay());
+    }
+
+    /** The value of a date and a time of day. @throws IllegalArgumentException as above */
+    public static DateTime of(LocalDate date, LocalTime time) {
+        return of(LocalDateTime.of(
+            Objects.requireNonNull(date, "date"), Objects.requireNonNull(time, "time")));
+    }
+
+    /**
+     * This value as a java.time date-time.
+     *
+     * @throws java.time.DateTimeException for a value java.time cannot hold: an invalid one
+     *     (31 February, 25 o'clock, the empty value)
+     */
+    public LocalDateTime toLocalDateTime() {
+        return LocalDateTime.of(toLocalDate(), toLocalTime());
+    }
+
+    /** The date part. @throws java.time.DateTimeException for an invalid date */
+    public LocalDate toLocalDate() {
+        return LocalDate.of(year, month, day);
+    }
+
+    /** The time of day. @throws java.time.DateTimeException for an invalid time */
+    public LocalTime toLocalTime() {
+        return LocalTime.of(hour, minute, second);
+    }
+
     /** The current local time. */
     public static DateTime now() {
         return unpack(Natives.dateTimeNow());
@@ -67,7 +125,7 @@ public record DateTime(int year, int month, int day, int hour, int minute, int s
      */
     public static Parsed fromText(String text) {
         int[] code = new int[1];
-        long packed = Natives.dateTimeFromText(z(text), code);
+        long packed = Natives.dateTimeFromText(z(Objects.requireNonNull(text, "text")), code);
         return new Parsed(code[0], unpack(packed));
     }
 

@@ -14,6 +14,15 @@ import static org.nativesvc.NativeText.z;
  * }</pre>
  */
 public final class Fields {
+    /** Codes of {@link #get}: the range is reversed; the first field does not exist. */
+    public static final int REVERSED_RANGE = -1, NO_SUCH_FIELD = -2;
+    /** Modes of {@link #compare}: either begins with the other; whole texts; a begins b. */
+    public static final int EITHER_BEGINS = 0, WHOLE = 1, PREFIX = 2;
+    /** Results of {@link #compare}. */
+    public static final int EQUAL = 0, CHARACTER_DIFFERS = 1, LENGTH_DIFFERS = 2, NULL_TEXT = 3;
+    /** What {@link #find} and {@link #findChar} give when there is none. */
+    public static final int NOT_FOUND = -1;
+
     private Fields() {}
 
     /** Number of fields of the record cut at the separator; 0 for an empty or null record. */

@@ -6,40 +6,110 @@ import static org.nativesvc.NativeText.z;
 
 import java.lang.ref.Cleaner;
 import java.nio.ByteBuffer;
+import java.util.Arrays;
+import java.util.Objects;
 
 /**
  * HTTP GET through the library.
  *
  * <pre>{@code
  * Http.Result r = Http.get("http://127.0.0.1:8080/status");
- * if (r.code() == 0) System.out.println(r.text());
+ * if (r.code() == Http.OK && r.status() == 200) System.out.println(r.text());
+ * byte[] image = Http.getBytes("http://127.0.0.1:8080/logo.png").body(); // every byte
  * try (Http.Body body = Http.getDirect(url)) {   // large bodies: no copy onto the heap
  *     channel.write(body.buffer());
  * }
  * }</pre>
  */
 public final class Http {
+    /** Result: the body was read (whatever the status: a 500's error page too). */
+    public static final int OK = 0;
+    /** Result: the first answer was a 404. */
+    public static final int NOT_FOUND = -1;
+    /** Result: the first answer was a 503; the body is its raw header block. */
+    public static final int UNAVAILABLE = -2;
+    /** Result: not a plain http:// URL. */
+    public static final int NOT_HTTP_URL = 1;
+    /** Result: any other failure (the text fetch's body: empty or one "*ERR:" line). */
+    public static final int FAILED = 2;
+    /** Result of {@link #getBytes}: the body is too long for one Java array (none is kept). */
+    public static final int STOPPED = 3;
+
+    /** The longest array the JVMs allocate. */
+    private static final int MAX_ARRAY = Integer.MAX_VALUE - 8;
+    /** The first room for a body whose length was not announced. */
+    private static final int UNANNOUNCED_ROOM = 64 * 1024;
+
     private Http() {}
 
     /**
-     * The library's result and the body.
+     * The library's result, the first answer's status and the body.
      *
-     * @param code 0 body read; -1 first answer 404; -2 first answer 503 (body: its headers);
-     *     1 not a plain http URL; 2 any other failure (body: empty or one "*ERR:" line)
+     * @param code {@link #OK}, {@link #NOT_FOUND}, {@link #UNAVAILABLE}, {@link #NOT_HTTP_URL},
+     *     {@link #FAILED}, or for {@link #getBytes} also {@link #STOPPED}
+     * @param status the HTTP status of the first answer (a redirect's 301 when one was
+     *     followed), 0 when none arrived (no server, a refused URL)
      * @param body the bytes as received
      */
-    public record Result(int code, byte[] body) {
+    public record Result(int code, int status, byte[] body) {
         /** The body as text in the system code page. */
         public String text() {
             return NativeText.s(body);
         }
     }
 
-    /** Fetches the URL and copies the body onto the Java heap. */
+    /**
+     * Fetches the URL as text and copies the body onto the Java heap. Each piece of the body is
+     * kept up to its first NUL byte, so a binary body arrives cut: use {@link #getBytes}.
+     */
     public static Result get(String url) {
         byte[][] body = new byte[1][];
-        int code = Natives.httpGet(z(url), body);
-        return new Result(code, body[0] == null ? new byte[0] : body[0]);
+        int[] status = new int[1];
+        int code = Natives.httpGet(z(Objects.requireNonNull(url, "url")), body, status);
+        return new Result(code, status[0], body[0] == null ? new byte[0] : body[0]);
+    }
+
+    /**
+     * Fetches the URL and keeps every byte of the body (NULs too), straight into one array
+     * sized from the announced length: the body is copied once, from the network's pieces. A
+     * failure after part of the body arrived ({@link #FAILED}) gives the part received.
+     */
+    public static Result getBytes(String url) {
+        ArraySink sink = new ArraySink();
+        int[] status = new int[1];
+        int code = Natives.httpGetTo(z(Objects.requireNonNull(url, "url")), sink, status);
+        return new Result(code, status[0], code == STOPPED ? new byte[0] : sink.bytes());
+    }
+
+    /** Collects a body into one array, sized once when its length was announced. */
+    private static final class ArraySink implements HttpSink {
+        private byte[] data = new byte[0];
+        private int size;
+
+        @Override
+        public int begin(int status, long length) {
+            if (length > MAX_ARRAY)
+                return 1;
+            data = new byte[length >= 0 ? (int) length : UNANNOUNCED_ROOM];
+            return 0;
+        }
+
+        @Override
+        public int piece(long address, int n) {
+            if (n > data.length - size) {
+                if (n > MAX_ARRAY - size)
+                    return 1;
+                long doubled = Math.max(2L * data.length, (long) size + n);
+                data = Arrays.copyOf(data, (int) Math.min(doubled, MAX_ARRAY));
+            }
+            Natives.copyBytes(address, data, size, n);
+            size += n;
+            return 0;
+        }
+
+        byte[] bytes() {
+            return size == data.length ? data : Arrays.copyOf(data, size);
+        }
     }
 
     /**
@@ -47,9 +117,9 @@ public final class Http {
      * buffer: a large body is then held once, not once natively and again on the heap.
      */
     public static Body getDirect(String url) {
-        int[] code = new int[1];
-        long text = Natives.httpGetDirect(z(url), code);
-        return new Body(code[0], text);
+        int[] codeAndStatus = new int[2];
+        long text = Natives.httpGetDirect(z(Objects.requireNonNull(url, "url")), codeAndStatus);
+        return new Body(codeAndStatus[0], codeAndStatus[1], text);
     }
 
     /**
@@ -67,6 +137,7 @@ public final class Http {
      */
     public static final class Body implements AutoCloseable {
         private final int code;
+        private final int status;
         private final int length;
         private final Cleaner.Cleanable free;
         /** The read-only view buffers are duplicated from; null once closed. */
@@ -74,7 +145,7 @@ public final class Http {
         /** Whether a buffer has left the body, so that only the collector may free the memory. */
         private boolean given;
 
-        private Body(int code, long text) {
+        private Body(int code, int status, long text) {
             ByteBuffer root;
             try {
                 root = Natives.textBuffer(text);
@@ -90,6 +161,7 @@ public final class Http {
                 throw e;
             }
             this.code = code;
+            this.status = status;
             this.length = root.capacity();
             this.view = root.asReadOnlyBuffer();
         }
@@ -97,6 +169,11 @@ public final class Http {
         /** The library's result, as {@link Result#code()}. */
         public int code() {
             return code;
+        }
+
+        /** The first answer's status, as {@link Result#status()}. */
+        public int status() {
+            return status;
         }
 
         /**

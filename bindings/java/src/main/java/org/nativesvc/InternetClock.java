@@ -4,6 +4,10 @@ package org.nativesvc;
 
 /** Time from the time page and Eastern time. */
 public final class InternetClock {
+    /** Codes of {@link #sync}. */
+    public static final int READ = 0, INTERNET_OPEN_ERROR = -1, URL_OPEN_ERROR = -2,
+                            URL_READ_ERROR = -3, NO_READING = -5;
+
     private InternetClock() {}
 
     /**

@@ -4,6 +4,8 @@ package org.nativesvc;
 
 import static org.nativesvc.NativeText.z;
 
+import java.util.Objects;
+
 /**
  * Starting programs and documents.
  *
@@ -12,6 +14,11 @@ import static org.nativesvc.NativeText.z;
  * }</pre>
  */
 public final class Launcher {
+    /** {@link #fileLaunch}: started (not waited for); a path that does not exist. */
+    public static final int STARTED = 1, NO_SUCH_PATH = -1;
+    /** {@link #viewInBrowser}: started; refused. */
+    public static final int BROWSER_STARTED = 0, BROWSER_REFUSED = -1;
+
     private Launcher() {}
 
     /**
@@ -21,11 +28,12 @@ public final class Launcher {
      *     platform's error code when the start is refused
      */
     public static int fileLaunch(String command, boolean showErrors) {
-        return Natives.fileLaunch(z(command), showErrors ? 1 : 0);
+        return Natives.fileLaunch(
+            z(Objects.requireNonNull(command, "command")), showErrors ? 1 : 0);
     }
 
     /** Opens a web address or file in the browser: 0 started, -1 refused. */
     public static int viewInBrowser(String target, boolean wait) {
-        return Natives.viewInBrowser(z(target), wait ? 1 : 0);
+        return Natives.viewInBrowser(z(Objects.requireNonNull(target, "target")), wait ? 1 : 0);
     }
 }

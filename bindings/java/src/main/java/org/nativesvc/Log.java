@@ -4,6 +4,8 @@ package org.nativesvc;
 
 import static org.nativesvc.NativeText.z;
 
+import java.util.Objects;
+
 /**
  * The process's log.
  *
@@ -12,6 +14,11 @@ import static org.nativesvc.NativeText.z;
  * }</pre>
  */
 public final class Log {
+    /** {@link #write}: a line written (or a command other than "*OPENLOG" done). */
+    public static final int WRITTEN = 0;
+    /** {@link #write} of "*OPENLOG": opened; already open; could not be opened. */
+    public static final int OPENED = 1, ALREADY_OPEN = -1, CANNOT_OPEN = -2;
+
     private Log() {}
 
     /**
@@ -21,7 +28,7 @@ public final class Log {
      * @return 0 for a line; for "*OPENLOG" 1 opened, -1 already open, -2 could not be opened
      */
     public static int write(String tag, String text, int level) {
-        return Natives.logWrite(z(tag), z(text), level);
+        return Natives.logWrite(z(Objects.requireNonNull(tag, "tag")), z(text), level);
     }
 
     /** The path of the file "*OPENLOG" opened last; empty while none was opened. */

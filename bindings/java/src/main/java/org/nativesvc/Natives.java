@@ -8,6 +8,8 @@ package org.nativesvc;
 final class Natives {
     static {
         NativeLoader.load();
+        // The host's settings file, before any call can read the settings.
+        Settings.applyFileProperty();
     }
 
     private Natives() {}
@@ -75,6 +77,13 @@ final class Natives {
     static native int readSettingInt(byte[] section, byte[] key, int defaultValue, byte[] file);
     static native int writeSettingInt(byte[] section, byte[] key, int value, byte[] file);
     static native int readSettingBool(byte[] section, byte[] key, int defaultFlag, byte[] file);
+    /**
+     * Why this thread's last writeSetting or writeSettingInt that gave 0 failed: the Windows code
+     * into code[0], its line ("rename 'path': words (code)") into out.
+     */
+    static native int settingsWriteFailure(int[] code, byte[] out);
+    /** The settings file to use from now on; null or empty: the default rule again. */
+    static native int settingsUseFile(byte[] path);
 
     // log
     static native int logWrite(byte[] tag, byte[] text, int level);
@@ -110,10 +119,20 @@ final class Natives {
     static native long dateTimeFromText(byte[] text, int[] code);
 
     // network and clock
-    /** The body into out[0]; \returns the HttpGet result. */
-    static native int httpGet(byte[] url, byte[][] out);
-    /** The body left in a library-owned text; \returns its handle and the result in code[0]. */
-    static native long httpGetDirect(byte[] url, int[] code);
+    /** The body into out[0], the first answer's status into status[0]; \returns the result. */
+    static native int httpGet(byte[] url, byte[][] out, int[] status);
+    /**
+     * The body left in a library-owned text; \returns its handle, the result in
+     * codeAndStatus[0] and the first answer's status in codeAndStatus[1].
+     */
+    static native long httpGetDirect(byte[] url, int[] codeAndStatus);
+    /**
+     * Every byte of the body handed to sink as it arrives (nsvc_http_get_to), the first
+     * answer's status into status[0]; \returns the result.
+     */
+    static native int httpGetTo(byte[] url, HttpSink sink, int[] status);
+    /** Copies size bytes at address (a piece handed to an HttpSink) into to at offset. */
+    static native void copyBytes(long address, byte[] to, int offset, int size);
     static native java.nio.ByteBuffer textBuffer(long text);
     static native void textFree(long text);
     /** Bodies of httpGetDirect not yet freed by textFree, and their bytes (for the tests). */
@@ -141,4 +160,7 @@ final class Natives {
     /** Keys given out by regOpenKey and regCreateKey and not yet closed (for the tests). */
     static native long liveKeys();
     static native int storeMessage(byte[] out);
+    /** The store's group lock (nsvc_regstore_lock / nsvc_regstore_unlock). */
+    static native int storeLock();
+    static native int storeUnlock();
 }

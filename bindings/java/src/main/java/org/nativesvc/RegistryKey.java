@@ -7,6 +7,8 @@ import static org.nativesvc.NativeText.z;
 import java.lang.ref.Cleaner;
 import java.lang.ref.Reference;
 import java.util.Arrays;
+import java.util.Objects;
+import java.util.Optional;
 import java.util.function.LongToIntFunction;
 
 /**
@@ -32,7 +34,12 @@ public final class RegistryKey implements AutoCloseable {
     /** Access: everything, or reading only. */
     public static final int KEY_ALL_ACCESS = 0xF003F;
     public static final int KEY_READ = 0x20019;
-    /** Windows codes the facade gives. */
+    /**
+     * Added to an access: the 32-bit view of the Windows registry, where the store's options
+     * live. The POSIX stand-in has one view, and the store none: there it has no effect.
+     */
+    public static final int KEY_WOW64_32KEY = 0x0200;
+    /** Windows codes the facade gives (all of them: {@link WindowsError}). */
     public static final int ERROR_SUCCESS = 0;
     public static final int ERROR_FILE_NOT_FOUND = 2;
     public static final int ERROR_PATH_NOT_FOUND = 3;
@@ -64,23 +71,100 @@ public final class RegistryKey implements AutoCloseable {
         }
     }
 
-    /** Opens an existing key. @throws NativeServiceException with the Windows code */
+    /**
+     * Opens an existing key.
+     *
+     * @throws NativeServiceException with the Windows code; a missing key is
+     *     ERROR_FILE_NOT_FOUND (2) from the registry and ERROR_PATH_NOT_FOUND (3) from the
+     *     store, both {@link NativeServiceException#isNotFound()} (or use {@link #find})
+     */
     public static RegistryKey open(long root, String subKey, int access) {
         long[] out = new long[2];
-        check(Natives.regOpenKey(root, z(subKey), access, out), "open " + subKey);
+        check(Natives.regOpenKey(root, sub(subKey), access, out), "open " + subKey);
         return new RegistryKey(out[0], 0);
+    }
+
+    /**
+     * Opens an existing key, or gives none when it does not exist (either not-found code).
+     *
+     * @throws NativeServiceException for any other failure
+     */
+    public static Optional<RegistryKey> find(long root, String subKey, int access) {
+        long[] out = new long[2];
+        int code = Natives.regOpenKey(root, sub(subKey), access, out);
+        if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND)
+            return Optional.empty();
+        check(code, "open " + subKey);
+        return Optional.of(new RegistryKey(out[0], 0));
     }
 
     /** Opens or creates a key with all access. @throws NativeServiceException */
     public static RegistryKey create(long root, String subKey) {
+        return create(root, subKey, KEY_ALL_ACCESS);
+    }
+
+    /** Opens or creates a key with the access given. @throws NativeServiceException */
+    public static RegistryKey create(long root, String subKey, int access) {
         long[] out = new long[2];
-        check(Natives.regCreateKey(root, z(subKey), KEY_ALL_ACCESS, out), "create " + subKey);
+        check(Natives.regCreateKey(root, sub(subKey), access, out), "create " + subKey);
         return new RegistryKey(out[0], (int) out[1]);
     }
 
-    /** Deletes a key (not those below it): the Windows code, 0 also when there was none. */
+    /**
+     * Deletes a key (not those below it): the Windows code as a value, ERROR_SUCCESS also when
+     * there was none.
+     */
     public static int delete(long root, String subKey) {
-        return Natives.regDeleteKey(root, z(subKey));
+        return Natives.regDeleteKey(root, sub(subKey));
+    }
+
+    /**
+     * Opens a group of the store on the calling thread (groups nest): the registry calls this
+     * thread makes until {@link Group#close()} run as one step for other threads and
+     * processes, and their changes are saved once, when the outermost group closes. The store's
+     * file stays locked for other processes meanwhile: keep groups short.
+     *
+     * <pre>{@code
+     * try (RegistryKey.Group group = RegistryKey.group();
+     *      RegistryKey key = RegistryKey.create(RegistryKey.HKEY_CURRENT_USER, "Software\\T")) {
+     *     key.setString("A", "1");
+     *     key.setString("B", "2");
+     * }   // one save of both
+     * }</pre>
+     */
+    public static Group group() {
+        Natives.storeLock();
+        return new Group(Thread.currentThread());
+    }
+
+    /** A group of the store opened by {@link #group()}, closed on the thread that opened it. */
+    public static final class Group implements AutoCloseable {
+        private final Thread owner;
+        private boolean closed;
+
+        private Group(Thread owner) {
+            this.owner = owner;
+        }
+
+        /**
+         * Ends the group; the outermost saves the group's changes. A second close does nothing.
+         *
+         * @throws IllegalStateException on another thread than the one that opened it
+         * @throws NativeServiceException with the save's Windows code when the save failed (the
+         *     store is then back as its file holds it; the reason in {@link #storeMessage()})
+         */
+        @Override
+        public void close() {
+            if (Thread.currentThread() != owner)
+                throw new IllegalStateException(
+                    "a store group is closed by the thread that opened it");
+            if (closed)
+                return;
+            closed = true;
+            int code = Natives.storeUnlock();
+            if (code != ERROR_SUCCESS)
+                throw new NativeServiceException(code, "store group save: " + storeMessage());
+        }
     }
 
     /** The last diagnostic of the store's loading or saving. */
@@ -123,7 +207,7 @@ public final class RegistryKey implements AutoCloseable {
 
     /** Writes a REG_SZ value. @throws NativeServiceException */
     public void setString(String name, String value) {
-        byte[] text = value.getBytes(NativeText.CHARSET);
+        byte[] text = Objects.requireNonNull(value, "value").getBytes(NativeText.CHARSET);
         byte[] data = Arrays.copyOf(text, text.length + 1); // a REG_SZ carries its zero
         byte[] n = z(name);
         check(call(key -> Natives.regSetValue(key, n, REG_SZ, data, data.length)), "set " + name);
@@ -131,6 +215,7 @@ public final class RegistryKey implements AutoCloseable {
 
     /** Writes a REG_BINARY value. @throws NativeServiceException */
     public void setBinary(String name, byte[] value) {
+        Objects.requireNonNull(value, "value");
         byte[] n = z(name);
         check(call(key -> Natives.regSetValue(key, n, REG_BINARY, value, value.length)),
             "set " + name);
@@ -158,6 +243,10 @@ public final class RegistryKey implements AutoCloseable {
         } finally {
             Reference.reachabilityFence(this);
         }
+    }
+
+    private static byte[] sub(String subKey) {
+        return z(Objects.requireNonNull(subKey, "subKey"));
     }
 
     private static void check(int code, String what) {

@@ -4,6 +4,8 @@ package org.nativesvc;
 
 import static org.nativesvc.NativeText.z;
 
+import java.util.Objects;
+
 /**
  * Whole-file texts.
  *
@@ -13,6 +15,9 @@ import static org.nativesvc.NativeText.z;
  * }</pre>
  */
 public final class TextFiles {
+    /** The code of a save or load that failed (the text is then the library's message). */
+    public static final int FAILED = -1;
+
     private TextFiles() {}
 
     /** Writes the text in the system code page (appending when asked). */
@@ -27,14 +32,15 @@ public final class TextFiles {
      */
     public static TextResult save(String path, byte[] bytes, boolean append) {
         byte[][] message = new byte[1][];
-        int code = Natives.saveToFile(bytes, z(path), append ? 1 : 0, message);
+        int code = Natives.saveToFile(Objects.requireNonNull(bytes, "bytes"),
+            z(Objects.requireNonNull(path, "path")), append ? 1 : 0, message);
         return new TextResult(code, NativeText.s(message[0]));
     }
 
     /** The file's content as text, or -1 and the library's message. */
     public static TextResult load(String path) {
         byte[][] content = new byte[1][];
-        int code = Natives.loadFromFile(z(path), content);
+        int code = Natives.loadFromFile(z(Objects.requireNonNull(path, "path")), content);
         return new TextResult(code, NativeText.s(content[0]));
     }
 

@@ -32,6 +32,7 @@ final class Natives {
 
     private static final int E_FIRST = -1900000099;
     private static final int E_LAST = -1900000001;
+    private static final int E_ARGUMENT = -1900000001;
     private static final int E_BUFFER_TOO_SMALL = -1900000002;
     private static final int E_NO_MEMORY = -1900000003;
     private static final int TEXT_MAX = 32;
@@ -155,7 +156,13 @@ final class Natives {
     private static final MethodHandle PARSE_TIME_DECIMAL =
         fast("nsvc_datetime_parse_time_decimal", I, P);
     private static final MethodHandle CLOCK_FROM_TEXT = fast("nsvc_clock_from_text", I, P, P);
-    private static final MethodHandle HTTP_GET = slow("nsvc_http_get", I, P, P);
+    private static final MethodHandle HTTP_GET = slow("nsvc_http_get_status", I, P, P, P);
+    private static final MethodHandle HTTP_GET_TO = slow("nsvc_http_get_to", I, P, P, P);
+    private static final MethodHandle SETTINGS_WRITE_FAILURE =
+        fast("nsvc_settings_write_failure", I, P, P, I, P);
+    private static final MethodHandle SETTINGS_USE_FILE = fast("nsvc_settings_use_file", I, P);
+    private static final MethodHandle STORE_LOCK = slow("nsvc_regstore_lock", I);
+    private static final MethodHandle STORE_UNLOCK = slow("nsvc_regstore_unlock", I);
     private static final MethodHandle SYNC_TIME = slow("nsvc_clock_sync_time", I, P, P, I);
     private static final MethodHandle NOW_EST = fast("nsvc_clock_now_est", I, P);
     private static final MethodHandle EST_OFFSET = fast("nsvc_clock_est_offset", I);
@@ -176,6 +183,13 @@ final class Natives {
         if (!JNI && (abiVersion() >> 16) != C_ABI_MAJOR)
             throw new UnsatisfiedLinkError("nativesvc: the library's C interface is version "
                 + (abiVersion() >> 16) + ", the binding's " + C_ABI_MAJOR);
+    }
+
+    static {
+        // The host's settings file, before any call can read the settings (JniNatives does
+        // the same for itself).
+        if (!JNI)
+            Settings.applyFileProperty();
     }
 
     // ---- shared helpers (what jni_support.c does for the glue) -------------------------------
@@ -639,6 +653,30 @@ final class Natives {
         return intSetting(SETTINGS_READ_BOOL, section, key, defaultFlag, file);
     }
 
+    static int settingsWriteFailure(int[] code, byte[] out) {
+        if (JNI)
+            return JniNatives.settingsWriteFailure(code, out);
+        try (Arena arena = Arena.ofConfined()) {
+            MemorySegment c = arena.allocate(JAVA_INT);
+            int r = out(arena, out,
+                (o, size, needed) -> (int) SETTINGS_WRITE_FAILURE.invokeExact(c, o, size, needed));
+            if (code != null && code.length > 0)
+                code[0] = c.get(JAVA_INT, 0);
+            return r;
+        }
+    }
+
+    static int settingsUseFile(byte[] path) {
+        if (JNI)
+            return JniNatives.settingsUseFile(path);
+        try {
+            // The library's own rule for null: the default file again.
+            return (int) SETTINGS_USE_FILE.invokeExact(heap(path));
+        } catch (Throwable t) {
+            throw failed(t);
+        }
+    }
+
     // ---- log ----------------------------------------------------------------------------------
 
     static int logWrite(byte[] tag, byte[] text, int level) {
@@ -922,24 +960,31 @@ final class Natives {
      */
     private static final ConcurrentHashMap<Long, Arena> VIEWS = new ConcurrentHashMap<>();
 
-    /** Fetches url into a new library text; \returns it (NULL when none could be had). */
+    /**
+     * Fetches url into a new library text; \returns it (NULL when none could be had), the
+     * result in result[0] and the first answer's status in result[1].
+     */
     private static MemorySegment fetch(byte[] url, int[] result) throws Throwable {
         try (Arena arena = Arena.ofConfined()) {
             MemorySegment body = newText();
+            MemorySegment status = arena.allocate(JAVA_INT);
             result[0] = body.equals(MemorySegment.NULL)
                 ? E_NO_MEMORY
-                : (int) HTTP_GET.invokeExact(in(arena, url), body);
+                : (int) HTTP_GET.invokeExact(in(arena, url), body, status);
+            result[1] = status.get(JAVA_INT, 0);
             return body;
         }
     }
 
-    static int httpGet(byte[] url, byte[][] out) {
+    static int httpGet(byte[] url, byte[][] out, int[] status) {
         if (JNI)
-            return JniNatives.httpGet(url, out);
+            return JniNatives.httpGet(url, out, status);
         try {
-            int[] r = new int[1];
+            int[] r = new int[2];
             MemorySegment body = fetch(url, r);
             try {
+                if (status != null && status.length > 0)
+                    status[0] = r[1];
                 if (!isInterfaceError(r[0]) && out != null && out.length > 0)
                     out[0] = bytes(body);
             } finally {
@@ -951,24 +996,109 @@ final class Natives {
         }
     }
 
-    static long httpGetDirect(byte[] url, int[] code) {
+    static long httpGetDirect(byte[] url, int[] codeAndStatus) {
         if (JNI)
-            return JniNatives.httpGetDirect(url, code);
+            return JniNatives.httpGetDirect(url, codeAndStatus);
         try {
-            int[] r = new int[1];
+            int[] r = new int[2];
             MemorySegment body = fetch(url, r);
             if (isInterfaceError(r[0])) {
                 free(body);
                 checked(r[0]);
             }
-            if (code != null && code.length > 0)
-                code[0] = r[0];
+            if (codeAndStatus != null && codeAndStatus.length > 0)
+                codeAndStatus[0] = r[0];
+            if (codeAndStatus != null && codeAndStatus.length > 1)
+                codeAndStatus[1] = r[1];
             LIVE_BODIES.incrementAndGet();
             LIVE_BODY_BYTES.addAndGet((int) TEXT_LENGTH.invokeExact(body));
             return body.address();
         } catch (Throwable t) {
             throw failed(t);
         }
+    }
+
+    /** nsvc_http_sink: the context and the two callbacks. */
+    private static final MemoryLayout SINK_LAYOUT = MemoryLayout.structLayout(
+        ADDRESS.withName("context"), ADDRESS.withName("begin"), ADDRESS.withName("piece"));
+
+    /**
+     * One httpGetTo's sink as the library calls it back, on the calling thread. An upcall must
+     * not throw (the JVM would end), so a throwable stops the transfer and is rethrown after.
+     */
+    private static final class Upcalls {
+        private final HttpSink sink;
+        private Throwable thrown;
+
+        Upcalls(HttpSink sink) {
+            this.sink = sink;
+        }
+
+        int begin(MemorySegment context, int status, long length) {
+            try {
+                return sink.begin(status, length);
+            } catch (Throwable t) {
+                thrown = t;
+                return 1;
+            }
+        }
+
+        int piece(MemorySegment context, MemorySegment data, int size) {
+            try {
+                return sink.piece(data.address(), size);
+            } catch (Throwable t) {
+                thrown = t;
+                return 1;
+            }
+        }
+    }
+
+    static int httpGetTo(byte[] url, HttpSink sink, int[] status) {
+        if (JNI)
+            return JniNatives.httpGetTo(url, sink, status);
+        if (sink == null)
+            return checked(E_ARGUMENT);
+        Upcalls calls = new Upcalls(sink);
+        int r;
+        try (Arena arena = Arena.ofConfined()) {
+            java.lang.invoke.MethodHandles.Lookup lookup = java.lang.invoke.MethodHandles.lookup();
+            MemorySegment begin =
+                LINKER.upcallStub(lookup
+                                      .findVirtual(Upcalls.class, "begin",
+                                          java.lang.invoke.MethodType.methodType(int.class,
+                                              MemorySegment.class, int.class, long.class))
+                                      .bindTo(calls),
+                    FunctionDescriptor.of(I, P, I, J), arena);
+            MemorySegment piece =
+                LINKER.upcallStub(lookup
+                                      .findVirtual(Upcalls.class, "piece",
+                                          java.lang.invoke.MethodType.methodType(int.class,
+                                              MemorySegment.class, MemorySegment.class, int.class))
+                                      .bindTo(calls),
+                    FunctionDescriptor.of(I, P, P, I), arena);
+            MemorySegment callbacks = arena.allocate(SINK_LAYOUT);
+            callbacks.set(ADDRESS, 0, MemorySegment.NULL);
+            callbacks.set(ADDRESS, ADDRESS.byteSize(), begin);
+            callbacks.set(ADDRESS, 2 * ADDRESS.byteSize(), piece);
+            MemorySegment s = arena.allocate(JAVA_INT);
+            r = (int) HTTP_GET_TO.invokeExact(in(arena, url), callbacks, s);
+            if (calls.thrown == null && status != null && status.length > 0)
+                status[0] = s.get(JAVA_INT, 0);
+        } catch (Throwable t) {
+            throw failed(t);
+        }
+        if (calls.thrown != null)
+            throw failed(calls.thrown);
+        return checked(r);
+    }
+
+    static void copyBytes(long address, byte[] to, int offset, int size) {
+        if (JNI) {
+            JniNatives.copyBytes(address, to, offset, size);
+            return;
+        }
+        MemorySegment.copy(
+            MemorySegment.ofAddress(address).reinterpret(size), JAVA_BYTE, 0, to, offset, size);
     }
 
     static ByteBuffer textBuffer(long text) {
@@ -1173,6 +1303,26 @@ final class Natives {
 
     static long liveKeys() {
         return JNI ? JniNatives.liveKeys() : LIVE_KEYS.get();
+    }
+
+    static int storeLock() {
+        if (JNI)
+            return JniNatives.storeLock();
+        try {
+            return checked((int) STORE_LOCK.invokeExact());
+        } catch (Throwable t) {
+            throw failed(t);
+        }
+    }
+
+    static int storeUnlock() {
+        if (JNI)
+            return JniNatives.storeUnlock();
+        try {
+            return checked((int) STORE_UNLOCK.invokeExact());
+        } catch (Throwable t) {
+            throw failed(t);
+        }
     }
 
     static int storeMessage(byte[] out) {

@@ -7,6 +7,14 @@ import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
+import java.time.DateTimeException;
+import java.time.DayOfWeek;
+import java.time.LocalDate;
+import java.time.LocalDateTime;
+import java.time.LocalTime;
+import java.time.format.DateTimeFormatter;
+import java.time.temporal.ChronoUnit;
+import java.time.temporal.JulianFields;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.CsvSource;
@@ -116,4 +124,67 @@ class DateTimeTest {
         DateTime now = DateTime.fromText("Now").value();
         assertTrue(Math.abs(now.secondsTo(DateTime.now())) <= 2, "Now is the local time");
     }
-}
+
+    @Test
+    void javaTimeValuesCrossBothWaysAndTheLibraryAgreesWithJavaTime() {
+        DateTimeFormatter style0 = DateTimeFormatter.ofPattern("yyyyMMdd HH:mm:ss");
+        LocalDateTime[] values = {LocalDateTime.of(1900, 1, 1, 0, 0, 0),
+            LocalDateTime.of(1900, 2, 28, 23, 59, 59), LocalDateTime.of(2000, 2, 29, 12, 0, 1),
+            LocalDateTime.of(2024, 3, 5, 14, 7, 9), LocalDateTime.of(2100, 3, 1, 0, 0, 0),
+            LocalDateTime.of(2155, 12, 31, 23, 59, 59)};
+        for (LocalDateTime t : values) {
+                    DateTime d = DateTime.of(t);
+                    assertEquals(t, d.toLocalDateTime(), t.toString());
+                    assertEquals(t.toLocalDate(), d.toLocalDate());
+                    assertEquals(t.toLocalTime(), d.toLocalTime());
+                    assertEquals(d, DateTime.of(t.toLocalDate(), t.toLocalTime()));
+                    assertTrue(d.isValid(), t.toString());
+                    assertEquals(
+                        t.format(style0), d.toText(0), "the library's text is java.time's");
+                    assertEquals(t.getLong(JulianFields.JULIAN_DAY), d.julianDay(), t.toString());
+                    assertEquals(t.getDayOfWeek().getValue() % 7, d.weekday(false), t.toString());
+                    LocalDateTime later = t.minusDays(40).plusSeconds(3601);
+                    if (later.getYear() >= 1900)
+                        assertEquals(
+                            ChronoUnit.SECONDS.between(later, t), DateTime.of(later).secondsTo(d));
+                }
+                assertEquals(DayOfWeek.MONDAY.getValue() - 1,
+                    DateTime.of(LocalDate.of(2024, 3, 4)).weekday(true));
+                assertEquals(DateTime.of(20240305, 0), DateTime.of(LocalDate.of(2024, 3, 5)));
+                assertEquals(DateTime.of(20240305, 140709),
+                    DateTime.of(LocalDateTime.of(2024, 3, 5, 14, 7, 9, 999_999_999)),
+                    "a fraction of a second is dropped");
+        }
+
+        @Test
+        void valuesJavaTimeCannotHoldAreRefusedBothWays() {
+            for (LocalDate outside : new LocalDate[] {LocalDate.of(1899, 12, 31),
+                     LocalDate.of(2156, 1, 1), LocalDate.MIN, LocalDate.MAX}) {
+                assertThrows(
+                    IllegalArgumentException.class, () -> DateTime.of(outside), outside.toString());
+            }
+            record Case(String name, DateTime value, boolean dateOk, boolean timeOk) {}
+            Case[] cases = {
+                new Case("31 February", new DateTime(2024, 2, 31, 10, 0, 0), false, true),
+                new Case("29 February 1900", new DateTime(1900, 2, 29, 0, 0, 0), false, true),
+                new Case("month 13", new DateTime(2024, 13, 1, 0, 0, 0), false, true),
+                new Case("the empty value", DateTime.EMPTY, false, true),
+                new Case("25 o'clock", new DateTime(2024, 1, 1, 25, 0, 0), true, false),
+                new Case("second 60", new DateTime(2024, 1, 1, 0, 0, 60), true, false),
+            };
+            for (Case c : cases) {
+                assertThrows(DateTimeException.class, c.value::toLocalDateTime, c.name);
+                if (c.dateOk)
+                    assertEquals(LocalDate.of(c.value.year(), c.value.month(), c.value.day()),
+                        c.value.toLocalDate(), c.name);
+                else
+                    assertThrows(DateTimeException.class, c.value::toLocalDate, c.name);
+                if (c.timeOk)
+                    assertEquals(LocalTime.of(c.value.hour(), c.value.minute(), c.value.second()),
+                        c.value.toLocalTime(), c.name);
+                else
+                    assertThrows(DateTimeException.class, c.value::toLocalTime, c.name);
+                assertFalse(c.value.isValid(), c.name + ": the library calls it invalid too");
+            }
+        }
+    }

@@ -100,12 +100,12 @@ class EncodingTest {
     @Test
     void textsReachFilesAsTheCodePagesBytes() throws Exception {
         Path settings = DIR.resolve("settings.ini");
-        assertTrue(Settings.write("SYS", "Owner", SAMPLE.text(), settings));
+        Settings.write("SYS", "Owner", SAMPLE.text(), settings);
         assertTrue(indexOf(Files.readAllBytes(settings), SAMPLE.bytes()) >= 0,
             "the settings file holds " + SAMPLE.hex());
         assertEquals(SAMPLE.text(), Settings.read("SYS", "Owner", "", settings));
         String large = "v".repeat(2000) + SAMPLE.text();
-        assertTrue(Settings.write("SYS", "Large", large, settings));
+        Settings.write("SYS", "Large", large, settings);
         assertEquals(large, Settings.read("SYS", "Large", "", settings), "grown output");
 
         Path file = DIR.resolve("text-" + SAMPLE.page() + ".txt");
@@ -173,7 +173,7 @@ class EncodingTest {
                     assertEquals(mine, Fields.get(record, ',', 2, 0).text());
                     assertEquals(mine, Fields.get(NativeText.z(record), (byte) ',', 2, 0).text());
                     if (i % 50 == 0) {
-                        assertTrue(Settings.write("T", "V", mine, settings));
+                        Settings.write("T", "V", mine, settings);
                         assertEquals(mine, Settings.read("T", "V", "", settings));
                     }
                 }

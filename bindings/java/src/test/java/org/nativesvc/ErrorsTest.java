@@ -1,26 +1,100 @@
-// Errors a Java caller meets: the C interface's own refusals as NativeServiceException, the
-// library's file messages as results, texts that do not fit the code page.
+// Errors a Java caller meets: misuse as the standard exceptions, a failed settings write as
+// NativeServiceException with the Windows code and the library's words, the library's file
+// messages as results, texts that do not fit the code page.
 package org.nativesvc;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
+import java.nio.file.Files;
 import java.nio.file.Path;
+import java.time.LocalDate;
+import java.util.HashSet;
+import java.util.Optional;
+import java.util.Set;
 import org.junit.jupiter.api.Tag;
 import org.junit.jupiter.api.Test;
+import org.junit.jupiter.api.function.Executable;
 
 class ErrorsTest {
     private final Path dir = TestState.folder(ErrorsTest.class);
 
     @Test
-    void interfaceRefusalsThrow() {
+    void misuseIsTheStandardException() {
+        record Case(String name, Class<? extends Throwable> thrown, Executable call) {}
+        Path file = dir.resolve("misuse.ini");
+        Case[] cases = {
+            new Case("read, null section", NullPointerException.class,
+                () -> Settings.read(null, "Key", "d", file)),
+            new Case("write, null key", NullPointerException.class,
+                () -> Settings.write("S", null, "v", file)),
+            new Case("write, null value", NullPointerException.class,
+                () -> Settings.write("S", "K", null, file)),
+            new Case("readInt, null key", NullPointerException.class,
+                () -> Settings.readInt("S", null, 0, file)),
+            new Case("log, null tag", NullPointerException.class, () -> Log.write(null, "x", 1)),
+            new Case("launch, null command", NullPointerException.class,
+                () -> Launcher.fileLaunch(null, false)),
+            new Case("file size, null path", NullPointerException.class,
+                () -> FileChores.fileSize(null)),
+            new Case("load, null path", NullPointerException.class, () -> TextFiles.load(null)),
+            new Case("open, null key", NullPointerException.class,
+                () -> RegistryKey.open(RegistryKey.HKEY_CURRENT_USER, null, RegistryKey.KEY_READ)),
+            new Case("get, null url", NullPointerException.class, () -> Http.get(null)),
+            new Case("getBytes, null url", NullPointerException.class, () -> Http.getBytes(null)),
+            new Case("fromText, null", NullPointerException.class, () -> DateTime.fromText(null)),
+            new Case(
+                "of, null date", NullPointerException.class, () -> DateTime.of((LocalDate) null)),
+            new Case("style 31", IllegalArgumentException.class,
+                () -> DateTime.of(20240101, 0).toText(31)),
+            new Case("year 2156", IllegalArgumentException.class,
+                () -> DateTime.of(LocalDate.of(2156, 1, 1))),
+            new Case("date 0", IllegalArgumentException.class, () -> DateTime.of(0, 0)),
+            new Case("settings path too long", IllegalArgumentException.class,
+                () -> Settings.useFile(dir.resolve("p".repeat(600)))),
+        };
+        for (Case c : cases) {
+            assertThrows(c.thrown, () -> c.call.execute(), c.name);
+        }
+    }
+
+    @Test
+    void aFailedSettingsWriteThrowsTheWindowsCodeAndTheLibrarysWords() throws Exception {
+        Path plain = Files.writeString(dir.resolve("plain"), "x");
+        Path below = plain.resolve("a.ini");
         NativeServiceException e =
-            assertThrows(NativeServiceException.class, () -> Settings.read(null, "Key", "d", null));
-        assertEquals(-1900000001, e.code());
-        assertTrue(e.getMessage().contains("NSVC_E_ARGUMENT"), e.getMessage());
-        assertThrows(NativeServiceException.class, () -> Log.write(null, "x", 1));
-        assertThrows(NativeServiceException.class, () -> Launcher.fileLaunch(null, false));
+            assertThrows(NativeServiceException.class, () -> Settings.write("S", "K", "v", below));
+        assertTrue(e.code() > 0 && e.code() != WindowsError.INVALID_PARAMETER.code(), e.toString());
+        assertTrue(e.words().contains(plain.toString()), e.words());
+        // The library's words for the code are the binding's.
+        assertTrue(e.words().contains(WindowsError.wordsOf(e.code())), e.words());
+        assertTrue(e.windowsError().isPresent(), e.toString());
+        assertFalse(e.isInterfaceError());
+
+        Path file = dir.resolve("names.ini");
+        String[][] unstorable = {{"S", "a=b"}, {"S]", "k"}, {"S", "line\nbreak"}};
+        for (String[] names : unstorable) {
+            NativeServiceException n = assertThrows(NativeServiceException.class,
+                () -> Settings.writeInt(names[0], names[1], 1, file), names[1]);
+            assertEquals(Optional.of(WindowsError.INVALID_PARAMETER), n.windowsError());
+        }
+    }
+
+    @Test
+    void windowsErrorsAreOneCodeEachWithWords() {
+        Set<Integer> codes = new HashSet<>();
+        for (WindowsError e : WindowsError.values()) {
+            assertTrue(codes.add(e.code()), e + " repeats a code");
+            assertEquals(Optional.of(e), WindowsError.of(e.code()));
+            assertFalse(e.words().isEmpty());
+        }
+        assertEquals("ERROR_PATH_NOT_FOUND", WindowsError.PATH_NOT_FOUND.windowsName());
+        assertEquals("Error 4321", WindowsError.wordsOf(4321));
+        NativeServiceException e = new NativeServiceException(3, "registry open X");
+        assertEquals("registry open X: Path not found (code 3)", e.getMessage());
+        assertTrue(e.isNotFound());
     }
 
     @Tag(CodePage.CP1252) // expected bytes and texts of CP1252; EncodingTest covers every page
@@ -28,7 +102,7 @@ class ErrorsTest {
     void longOutputsAreGrownUntilTheyFit() {
         String value = "v".repeat(3000) + "é";
         Path file = dir.resolve("long.ini");
-        assertTrue(Settings.write("S", "K", value, file));
+        Settings.write("S", "K", value, file);
         assertEquals(value, Settings.read("S", "K", "", file), "past the first 256-byte buffer");
     }
 

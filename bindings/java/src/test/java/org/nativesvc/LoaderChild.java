@@ -10,9 +10,13 @@ import java.util.stream.Collectors;
 final class LoaderChild {
     private LoaderChild() {}
 
-    /** Prints "version V", "loaded PATH" and "during NAMES" (the entries of args[0], sorted). */
+    /**
+     * Prints "version V", "loaded PATH", "settings PATH" (the settings file) and "during NAMES"
+     * (the entries of args[0], sorted).
+     */
     public static void main(String[] args) throws IOException {
         System.out.println("version " + Nativesvc.version());
+        System.out.println("settings " + Settings.settingsPath());
         System.out.println("loaded " + NativeLoader.loadedFrom());
         try (var entries = Files.list(Path.of(args[0]))) {
             System.out.println("during "

@@ -38,6 +38,19 @@ final class Loopback implements AutoCloseable {
         return this;
     }
 
+    /** The same with no Content-Length: the body is sent in chunks. */
+    Loopback answerChunked(String path, int status, Supplier<byte[]> body) {
+        server.createContext(path, exchange -> {
+            byte[] bytes = body.get();
+            exchange.sendResponseHeaders(status, 0);
+            try (OutputStream out = exchange.getResponseBody()) {
+                for (int at = 0; at < bytes.length; at += 7000)
+                    out.write(bytes, at, Math.min(7000, bytes.length - at));
+            }
+        });
+        return this;
+    }
+
     /** "127.0.0.1:PORT". */
     String host() {
         return "127.0.0.1:" + server.getAddress().getPort();

@@ -48,6 +48,65 @@ class NetworkTest {
         }
     }
 
+    @Test
+    void getBytesKeepsEveryByteOfABinaryBody() {
+        byte[] binary = new byte[(1 << 20) + 12345];
+        new Random(11).nextBytes(binary);
+        for (int i = 0; i < binary.length; i += 1000)
+            binary[i] = 0; // NULs in every piece: the text fetch cuts at each
+        record Case(String name, boolean chunked, byte[] body) {}
+        Case[] cases = {new Case("announced", false, binary), new Case("chunked", true, binary),
+            new Case("small announced", false, new byte[] {0, 1, 0, 2}),
+            new Case("small chunked", true, new byte[] {0, 0, 0})};
+        for (int k = 0; k < cases.length; ++k) {
+            Case c = cases[k];
+            String path = "/bin" + k;
+            if (c.chunked)
+                server.answerChunked(path, 200, () -> c.body);
+            else
+                server.answer(path, 200, () -> c.body);
+            Http.Result r = Http.getBytes(server.url(path));
+            assertEquals(Http.OK, r.code(), c.name);
+            assertEquals(200, r.status(), c.name);
+            assertArrayEquals(c.body, r.body(), c.name);
+            assertTrue(Http.get(server.url(path)).body().length < c.body.length,
+                c.name + ": the text fetch drops bytes, as documented");
+        }
+    }
+
+    @Test
+    void theFirstAnswersStatusComesWithTheResult() throws Exception {
+        server.answer("/ok", 200, () -> "fine".getBytes(CODE_PAGE));
+        server.answer("/broken", 500, () -> "error page".getBytes(CODE_PAGE));
+        server.answer("/gone", 404, () -> "missing".getBytes(CODE_PAGE));
+        server.answer("/busy", 503, () -> "later".getBytes(CODE_PAGE));
+        int closedPort;
+        try (ServerSocket s = new ServerSocket(0)) {
+            closedPort = s.getLocalPort();
+        }
+        record Case(String url, int code, int status) {}
+        Case[] cases = {new Case(server.url("/ok"), Http.OK, 200),
+            new Case(server.url("/broken"), Http.OK, 500),
+            new Case(server.url("/gone"), Http.NOT_FOUND, 404),
+            new Case(server.url("/busy"), Http.UNAVAILABLE, 503),
+            new Case("http://127.0.0.1:" + closedPort + "/", Http.FAILED, 0),
+            new Case("ftp://" + server.host() + "/", Http.NOT_HTTP_URL, 0)};
+        for (Case c : cases) {
+            Http.Result text = Http.get(c.url), bytes = Http.getBytes(c.url);
+            assertEquals(c.code, text.code(), c.url);
+            assertEquals(c.status, text.status(), c.url);
+            assertEquals(c.code, bytes.code(), c.url);
+            assertEquals(c.status, bytes.status(), c.url);
+            try (Http.Body direct = Http.getDirect(c.url)) {
+                assertEquals(c.code, direct.code(), c.url);
+                assertEquals(c.status, direct.status(), c.url);
+            }
+            if (c.code != Http.FAILED)
+                assertArrayEquals(text.body(), bytes.body(), c.url + ": the same body");
+        }
+        assertEquals("error page", Http.get(server.url("/broken")).text());
+    }
+
     @Tag(CodePage.CP1252) // expected bytes and texts of CP1252; EncodingTest covers every page
     @Test
     void textBodiesDecodeInTheCodePage() {
@@ -89,7 +148,7 @@ class NetworkTest {
         String page = "<html><head><title>New York</title></head>\r\n<body>\r\n<table><tr>\r\n"
             + line + "\r\n</tr></table>\r\n</body></html>\r\n";
         server.answer("/New_York", 200, () -> page.getBytes(CODE_PAGE));
-        assertTrue(Settings.write("INTERNET", "TimeHost", server.host(), null));
+        Settings.write("INTERNET", "TimeHost", server.host(), null);
         InternetClock.Reading r = InternetClock.sync(0);
         assertEquals(0, r.code(), r.message());
         assertEquals("20240105 10:42:07", r.message());
@@ -102,7 +161,7 @@ class NetworkTest {
         try (ServerSocket s = new ServerSocket(0)) {
             closedPort = s.getLocalPort();
         }
-        assertTrue(Settings.write("INTERNET", "TimeHost", "127.0.0.1:" + closedPort, null));
+        Settings.write("INTERNET", "TimeHost", "127.0.0.1:" + closedPort, null);
         InternetClock.Reading r = InternetClock.sync(0);
         assertTrue(r.code() < 0, "code " + r.code());
         assertTrue(r.message().startsWith("SyncTime: "), r.message());

@@ -4,15 +4,78 @@ package org.nativesvc;
 
 import static org.junit.jupiter.api.Assertions.assertArrayEquals;
 import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertNotEquals;
 import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
+import java.util.concurrent.atomic.AtomicReference;
 import org.junit.jupiter.api.Tag;
 import org.junit.jupiter.api.Test;
 
 class RegistryTest {
     private static final long HKCU = RegistryKey.HKEY_CURRENT_USER;
+
+    @Test
+    void aMissingKeyIsNotFoundWhicheverAnswersAndFindGivesNone() {
+        String path = "Software\\NativesvcJava\\Missing";
+        RegistryKey.delete(HKCU, path);
+        NativeServiceException e = assertThrows(
+            NativeServiceException.class, () -> RegistryKey.open(HKCU, path, RegistryKey.KEY_READ));
+        assertTrue(e.isNotFound(), e.toString());
+        assertTrue(e.getMessage().contains(e.windowsError().orElseThrow().words()), e.getMessage());
+        assertTrue(RegistryKey.find(HKCU, path, RegistryKey.KEY_READ).isEmpty());
+
+        int view = RegistryKey.KEY_WOW64_32KEY;
+        try (RegistryKey key = RegistryKey.create(HKCU, path, RegistryKey.KEY_ALL_ACCESS | view)) {
+            key.setString("V", "32");
+        }
+        try (RegistryKey key =
+                 RegistryKey.find(HKCU, path, RegistryKey.KEY_READ | view).orElseThrow()) {
+            assertEquals("32", key.queryString("V"));
+        }
+        assertEquals(RegistryKey.ERROR_SUCCESS, RegistryKey.delete(HKCU, path));
+    }
+
+    @Test
+    @SuppressWarnings("try") // the inner group is held, not used
+    void storeGroupsNestAndEndOnTheThreadThatOpenedThem() throws Exception {
+        String a = "Software\\NativesvcJava\\GroupA", b = "Software\\NativesvcJava\\GroupB";
+        AtomicReference<Throwable> elsewhere = new AtomicReference<>();
+        RegistryKey.Group outer = RegistryKey.group();
+        try {
+            try (RegistryKey.Group inner = RegistryKey.group();
+                 RegistryKey key = RegistryKey.create(HKCU, a)) {
+                key.setString("V", "a");
+            }
+            try (RegistryKey key = RegistryKey.create(HKCU, b)) {
+                key.setString("V", "b");
+            }
+            Thread other = new Thread(() -> {
+                try {
+                    outer.close();
+                } catch (Throwable t) {
+                    elsewhere.set(t);
+                }
+            });
+            other.start();
+            other.join(60_000);
+            assertFalse(other.isAlive());
+        } finally {
+            outer.close();
+        }
+        assertTrue(elsewhere.get() instanceof IllegalStateException, String.valueOf(elsewhere));
+        for (String path : new String[] {a, b}) {
+            try (RegistryKey key = RegistryKey.open(HKCU, path, RegistryKey.KEY_READ)) {
+                assertEquals(path.endsWith("A") ? "a" : "b", key.queryString("V"));
+            }
+        }
+        RegistryKey.Group once = RegistryKey.group();
+        once.close();
+        once.close(); // the second close ends nothing more
+        assertEquals(
+            WindowsError.NOT_LOCKED.code(), Natives.storeUnlock(), "the thread holds no group now");
+    }
 
     @Tag(CodePage.CP1252) // expected bytes and texts of CP1252; EncodingTest covers every page
     @Test

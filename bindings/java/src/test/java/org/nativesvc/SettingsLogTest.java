@@ -21,7 +21,7 @@ class SettingsLogTest {
     @Test
     void valuesRoundTripInTheCodePage() throws Exception {
         Path file = dir.resolve("values.ini");
-        assertTrue(Settings.write("SYS", "Owner", "Zoë €5", file));
+        Settings.write("SYS", "Owner", "Zoë €5", file);
         assertEquals("Zoë €5", Settings.read("sys", "OWNER", "none", file), "case ignored");
         String onDisk = new String(Files.readAllBytes(file), CODE_PAGE);
         assertTrue(onDisk.contains("Owner=Zoë €5"), onDisk);
@@ -38,9 +38,9 @@ class SettingsLogTest {
         assertTrue(Settings.readBool("SYS", "Switch", true, file));
         String text = Files.readString(file, CODE_PAGE);
         assertTrue(text.contains("Count=7") && text.contains("Switch=YES"), text);
-        assertTrue(Settings.writeInt("SYS", "Count", -12, file));
+        Settings.writeInt("SYS", "Count", -12, file);
         assertEquals(-12, Settings.readInt("SYS", "Count", 7, file));
-        assertTrue(Settings.write("SYS", "Switch", "no", file));
+        Settings.write("SYS", "Switch", "no", file);
         assertFalse(Settings.readBool("SYS", "Switch", true, file));
     }
 

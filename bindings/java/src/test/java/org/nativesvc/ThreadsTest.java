@@ -87,7 +87,7 @@ class ThreadsTest {
         onAllThreads(t -> {
             String key = "Software\\NativesvcJava\\Thread" + t;
             for (int i = 0; i < ROUNDS / 4; ++i) {
-                assertTrue(Settings.writeInt("T" + t, "Round", i, file));
+                Settings.writeInt("T" + t, "Round", i, file);
                 assertEquals(i, Settings.readInt("T" + t, "Round", -1, file));
                 try (RegistryKey k = RegistryKey.create(RegistryKey.HKEY_CURRENT_USER, key)) {
                     k.setString("Round", "r" + i);
