@@ -45,6 +45,20 @@ class LoaderTest {
         assertTrue(Nativesvc.abiVersion() >= 1);
     }
 
+    @Test
+    void onlyThePathsOwnLibraryIsMapped() throws IOException {
+        Natives.ensureLoaded();
+        List<String> mapped = Files.readAllLines(Path.of("/proc/self/maps"))
+                                  .stream()
+                                  .map(l -> l.replaceAll(".*/", "").replace(" (deleted)", ""))
+                                  .filter(name -> name.startsWith("libnativesvc"))
+                                  .distinct()
+                                  .collect(Collectors.toList());
+        // The foreign-function path calls the C library itself; no JNI glue is loaded there.
+        String expected = Natives.viewsEndAtClose() ? "libnativesvc.so" : "libnativesvc_jni.so";
+        assertEquals(List.of(expected), mapped);
+    }
+
     /** What a JVM of its own printed, its exit code and what its temp folder held after. */
     record Run(int exit, String output, String after) {
         String line(String key) {
