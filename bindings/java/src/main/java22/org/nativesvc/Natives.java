@@ -8,6 +8,7 @@ import static java.lang.foreign.ValueLayout.JAVA_BYTE;
 import static java.lang.foreign.ValueLayout.JAVA_FLOAT;
 import static java.lang.foreign.ValueLayout.JAVA_INT;
 import static java.lang.foreign.ValueLayout.JAVA_LONG;
+import static java.lang.foreign.ValueLayout.JAVA_LONG_UNALIGNED;
 
 import java.lang.foreign.Arena;
 import java.lang.foreign.FunctionDescriptor;
@@ -244,11 +245,31 @@ final class Natives {
         return s;
     }
 
-    /** NON_ASCII when a byte of the n at s is not ASCII, else 0. */
+    /** NON_ASCII when a byte of the n at s is not ASCII, else 0 (eight bytes a step). */
     private static int asciiFlag(MemorySegment s, int n) {
-        int any = 0;
-        for (int i = 0; i < n; ++i) any |= s.get(JAVA_BYTE, i);
-        return (any & 0x80) != 0 ? NON_ASCII : 0;
+        long any = 0;
+        int i = 0;
+        for (; i + 8 <= n; i += 8) any |= s.get(JAVA_LONG_UNALIGNED, i);
+        for (; i < n; ++i) any |= s.get(JAVA_BYTE, i);
+        return (any & 0x8080808080808080L) != 0 ? NON_ASCII : 0;
+    }
+
+    /** The thread's scratch at address: Scratch.SIZE bytes of native memory. */
+    private static MemorySegment scratch(long address) {
+        return MemorySegment.ofAddress(address).reinterpret(Scratch.SIZE);
+    }
+
+    /**
+     * Where a short record is copied in the scratch: its upper half, the field going to its
+     * start. A record below HALF bytes and its field (never longer) both fit.
+     */
+    private static final int HALF = Scratch.SIZE / 2;
+
+    /** The record's length bytes and a terminator into the scratch's upper half. */
+    private static MemorySegment recordInScratch(MemorySegment scratch, byte[] record, int length) {
+        MemorySegment.copy(record, 0, scratch, JAVA_BYTE, HALF, length);
+        scratch.set(JAVA_BYTE, HALF + length, (byte) 0);
+        return scratch.asSlice(HALF, length + 1L);
     }
 
     /** A call that writes a short text: (out, out_size, needed). */
@@ -395,8 +416,11 @@ final class Natives {
         byte[] record, int length, byte separator, int from, int to, long scratch) {
         if (JNI)
             return JniNatives.getFieldAt(record, length, separator, from, to, scratch);
-        return fieldAt(record(record, length), separator, from, to,
-            MemorySegment.ofAddress(scratch).reinterpret(length + 1), length + 1);
+        MemorySegment s = scratch(scratch);
+        // A short record goes into the scratch itself: no allocation on the way in.
+        MemorySegment in = record != null && length < HALF ? recordInScratch(s, record, length)
+                                                           : record(record, length);
+        return fieldAt(in, separator, from, to, s, length + 1);
     }
 
     static int getFieldString(
@@ -408,8 +432,18 @@ final class Natives {
         byte[] ascii = record.getBytes(java.nio.charset.StandardCharsets.UTF_8);
         if (ascii.length != length)
             return RECORD_NOT_ASCII;
-        return fieldAt(record(ascii, length), separator, from, to,
-            MemorySegment.ofAddress(scratch).reinterpret(length + 1), length + 1);
+        MemorySegment s = scratch(scratch);
+        MemorySegment in =
+            length < HALF ? recordInScratch(s, ascii, length) : record(ascii, length);
+        int r;
+        try {
+            r = (int) FIELD_GET.invokeExact(
+                in, separator, from, to, s, length + 1, MemorySegment.NULL);
+        } catch (Throwable t) {
+            throw failed(t);
+        }
+        // A field of an all-ASCII record is all ASCII: no NON_ASCII to look for.
+        return checked(r);
     }
 
     static int getFieldInt(byte[] record, byte separator, int field) {
@@ -886,7 +920,19 @@ final class Natives {
     static int dateTimeToTextAt(long value, int style, long address) {
         if (JNI)
             return JniNatives.dateTimeToTextAt(value, style, address);
-        return toText(value, style, MemorySegment.ofAddress(address).reinterpret(TEXT_MAX));
+        // The value goes into the scratch's last eight bytes (one store, as the glue stores it),
+        // the text to its start: nothing allocated.
+        MemorySegment s = scratch(address);
+        s.set(JAVA_LONG_UNALIGNED, Scratch.SIZE - 8, Long.reverseBytes(value) >>> 16);
+        int r;
+        try {
+            r = (int) DT_TO_TEXT.invokeExact(
+                s.asSlice(Scratch.SIZE - 8, 8), style, s, TEXT_MAX, MemorySegment.NULL);
+        } catch (Throwable t) {
+            throw failed(t);
+        }
+        checked(r);
+        return r > 0 ? r | asciiFlag(s, r) : r;
     }
 
     static long bufferAddress(ByteBuffer buffer) {
