@@ -51,7 +51,8 @@ constexpr DWORD kErrorRedirectFailed = 12156;
 constexpr DWORD kErrorSecureChannel = 12157;
 } // namespace inet
 
-/// An open session, connection, request or URL fetch; null when an open failed.
+/// What an internet class keeps of its open session, connection or request (opaque); null when
+/// it is closed.
 typedef struct InternetObject* InternetHandle;
 
 } // namespace nsvc

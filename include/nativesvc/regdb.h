@@ -176,6 +176,8 @@ class NSVC_API CQMTRegDB {
     int ScrambleKey() const;
     const char* FilePath() const;
     int GetRecordCount() const;
+    /// Record \p index of the list (null out of range). A record read from the file is made
+    /// when it is first touched, here or by a lookup or its handle: it takes no lock.
     CQMTRegDBVal* GetRecord(int index) const;
     const uint32_t* Header() const;
 
@@ -187,7 +189,8 @@ class NSVC_API CQMTRegDB {
         kImageOverrun = 3,
         kImageTrailing = 4
     };
-    /// Rebuilds the list from a store file's bytes, without touching any file: the header image
+    /// Rebuilds the list from a store file's bytes (copied: the records are made from the copy
+    /// when first touched), without touching any file: the header image
     /// from the first 2400 bytes when there are that many, then the records that word 312
     /// announces, each read within the bytes given. \returns kImageGood; kImageShort (fewer than
     /// 2400 bytes: header image unchanged, no records); kImageNotOurs (an integrity word

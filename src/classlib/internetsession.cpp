@@ -1,17 +1,22 @@
-// CInternetSession and CHttpConnection: the session and server handles of the internet layer.
+// CInternetSession and CHttpConnection: the session of the internet layer and the server that
+// requests are opened for.
 #include <nativesvc/internet.h>
 
-#include "platform/internet.h"
+#include "classlib/internetobject.h"
 
 namespace net = nsvc::platform;
+using Kind = nsvc::InternetObject::Kind;
 
 IMPLEMENT_DYNAMIC(CInternetSession, CObject)
 IMPLEMENT_DYNAMIC(CHttpConnection, CObject)
 
 CInternetSession::CInternetSession(const char* agent, DWORD context, DWORD accessType, DWORD flags)
     : m_context(context) {
-    m_handle = net::NetOpenSession(agent, accessType, flags);
-    if (m_handle == nullptr) AfxThrowInternetException(context);
+    net::NetSession* session = net::NetOpenSession(agent, accessType, flags);
+    if (session == nullptr) AfxThrowInternetException(context);
+    m_handle = new nsvc::InternetObject(Kind::Session);
+    m_handle->session = session;
+    m_handle->agent = agent != nullptr ? agent : "";
 }
 
 CInternetSession::~CInternetSession() {
@@ -19,8 +24,7 @@ CInternetSession::~CInternetSession() {
 }
 
 void CInternetSession::Close() {
-    if (m_handle == nullptr) return;
-    net::NetClose(m_handle);
+    delete m_handle;
     m_handle = nullptr;
 }
 
@@ -32,13 +36,17 @@ CHttpConnection* CInternetSession::GetHttpConnection(const char* server, WORD po
 }
 
 bool CInternetSession::SetOption(DWORD option, DWORD value) {
-    return m_handle != nullptr && net::NetSetOption(m_handle, option, value);
+    return m_handle != nullptr && m_handle->bounds.Set(option, value);
 }
 
 CHttpConnection::CHttpConnection(CInternetSession& session, const char* server, WORD port,
                                  DWORD context) {
-    m_handle = net::NetConnect(session.Handle(), server, port, context);
-    if (m_handle == nullptr) AfxThrowInternetException(context);
+    if (session.Handle() == nullptr) AfxThrowInternetException(context, ERROR_INVALID_HANDLE);
+    if (server == nullptr || *server == '\0')
+        AfxThrowInternetException(context, ERROR_INVALID_PARAMETER);
+    m_handle = session.Handle()->Child(Kind::Connection);
+    m_handle->request.target.server = server;
+    m_handle->request.target.port = port == 0 ? nsvc::inet::kDefaultHttpPort : port;
 }
 
 CHttpConnection::~CHttpConnection() {
@@ -46,18 +54,21 @@ CHttpConnection::~CHttpConnection() {
 }
 
 void CHttpConnection::Close() {
-    if (m_handle == nullptr) return;
-    net::NetClose(m_handle);
+    delete m_handle;
     m_handle = nullptr;
 }
 
 CHttpFile* CHttpConnection::OpenRequest(const char* verb, const char* object, DWORD context,
                                         DWORD flags) {
-    net::InternetHandle request = net::NetOpenRequest(m_handle, verb, object, flags, context);
-    if (request == nullptr) AfxThrowInternetException(context);
+    if (m_handle == nullptr) AfxThrowInternetException(context, ERROR_INVALID_HANDLE);
+    nsvc::InternetObject* request = m_handle->Child(Kind::Request);
+    if (verb != nullptr && *verb != '\0') request->request.verb = verb;
+    std::string path = object != nullptr ? object : "";
+    request->request.target.object = path.empty() || path[0] != '/' ? "/" + path : path;
+    request->request.flags = flags;
     return new CHttpFile(request, context);
 }
 
 bool CHttpConnection::SetOption(DWORD option, DWORD value) {
-    return m_handle != nullptr && net::NetSetOption(m_handle, option, value);
+    return m_handle != nullptr && m_handle->bounds.Set(option, value);
 }

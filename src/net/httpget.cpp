@@ -232,7 +232,11 @@ class SinkDelivery : public Delivery {
     CTxt* MarkerText() override { return nullptr; }
     void HeaderBlock(DWORD status, const CTxt& headers) override {
         BeginOn(&m_sink, status, headers.Length());
-        if (headers.Length() > 0 && !m_sink.Piece(headers.Text(), headers.Length())) Stopped();
+        // In pieces of a body's size, as every piece is.
+        for (int at = 0; at < headers.Length(); at += static_cast<int>(kChunk)) {
+            int size = std::min(headers.Length() - at, static_cast<int>(kChunk));
+            if (!m_sink.Piece(headers.Text() + at, static_cast<unsigned>(size))) Stopped();
+        }
     }
     void Body(CHttpFile& file, DWORD status, const char* headers, int64_t maxBody) override {
         HandBody(file, headers, m_sink, maxBody, status);

@@ -85,6 +85,12 @@ std::array<NetOption, 7> TransferOptions(const NetTimeoutSettings& s, DWORD tran
              {net::kOptionTransferTimeout, transferMs > 0 ? transferMs : 1}}};
 }
 
+platform::NetBounds TransferBounds(const NetTimeoutSettings& s) {
+    platform::NetBounds bounds;
+    for (const NetOption& o : TransferOptions(s, s.transferMs)) bounds.Set(o.option, o.value);
+    return bounds;
+}
+
 DWORD MsLeft(std::chrono::steady_clock::time_point deadline) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                     deadline - std::chrono::steady_clock::now())

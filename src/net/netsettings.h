@@ -6,6 +6,8 @@
 
 #include <nativesvc/wintypes.h>
 
+#include "platform/internet.h"
+
 namespace nsvc::net {
 
 /// The bounds of every transfer: "ConnectTimeoutMs" (default 60000) and "ReceiveTimeoutMs"
@@ -38,6 +40,10 @@ struct NetOption {
 /// its whole transfer limited to \p transferMs (what is left of the caller's deadline; at
 /// least 1).
 std::array<NetOption, 7> TransferOptions(const NetTimeoutSettings& settings, DWORD transferMs);
+
+/// Every bound of \p settings as one transfer of the internet layer takes them (its whole
+/// transfer "TransferTimeoutMs" from its send, and no earlier deadline).
+platform::NetBounds TransferBounds(const NetTimeoutSettings& settings);
 
 /// What is left of \p deadline in milliseconds, at least 1 (a passed deadline ends the next
 /// transfer at once rather than giving it no limit).

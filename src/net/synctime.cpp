@@ -12,6 +12,7 @@
 #include "net/netsettings.h"
 #include "platform/internet.h"
 #include <nativesvc/fields.h>
+#include <nativesvc/internet.h>
 
 namespace net = nsvc::platform;
 
@@ -24,7 +25,6 @@ constexpr int kFieldSize = 100;
 // asked some 40 times a second rather than thousands, and a tick of its clock is still seen
 // within a few hundredths of a second.
 constexpr int kFetchPauseMs = 25;
-constexpr DWORD kUrlContext = 777;
 // A fetch cut by the limit ends this close to it (its deadline is given in whole ms).
 constexpr auto kLimitSlack = std::chrono::milliseconds(50);
 constexpr const char* kTimeMarker = "<div id=\"twd\">";
@@ -78,7 +78,7 @@ bool ReadLine(char* line, DateTime& value, CTxt& message) {
 }
 
 struct Session {
-    net::InternetHandle handle = nullptr;
+    net::NetSession* handle = nullptr;
     ~Session() {
         if (handle != nullptr) net::NetClose(handle);
     }
@@ -86,26 +86,34 @@ struct Session {
 
 using Clock = std::chrono::steady_clock;
 
-void SetTimeouts(net::InternetHandle handle, const nsvc::net::NetTimeoutSettings& t,
-                 DWORD transferMs) {
-    for (const nsvc::net::NetOption& o : nsvc::net::TransferOptions(t, transferMs))
-        net::NetSetOption(handle, o.option, o.value);
-}
-
 // One fetch: one request, one read of at most kPageSize bytes, the whole of it within its own
-// deadline and the clock's limit (the fetch takes them from the session as it is opened); the
-// rest of the page is never read. \returns 0, -2 or -3.
-int FetchPage(net::InternetHandle session, const nsvc::net::NetTimeoutSettings& timeouts,
-              Clock::time_point limit, const char* url, std::vector<char>& page, int& length) {
-    auto fetchEnd = std::min(limit, Clock::now() + std::chrono::milliseconds(timeouts.transferMs));
-    SetTimeouts(session, timeouts, nsvc::net::MsLeft(fetchEnd));
-    net::InternetHandle h = net::NetOpenUrl(session, url, net::inet::kFlagReload, kUrlContext);
-    if (h == nullptr) return -2;
+// bound and the clock's limit (\p bounds carries both); the rest of the page is never read.
+// \returns 0, -2 or -3.
+int FetchPage(net::NetSession& session, const net::NetRequest& request,
+              const net::NetBounds& bounds, std::vector<char>& page, int& length) {
+    net::NetTransfer* transfer = net::NetSend(session, request, bounds);
+    if (transfer == nullptr) return -2;
     DWORD read = 0;
-    bool ok = net::NetRead(h, page.data(), kPageSize, read);
-    net::NetClose(h);
+    bool ok = net::NetRead(*transfer, page.data(), kPageSize, read);
+    net::NetClose(transfer);
     length = static_cast<int>(read);
     return ok ? 0 : -3;
+}
+
+// The time page's request: its URL cut once, never answered from a cache.
+net::NetRequest PageRequest(const char* url) {
+    net::NetRequest request;
+    request.flags = net::inet::kFlagReload;
+    DWORD service = 0;
+    CTxt server, object;
+    WORD port = 0;
+    if (AfxParseURL(url, service, server, object, port)) {
+        request.target.server = server.Text();
+        request.target.port = port;
+        request.target.object = object.Text();
+        request.target.secure = service == AFX_INET_SERVICE_HTTPS;
+    }
+    return request;
 }
 
 } // namespace
@@ -141,18 +149,20 @@ int SyncTime(DateTime& value, CTxt& message, int mode) {
         message.Assign("SyncTime: Internet open error!");
         return -1;
     }
-    nsvc::net::NetTimeoutSettings timeouts = nsvc::net::ReadTimeoutSettings();
+    net::NetBounds bounds = nsvc::net::TransferBounds(nsvc::net::ReadTimeoutSettings());
     char host[260];
     nsvc::net::ReadTimeHost(host, sizeof host);
     CTxt url;
     url.Format("http://%s/New_York", host);
+    net::NetRequest request = PageRequest(url.Text());
     auto deadline = Clock::now() + std::chrono::milliseconds(nsvc::net::ReadSyncTimeLimitMs());
+    bounds.deadline = deadline; // each fetch ends at its own bound or at the limit
     std::vector<char> page(kPageSize);
     DateTime first;
     bool scanned = false;
     for (;;) {
         int length = 0;
-        int fetched = FetchPage(session.handle, timeouts, deadline, url.Text(), page, length);
+        int fetched = FetchPage(*session.handle, request, bounds, page, length);
         // A fetch the limit cut short after pages without a reading ends as the limit does,
         // with the last page's message; the first fetch's own failure is told as it is.
         if (fetched != 0 && scanned && Clock::now() + kLimitSlack >= deadline) return -5;

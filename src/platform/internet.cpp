@@ -1,7 +1,9 @@
-// Internet services, OS-independent part: the message texts of the internet error numbers,
-// used where the operating system has no text of its own, and the transfers' own bounds.
+// Internet services, OS-independent part: the bounds of a transfer and the one clock that
+// works out its moments, and the message texts of the internet error numbers, used where the
+// operating system has no text of its own.
 #include "platform/internet.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -48,33 +50,69 @@ int TrimEnd(char* out, int length) {
 
 } // namespace
 
-bool TransferBounds::Set(DWORD option, DWORD value) {
-    DWORD* field = option == kOptionMaxHeaderBytes    ? &maxHeaderBytes
-                   : option == kOptionHeaderTimeout   ? &headerMs
-                   : option == kOptionMinBodyRate     ? &minBodyRate
-                   : option == kOptionBodyRateWindow  ? &bodyRateWindowMs
-                   : option == kOptionTransferTimeout ? &transferMs
-                                                      : nullptr;
+bool NetBounds::Set(DWORD option, DWORD value) {
+    DWORD given = value > 0 ? value : 1;
+    DWORD* field = option == inet::kOptionConnectTimeout   ? &connectMs
+                   : option == inet::kOptionSendTimeout    ? &sendMs
+                   : option == inet::kOptionReceiveTimeout ? &receiveMs
+                   : option == kOptionMaxHeaderBytes       ? &maxHeaderBytes
+                   : option == kOptionHeaderTimeout        ? &headerMs
+                   : option == kOptionMinBodyRate          ? &minBodyRate
+                   : option == kOptionBodyRateWindow       ? &bodyRateWindowMs
+                   : option == kOptionTransferTimeout      ? &transferMs
+                                                           : nullptr;
     if (field == nullptr) return false;
-    *field = value > 0 ? value : 1;
+    *field = given;
     return true;
 }
 
-void BodyRateMeter::Start(const TransferBounds& bounds, Clock::time_point now) {
-    m_started = true;
-    m_window = std::chrono::milliseconds(bounds.bodyRateWindowMs);
-    uint64_t need = static_cast<uint64_t>(bounds.minBodyRate) * bounds.bodyRateWindowMs / 1000;
-    m_need = need > 0 ? need : 1;
-    m_end = now + m_window;
+TransferClock::TransferClock(const NetBounds& bounds, Clock::time_point sent, bool watchSilence)
+    : m_bounds(bounds), m_sent(sent),
+      m_end(std::min(bounds.deadline, sent + std::chrono::milliseconds(bounds.transferMs))),
+      m_lastProgress(sent), m_watchSilence(watchSilence) {}
+
+void TransferClock::Connected(Clock::time_point at) {
+    m_connected = true; // again for each hop of a redirect the OS follows
+    m_connectedAt = m_lastProgress = at;
 }
 
-bool BodyRateMeter::Check(Clock::time_point now) {
-    if (!m_started || now < m_end) return true;
-    if (m_bytes < m_need) return false;
-    // Each window on its own: a fast start earns no credit for a drip that follows.
-    m_bytes = 0;
-    m_end = now + m_window;
-    return true;
+void TransferClock::HeadersDone(Clock::time_point at) {
+    if (m_headersDone) return;
+    m_headersDone = true; // body bytes that came with the header block count into the first window
+    uint64_t need = static_cast<uint64_t>(m_bounds.minBodyRate) * m_bounds.bodyRateWindowMs / 1000;
+    m_windowNeed = need > 0 ? need : 1;
+    m_windowEnd = at + std::chrono::milliseconds(m_bounds.bodyRateWindowMs);
+}
+
+void TransferClock::Progress(Clock::time_point at, uint64_t bodyBytes) {
+    m_lastProgress = at;
+    m_windowBytes += bodyBytes;
+}
+
+DWORD TransferClock::Check(Clock::time_point now, Clock::time_point& next) {
+    using std::chrono::milliseconds;
+    Clock::time_point end = m_end;
+    if (!m_connected) {
+        auto wait = milliseconds(m_bounds.connectMs) +
+                    (m_untold ? milliseconds(m_bounds.headerMs) : milliseconds(0));
+        end = std::min(end, m_sent + wait);
+    } else if (!m_headersDone) {
+        end = std::min(end, m_connectedAt + milliseconds(m_bounds.headerMs));
+    }
+    if (m_watchSilence && m_connected)
+        end = std::min(end, m_lastProgress + milliseconds(m_bounds.receiveMs));
+    if (now >= end) return inet::kErrorTimeout;
+    if (m_headersDone) {
+        if (now >= m_windowEnd) {
+            // Each window on its own: a fast start earns no credit for a drip that follows.
+            if (m_windowBytes < m_windowNeed) return inet::kErrorTimeout;
+            m_windowBytes = 0;
+            m_windowEnd = now + milliseconds(m_bounds.bodyRateWindowMs);
+        }
+        next = std::min(next, m_windowEnd);
+    }
+    next = std::min(next, end);
+    return 0;
 }
 
 int NetErrorMessage(DWORD error, char* out, int size) {

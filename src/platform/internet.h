@@ -1,8 +1,11 @@
-// Internet services: HTTP sessions, connections and requests, URL fetches, options and error
-// texts. Windows: WinINet; POSIX: libcurl, streaming, with WinINet's error numbers.
+// Internet services: a session, and one transfer on it (a request sent to a target the parser
+// cut once, within every bound of one place, its answer's status and header block, its body read
+// as it arrives), and the error texts. Windows: WinINet; POSIX: libcurl, with WinINet's numbers.
 #pragma once
 #include <chrono>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include <nativesvc/api.h>
 #include <nativesvc/inetdefs.h>
@@ -10,87 +13,122 @@
 
 namespace nsvc::platform {
 
-/// The internet layer's numbers and handle type are public (the class library's internet
-/// classes take them); the platform layer knows them by these names too.
+/// The internet layer's numbers are public (the class library's internet classes take them);
+/// the platform layer knows them by these names too.
 namespace inet = nsvc::inet;
-using nsvc::InternetHandle;
-using nsvc::InternetObject;
 
-/// The bounds of a transfer beyond WinINet's time-outs, set with NetSetOption as those are and
-/// handed down from a session or connection to what is opened on it. The numbers are ours
-/// ("NS" and a count), far from any WinINet option.
+/// An open session (per OS): the agent, the access type and what the OS keeps for it.
+struct NetSession;
+/// One transfer (per OS): a request sent, its answer, its body as it is read.
+struct NetTransfer;
+
+/// The bounds beyond WinINet's time-outs, as the class library's SetOption takes them. The
+/// numbers are ours ("NS" and a count), far from any WinINet option.
 constexpr DWORD kOptionMaxHeaderBytes = 0x4E530001; ///< largest header block of an answer
 constexpr DWORD kOptionHeaderTimeout = 0x4E530002;  ///< ms from connected to the header block's end
 constexpr DWORD kOptionMinBodyRate = 0x4E530003;    ///< lowest body rate, bytes a second
 constexpr DWORD kOptionBodyRateWindow = 0x4E530004; ///< ms over which that rate is measured
-/// ms from the send to the body's end: the whole transfer's deadline, time-outs or not
+/// ms from the send to the body's end: the whole transfer's bound, time-outs or not
 constexpr DWORD kOptionTransferTimeout = 0x4E530005;
 
-/// The values of those options; a value of 0 is taken as 1.
-struct TransferBounds {
+/// Every bound of one transfer. The time-outs are in milliseconds (0 counts as 1). A transfer
+/// ends at the earlier of transferMs after its send and \p deadline, a moment that whoever owns
+/// a longer whole (a call with a redirect, the clock's time limit) fixes once for all its
+/// transfers.
+struct NetBounds {
+    using Clock = std::chrono::steady_clock;
+    DWORD connectMs = 60000; ///< WinINet's defaults, so that no call waits without limit
+    DWORD sendMs = 30000;
+    DWORD receiveMs = 30000; ///< the longest silence once connected
     DWORD maxHeaderBytes = 64 * 1024;
     DWORD headerMs = 30000;
     DWORD minBodyRate = 500;
     DWORD bodyRateWindowMs = 10000;
     DWORD transferMs = 300000;
-    /// Takes \p value when \p option is one of the five. \returns false for any other option.
+    Clock::time_point deadline = Clock::time_point::max();
+    /// Takes an option of the class library's SetOption (a WinINet time-out or one of ours).
+    /// \returns false for any other option.
     bool Set(DWORD option, DWORD value);
 };
 
-/// The body's lowest rate: each window of bodyRateWindowMs, counted while a read waits for the
-/// network, must bring at least minBodyRate bytes a second; a window that brings fewer ends
-/// the transfer. A body that ends ends the measuring.
-class BodyRateMeter {
-  public:
-    using Clock = std::chrono::steady_clock;
-    /// Starts the first window at \p now (bytes added before count into it).
-    void Start(const TransferBounds& bounds, Clock::time_point now);
-    void Add(uint64_t bytes) { m_bytes += bytes; }
-    /// false when a window ended by \p now with too few bytes; otherwise a window that has
-    /// ended is followed by a new one from \p now.
-    bool Check(Clock::time_point now);
-    bool Started() const { return m_started; }
-    Clock::time_point WindowEnd() const { return m_end; }
-
-  private:
-    bool m_started = false;
-    uint64_t m_need = 1;
-    uint64_t m_bytes = 0;
-    Clock::duration m_window{};
-    Clock::time_point m_end{};
+/// Where a request goes, as the URL parser cut it: no URL text is glued together again.
+struct NetTarget {
+    std::string server; ///< a host name or address (an IPv6 address without its brackets)
+    unsigned port = inet::kDefaultHttpPort;
+    std::string object = "/"; ///< path and query
+    bool secure = false;      ///< https
 };
 
-/// Opens a session. \returns the handle, or null (NetLastError tells why).
-InternetHandle NetOpenSession(const char* agent, DWORD accessType, DWORD flags);
-/// A connection to an HTTP server; nothing is sent until a request is. \returns it, or null.
-InternetHandle NetConnect(InternetHandle session, const char* server, unsigned port, DWORD context);
-/// A request for \p object (path and query) with \p verb and flags. \returns it, or null.
-InternetHandle NetOpenRequest(InternetHandle connection, const char* verb, const char* object,
-                              DWORD flags, DWORD context);
-/// Adds "Name: value\r\n" lines to a request not yet sent; \p length -1 means up to the
-/// terminator. With kAddReqFlagAddIfNew a header already present is refused.
-/// \returns false when any line was refused.
-bool NetAddRequestHeaders(InternetHandle request, const char* headers, int length, DWORD modifiers);
-/// Sends the request and waits for the answer's header block. \returns false on failure.
-bool NetSendRequest(InternetHandle request);
-/// Queries the answer: kQueryStatusCode | kQueryFlagNumber gives a DWORD, kQueryRawHeadersCrlf
-/// the status line and every header line each ended by CR LF, terminated. \p size is the
-/// buffer's size in bytes, set to the bytes stored (without terminator), or to the size needed
-/// when the buffer is too small (false with ERROR_INSUFFICIENT_BUFFER).
-bool NetQueryInfo(InternetHandle request, DWORD level, void* buffer, DWORD& size);
-/// Reads body bytes as they arrive, filling \p buffer unless the body ends first.
-/// \returns false on failure; \p read 0 with true means the end of the body.
-bool NetRead(InternetHandle request, void* buffer, DWORD size, DWORD& read);
-/// Opens and sends a GET for a whole URL on a session, following redirects unless
-/// kFlagNoAutoRedirect is set. \returns the handle to read from, or null.
-InternetHandle NetOpenUrl(InternetHandle session, const char* url, DWORD flags, DWORD context);
-/// Sets a time-out option (milliseconds) on a handle; requests and fetches take it from their
-/// connection or session when they are opened. \returns false for an unknown option.
-bool NetSetOption(InternetHandle handle, DWORD option, DWORD value);
-/// Closes a handle. Close requests before their connection, connections before their session.
-bool NetClose(InternetHandle handle);
+/// One request (a GET unless told): its target, its flags (kFlagNoAutoRedirect: the answer to
+/// a redirect is the caller's) and the header lines it sends besides the session's User-Agent.
+struct NetRequest {
+    NetTarget target;
+    std::string verb = "GET";
+    DWORD flags = 0;
+    std::vector<std::string> headers; ///< "Name: value", without line ends
+};
+
+/// The one place where a transfer's moments are worked out from its bounds: the deadline, the
+/// connection's set-up (connectMs from the send), the header block (headerMs from connected),
+/// the body's lowest rate (each bodyRateWindowMs must bring minBodyRate bytes a second, counted
+/// while the body is waited for) and, where the OS keeps no receive time-out, the longest silence.
+class TransferClock {
+  public:
+    using Clock = std::chrono::steady_clock;
+    /// \p watchSilence: receiveMs of silence once connected ends the transfer (libcurl keeps
+    /// no such time-out; WinINet does).
+    TransferClock(const NetBounds& bounds, Clock::time_point sent, bool watchSilence);
+    /// The connection (of the latest hop) is up at \p at: the header block's deadline counts
+    /// from now.
+    void Connected(Clock::time_point at);
+    /// Whether the OS tells nothing of its connection's set-up: then connecting and the header
+    /// block share one wait (connectMs + headerMs from the send).
+    void ConnectUntold(bool untold) { m_untold = untold; }
+    /// The header block is whole at \p at: the body's rate is measured from now.
+    void HeadersDone(Clock::time_point at);
+    /// Bytes (of the body, once the header block is done) came at \p at.
+    void Progress(Clock::time_point at, uint64_t bodyBytes);
+    bool IsConnected() const { return m_connected; }
+    bool AreHeadersDone() const { return m_headersDone; }
+    /// 0 while every bound holds at \p now; otherwise ERROR_INTERNET_TIMEOUT. \p next is
+    /// narrowed to the next moment a bound must be looked at.
+    DWORD Check(Clock::time_point now, Clock::time_point& next);
+
+  private:
+    NetBounds m_bounds;
+    Clock::time_point m_sent;
+    Clock::time_point m_end; ///< the transfer's own end: transferMs from the send, or the deadline
+    Clock::time_point m_connectedAt{};
+    Clock::time_point m_lastProgress;
+    Clock::time_point m_windowEnd{};
+    uint64_t m_windowBytes = 0;
+    uint64_t m_windowNeed = 1;
+    bool m_watchSilence;
+    bool m_untold = false;
+    bool m_connected = false;
+    bool m_headersDone = false;
+};
+
+/// Opens a session. \returns it, or null (NetLastError tells why).
+NetSession* NetOpenSession(const char* agent, DWORD accessType, DWORD flags);
+/// Sends \p request on \p session and waits for the final answer's header block, within every
+/// bound of \p bounds. \returns the transfer, or null (NetLastError tells why).
+NetTransfer* NetSend(NetSession& session, const NetRequest& request, const NetBounds& bounds);
+/// The status of the transfer's answer (0 when its status line had none).
+DWORD NetStatus(const NetTransfer& transfer);
+/// The answer's raw header block: the status line and every header line, CR LF each, and the
+/// empty line's CR LF.
+const std::string& NetRawHeaders(const NetTransfer& transfer);
+/// Reads body bytes as they arrive, filling \p buffer unless the body ends first, within the
+/// transfer's bounds. \returns false on failure; \p read 0 with true means the end of the body.
+bool NetRead(NetTransfer& transfer, void* buffer, DWORD size, DWORD& read);
+/// Ends a transfer (a body left unread is dropped) or a session (after its transfers).
+void NetClose(NetTransfer* transfer);
+void NetClose(NetSession* session);
 /// The error number of the calling thread's last failed internet call.
 DWORD NetLastError();
+/// Sets the calling thread's last internet error. \returns false, for `return NetFail(...)`.
+bool NetFail(DWORD error);
 /// The message text of an internet error number, without a line break at its end, cut to
 /// \p size - 1 characters. \returns its length (a generic text for an unknown number).
 int NetErrorMessage(DWORD error, char* out, int size);

@@ -71,13 +71,6 @@ LONG Refused(int code, PHKEY result) {
     return static_cast<LONG>(code);
 }
 
-/// Puts \p record back at \p index of \p records, the later ones moving up one place.
-void PutBackAt(CTypedPtrArray<SPtrArray, CQMTRegDBVal*>& records, int index, CQMTRegDBVal* record) {
-    records.Add(record);
-    for (int i = records.GetSize() - 1; i > index; --i) records.SetAtGrow(i, records.GetAt(i - 1));
-    records.SetAtGrow(index, record);
-}
-
 } // namespace
 
 void RegStore::Lock() {
@@ -197,6 +190,7 @@ LONG RegStore::CreateKey(HKEY root, LPCSTR subKey, DWORD reserved, LPSTR keyClas
         NoteChange(kAppended, m_records.GetSize());
         record = new CQMTRegDBVal(RootValue(root), subKey);
         m_records.Add(record);
+        m_hashes.push_back(record->m_pathHash);
         Number(m_records.GetSize() - 1);
         AddToPathTable(m_records.GetSize() - 1);
     }
@@ -210,9 +204,8 @@ LONG RegStore::CreateKey(HKEY root, LPCSTR subKey, DWORD reserved, LPSTR keyClas
     if (Logging()) LOGTRACE("RDB", 2, "Created %s", subKey);
     LONG rc = SaveChange();
     if (rc != ERROR_SUCCESS) { // the file has no such key: neither has the list
-        m_records.RemoveAt(m_records.GetSize() - 1);
+        delete TakeOut(m_records.GetSize() - 1);
         Reshaped(m_records.GetSize()); // its handle is given to no other record
-        delete record;
         if (result != nullptr) *result = nullptr;
     }
     return rc;
@@ -280,13 +273,15 @@ LONG RegStore::DeleteKey(HKEY root, LPCSTR subKey) {
     int index = FindIndex(root, subKey);
     if (index < 0) return ERROR_SUCCESS;
     NoteChange(kRemoved, index);
-    CQMTRegDBVal* record = m_records.GetAt(index);
-    m_records.RemoveAt(index);
+    // Only the save of this change alone moves m_offsets with the list: else every record is
+    // made before the later ones move up.
+    if (m_change.kind == kNoChange || m_groupStep != nullptr) MakeAll();
+    CQMTRegDBVal* record = TakeOut(index);
     Reshaped(index);
     if (Logging()) LOGTRACE("RDB", 2, "Deleted %s", subKey);
     LONG rc = SaveChange();
     if (rc != ERROR_SUCCESS) {
-        PutBackAt(m_records, index, record); // the file still holds it
+        PutBack(index, record); // the file still holds it
         Reshaped(index);
     } else {
         delete record;

@@ -4,11 +4,27 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 /// A hash of the whole key path (up to its first zero) with ASCII letters folded to upper
 /// case: paths that CompareText finds equal (mode 1) have the same hash. 0 for null.
 uint32_t StorePathHash(const char* keyPath);
+
+/// StorePathHash of key paths as the store file holds them (scrambled with one key), without
+/// unscrambling them first: one table lookup a character gives it unscrambled and folded.
+class ScrambledPathHash {
+  public:
+    explicit ScrambledPathHash(int key);
+    int Key() const { return m_key; }
+    /// StorePathHash of the text that the \p length characters at \p chars unscramble to;
+    /// \p scratch holds it folded (kept by the caller, so that its block is reused).
+    uint32_t Of(const unsigned char* chars, size_t length, std::string& scratch) const;
+
+  private:
+    int m_key;
+    std::vector<unsigned char> m_plain; ///< [shift * 256 + character]: unscrambled, folded
+};
 
 /// Places of the list by path hash (open addressing, linear probing). It counts the slots its
 /// lookups visit, so that a layout of paths that defeats the hash shows in the counts.

@@ -30,6 +30,13 @@ int ReadNumberOption(const char* name, int defaultValue) {
     return LeadingNumber(result);
 }
 
+/// The root at the start of a record's bytes (8 bytes, little-endian).
+uint64_t RootAt(const unsigned char* p) {
+    uint64_t value = 0;
+    for (int i = 7; i >= 0; --i) value = value << 8 | p[i];
+    return value;
+}
+
 CTxt StoreFilePath() {
     const char* moved = nsvc::platform::GetEnvVar("NATIVESVC_STORE_FILE");
     if (moved != nullptr && *moved != '\0') return CTxt(moved);
@@ -83,7 +90,42 @@ RegStore::~RegStore() {
 
 CQMTRegDBVal* RegStore::FindKey(HKEY root, const char* keyPath) const {
     int index = FindIndex(root, keyPath);
-    return index < 0 ? nullptr : m_records.GetAt(index);
+    return index < 0 ? nullptr : GetRecord(index);
+}
+
+CQMTRegDBVal* RegStore::GetRecord(int index) const {
+    if (index < 0 || index >= m_records.GetSize()) return nullptr;
+    CQMTRegDBVal* record = m_records.GetAt(index);
+    if (record != nullptr) return record;
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(m_image.data());
+    int64_t at = m_offsets[static_cast<size_t>(index)], consumed = 0;
+    record = CQMTRegDBVal::ReadRecord(bytes + at, RecordEnd(index) - at, consumed, m_scrambleKey);
+    // The bytes were checked when the file was read: only memory running out fails here, and
+    // the place then holds a record with its root and no texts (which no lookup finds).
+    if (record == nullptr) record = new CQMTRegDBVal(RootAt(bytes + at), "");
+    m_records.SetAtGrow(index, record);
+    Place(index);
+    return record;
+}
+
+void RegStore::MakeAll() {
+    for (int i = 0; i < m_records.GetSize(); ++i) GetRecord(i);
+}
+
+CQMTRegDBVal* RegStore::TakeOut(int index) {
+    CQMTRegDBVal* record = GetRecord(index);
+    m_records.RemoveAt(index);
+    m_hashes.erase(m_hashes.begin() + index);
+    return record;
+}
+
+void RegStore::PutBack(int index, CQMTRegDBVal* record) {
+    // The later ones move up one place.
+    m_records.Add(record);
+    for (int i = m_records.GetSize() - 1; i > index; --i)
+        m_records.SetAtGrow(i, m_records.GetAt(i - 1));
+    m_records.SetAtGrow(index, record);
+    m_hashes.insert(m_hashes.begin() + index, record->m_pathHash);
 }
 
 int RegStore::FindIndex(HKEY root, const char* keyPath) const {
@@ -93,7 +135,7 @@ int RegStore::FindIndex(HKEY root, const char* keyPath) const {
     // The first in list order of the records whose hash matches (paths that CompareText finds
     // equal have the same hash).
     return m_pathTable.Find(StorePathHash(keyPath), [&](int32_t index) {
-        const CQMTRegDBVal* record = m_records.GetAt(index);
+        const CQMTRegDBVal* record = GetRecord(index);
         return record->m_root == rootValue &&
                CompareText(record->m_keyPath.Text(), keyPath, 1) == 0;
     });
@@ -105,7 +147,7 @@ void RegStore::RebuildPathTable() const {
 }
 
 void RegStore::AddToPathTable(int index) const {
-    m_pathTable.Add(m_records.GetAt(index)->m_pathHash, index);
+    m_pathTable.Add(m_hashes[static_cast<size_t>(index)], index);
 }
 
 void RegStore::RenewHandles() {
@@ -120,8 +162,9 @@ void RegStore::Number(int from) {
     for (int i = from; i < m_records.GetSize(); ++i) Place(i);
 }
 
-void RegStore::Place(int index) {
+void RegStore::Place(int index) const {
     CQMTRegDBVal* record = m_records.GetAt(index);
+    if (record == nullptr) return; // placed when it is made
     record->m_listBase = &m_handleBase;
     record->m_listIndex = index;
 }
@@ -148,14 +191,14 @@ CQMTRegDBVal* RegStore::FindHandle(HKEY handle) const {
     // its handle from the list.
     uint64_t place = (value & ~kStoreHandleTagMask) - (m_handleBase & ~kStoreHandleTagMask);
     if (place < static_cast<uint64_t>(m_records.GetSize())) {
-        CQMTRegDBVal* record = m_records.GetAt(static_cast<int>(place));
+        CQMTRegDBVal* record = GetRecord(static_cast<int>(place));
         if (record->m_listBase == &m_handleBase && record->Handle() == value) return record;
     }
     // Else only a record given a handle of its own (RenewHandle) can have it.
     for (int i = 0; i < m_records.GetSize(); ++i) {
-        const CQMTRegDBVal* record = m_records.GetAt(i);
-        if (record->m_listBase != &m_handleBase && record->Handle() == value)
-            return m_records.GetAt(i);
+        CQMTRegDBVal* record = m_records.GetAt(i); // one not yet made has the list's handle
+        if (record != nullptr && record->m_listBase != &m_handleBase && record->Handle() == value)
+            return record;
     }
     return nullptr;
 }
@@ -163,6 +206,7 @@ CQMTRegDBVal* RegStore::FindHandle(HKEY handle) const {
 void RegStore::ClearRecords() {
     for (int i = 0; i < m_records.GetSize(); ++i) delete m_records.GetAt(i);
     m_records.RemoveAll();
+    m_hashes.clear();
     m_inSync = false;
     m_change = Change();
     m_offsets.clear();

@@ -71,7 +71,8 @@ class RegStore {
     int ScrambleKey() const { return Started().m_scrambleKey; }
     const char* FilePath() const { return Started().m_filePath.Text(); }
     int GetRecordCount() const { return m_records.GetSize(); }
-    CQMTRegDBVal* GetRecord(int index) const { return m_records.GetAt(index); }
+    /// Record \p index, made now when it was not yet (null out of range).
+    CQMTRegDBVal* GetRecord(int index) const;
     const uint32_t* Header() const { return m_header; }
 
   private:
@@ -84,6 +85,7 @@ class RegStore {
         ChangeKind kind = kNoChange;
         int index = 0;
         int64_t oldOffset = 0, oldSize = 0; ///< the record's bytes in m_image before the change
+        int64_t newSize = 0;                ///< their size once the change was put in m_image
     };
 
     /// This object with its start-up done (the library's object starts at its first use).
@@ -119,8 +121,18 @@ class RegStore {
     /// Keeps a damaged file aside (FILE.bad, else FILE.badN) and says so on the log; false when
     /// it cannot, and the file stays in place with saves refused.
     bool KeptAsideOrInPlace();
-    /// Puts the change a facade call noted into m_image and m_offsets (the header too).
+    /// Puts the change a facade call noted into m_image and m_offsets (the header too), keeping
+    /// the bytes it replaces in m_undo.
     void ApplyChange();
+    /// Takes ApplyChange's change out of m_image and m_offsets again (its save failed), so that
+    /// they locate the records not yet made as before.
+    void UndoChange();
+    /// Makes every record not yet made (before the list is reshaped where m_offsets would not
+    /// follow).
+    void MakeAll();
+    /// Takes place \p index out of the list (the record is the caller's) / puts \p record there.
+    CQMTRegDBVal* TakeOut(int index);
+    void PutBack(int index, CQMTRegDBVal* record);
     int SaveFailed(const char* call, int code);
     /// Tells the next save what the facade is about to change in record \p index.
     void NoteChange(ChangeKind kind, int index);
@@ -136,6 +148,12 @@ class RegStore {
     /// Rebuilds the list from the file's \p size \p bytes when they differ from m_image only
     /// in records that can be parsed again in their places; false (nothing changed) when not.
     bool ReloadChanged(const char* bytes, int64_t size);
+    /// For a file of the list's size and count: the places of the records, in the 4 KiB
+    /// blocks where \p fresh differs from m_image, whose own bytes differ, in order.
+    std::vector<int> PlacesInChangedBlocks(const unsigned char* fresh) const;
+    /// Parses again, in their places, the records of the blocks that differ; false (nothing
+    /// changed) when one of them no longer ends where it did.
+    bool ReloadBlocks(const unsigned char* fresh);
     int64_t RecordEnd(int index) const;
     /// Gives every record of the list a new handle at once: a new block of serials for the
     /// list, each record's handle its base plus the record's place.
@@ -143,8 +161,8 @@ class RegStore {
     /// Puts the records from \p from on under the list's handles at their places (and a new
     /// block when the list has outgrown its own).
     void Number(int from);
-    /// Puts record \p index under the list's handle of its place.
-    void Place(int index);
+    /// Puts record \p index under the list's handle of its place (none to put while not made).
+    void Place(int index) const;
     /// After records were taken out or put in: the later ones are renumbered, every handle is
     /// renewed (a place's handle never passes to another record) and the path table is rebuilt
     /// at the next lookup.
@@ -159,14 +177,22 @@ class RegStore {
     int32_t m_useFlag = 0;
     int32_t m_verbosity = 0;
     CTxt m_filePath;
-    CTypedPtrArray<SPtrArray, CQMTRegDBVal*> m_records;
+    // The list. A record read from the file is made when it is first touched (a lookup that
+    // finds it, its handle, GetRecord): until then its place holds null, and it is its bytes in
+    // m_image at m_offsets[place]. m_hashes holds every place's path hash.
+    mutable CTypedPtrArray<SPtrArray, CQMTRegDBVal*> m_records;
+    std::vector<uint32_t> m_hashes;
+    std::string m_pathScratch; ///< a key path unscrambled while the file is indexed
+    std::unique_ptr<ScrambledPathHash> m_scrambledHash; ///< made at the first reading
+    std::string m_undo;                                 ///< the bytes the last ApplyChange replaced
     uint32_t m_header[storeformat::kHeaderWords];
     int32_t m_scrambleKey = storeformat::kDefaultScrambleKey;
     // Start-up done once, at the first use of the library's object.
     bool m_lazyStart = false;
     mutable std::once_flag m_started;
     // While m_inSync: the list is what m_image (the file's bytes as last read or saved) parses
-    // to, but for m_change, and m_offsets holds each record's offset in m_image.
+    // to, but for m_change. m_offsets holds each record's offset in m_image (for the records
+    // not yet made, also while not in sync).
     bool m_inSync = false;
     Change m_change;
     std::string m_image;

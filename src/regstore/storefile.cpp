@@ -8,6 +8,7 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -91,8 +92,14 @@ void RegStore::BuildImage() {
     m_kept.resize(count);
     for (size_t i = 0; i < count; ++i) {
         m_saveOffsets[i] = static_cast<int64_t>(image.size());
-        StoreRecordBytes::AppendKept(*m_records.GetAt(static_cast<int>(i)), m_kept[i], image,
-                                     m_scrambleKey);
+        const CQMTRegDBVal* record = m_records.GetAt(static_cast<int>(i));
+        if (record == nullptr) { // not made: its bytes are the file's
+            int64_t at = m_offsets[i];
+            image.append(m_image, static_cast<size_t>(at),
+                         static_cast<size_t>(RecordEnd(static_cast<int>(i)) - at));
+        } else {
+            StoreRecordBytes::AppendKept(*record, m_kept[i], image, m_scrambleKey);
+        }
     }
 }
 
@@ -115,6 +122,12 @@ bool CQMTRegDB::HeaderIsIntact(const uint32_t* header) {
 
 RegStore::ImageStatus RegStore::ParseImage(const unsigned char* bytes, int64_t size) {
     ClearRecords();
+    // The records are made from m_image when first touched: it holds the bytes (those of a
+    // reading are there already).
+    if (bytes != reinterpret_cast<const unsigned char*>(m_readBuffer.data()))
+        m_readBuffer.assign(reinterpret_cast<const char*>(bytes), static_cast<size_t>(size));
+    m_image.swap(m_readBuffer);
+    bytes = reinterpret_cast<const unsigned char*>(m_image.data());
     if (size < kHeaderBytes) return kImageShort;
     HeaderFrom(bytes, m_header);
     if (!CQMTRegDB::HeaderIsIntact(m_header)) return kImageNotOurs;
@@ -125,26 +138,30 @@ RegStore::ImageStatus RegStore::ParseImage(const unsigned char* bytes, int64_t s
     int64_t room = std::min(count, MostRecords(size));
     if (room > 0) {
         m_offsets.reserve(static_cast<size_t>(room));
-        m_records.Reserve(static_cast<int>(room));
+        m_hashes.reserve(static_cast<size_t>(room));
     }
+    // One pass over the records: each one's lengths checked, its place and path hash noted.
+    if (m_scrambledHash == nullptr || m_scrambledHash->Key() != m_scrambleKey)
+        m_scrambledHash = std::make_unique<ScrambledPathHash>(m_scrambleKey);
     ImageStatus status = kImageGood;
     for (int64_t i = 0; i < count; ++i) {
-        int64_t consumed = 0;
-        CQMTRegDBVal* record =
-            CQMTRegDBVal::ReadRecord(bytes + at, size - at, consumed, m_scrambleKey);
-        if (record == nullptr) {
+        uint32_t hash = 0;
+        int64_t consumed =
+            StoreRecordBytes::Index(bytes + at, size - at, *m_scrambledHash, m_pathScratch, hash);
+        if (consumed == 0) {
             status = kImageOverrun;
             break;
         }
-        m_records.Add(record);
         m_offsets.push_back(at);
+        m_hashes.push_back(hash);
         at += consumed;
     }
     // A count below what the file holds would drop the rest at the next save: damage too.
     if (status == kImageGood && at != size) status = kImageTrailing;
+    m_image.resize(static_cast<size_t>(at)); // the last record found ends the image
+    if (!m_offsets.empty()) m_records.SetAtGrow(static_cast<int>(m_offsets.size()) - 1, nullptr);
     RenewHandles();
-    Number(0);
-    RebuildPathTable(); // while the records are still in the cache
+    RebuildPathTable();
     return status;
 }
 
@@ -152,6 +169,58 @@ int64_t RegStore::RecordEnd(int index) const {
     return static_cast<size_t>(index) + 1 < m_offsets.size()
                ? m_offsets[static_cast<size_t>(index) + 1]
                : static_cast<int64_t>(m_image.size());
+}
+
+std::vector<int> RegStore::PlacesInChangedBlocks(const unsigned char* fresh) const {
+    constexpr int64_t kBlock = 4096;
+    const unsigned char* old = reinterpret_cast<const unsigned char*>(m_image.data());
+    int64_t size = static_cast<int64_t>(m_image.size());
+    int n = m_records.GetSize();
+    std::vector<int> places;
+    int next = 0; // the first place not yet taken
+    for (int64_t at = kHeaderBytes; at < size; at += kBlock) {
+        int64_t length = std::min(kBlock, size - at);
+        if (std::memcmp(old + at, fresh + at, static_cast<size_t>(length)) == 0) continue;
+        // From the record the block starts in to the last that starts in it.
+        auto start = std::upper_bound(m_offsets.begin(), m_offsets.end(), at);
+        int i = std::max(next, static_cast<int>(start - m_offsets.begin()) - 1);
+        for (; i < n && m_offsets[static_cast<size_t>(i)] < at + length; ++i) {
+            int64_t from = m_offsets[static_cast<size_t>(i)];
+            if (std::memcmp(old + from, fresh + from, static_cast<size_t>(RecordEnd(i) - from)))
+                places.push_back(i); // only the records whose own bytes differ
+        }
+        next = std::max(next, i);
+    }
+    return places;
+}
+
+bool RegStore::ReloadBlocks(const unsigned char* fresh) {
+    std::vector<int> places = PlacesInChangedBlocks(fresh);
+    int64_t size = static_cast<int64_t>(m_image.size());
+    std::vector<CQMTRegDBVal*> parsed;
+    for (int i : places) {
+        int64_t at = m_offsets[static_cast<size_t>(i)], consumed = 0;
+        CQMTRegDBVal* record =
+            CQMTRegDBVal::ReadRecord(fresh + at, size - at, consumed, m_scrambleKey);
+        parsed.push_back(record);
+        if (record == nullptr || at + consumed != RecordEnd(i)) { // its length changed
+            for (CQMTRegDBVal* made : parsed) delete made;
+            return false;
+        }
+    }
+    for (size_t k = 0; k < places.size(); ++k) {
+        int i = places[k];
+        m_pathTable.Drop(m_hashes[static_cast<size_t>(i)], i);
+        delete m_records.GetAt(i);
+        m_records.SetAtGrow(i, parsed[k]);
+        m_hashes[static_cast<size_t>(i)] = parsed[k]->m_pathHash;
+    }
+    RenewHandles(); // every record's handle is new, the kept ones untouched
+    for (int i : places) {
+        Place(i);
+        AddToPathTable(i);
+    }
+    return true;
 }
 
 bool RegStore::ReloadChanged(const char* bytes, int64_t newSize) {
@@ -165,6 +234,11 @@ bool RegStore::ReloadChanged(const char* bytes, int64_t newSize) {
     HeaderFrom(fresh, header);
     if (!CQMTRegDB::HeaderIsIntact(header)) return false;
     int64_t count = std::max<int64_t>(0, static_cast<int64_t>(header[kCountWord]) - kCountOffset);
+    // Records changed in place, however far apart: only those in blocks that differ are read.
+    if (newSize == oldSize && count == n && ReloadBlocks(fresh)) {
+        std::copy(header, header + kHeaderWords, m_header);
+        return true;
+    }
     // The records that lie wholly in the equal bytes at the start and at the end are kept.
     int64_t shorter = std::min(oldSize, newSize);
     int64_t prefix = kHeaderBytes + CommonPrefix(m_image.data() + kHeaderBytes,
@@ -197,7 +271,7 @@ bool RegStore::ReloadChanged(const char* bytes, int64_t newSize) {
     }
     int added = static_cast<int>(parsed.size());
     for (int i = first; i < last; ++i) {
-        if (added == last - first) m_pathTable.Drop(m_records.GetAt(i)->m_pathHash, i);
+        if (added == last - first) m_pathTable.Drop(m_hashes[static_cast<size_t>(i)], i);
         delete m_records.GetAt(i);
     }
     if (added != last - first) { // the list's length changes: the records after move
@@ -210,7 +284,11 @@ bool RegStore::ReloadChanged(const char* bytes, int64_t newSize) {
         for (int i = 0; i < added; ++i)
             m_records.SetAtGrow(first + i, parsed[static_cast<size_t>(i)]);
     }
-    // The offsets in place: the changed run's replaced, those after it shifted.
+    // The hashes and offsets in place: the changed run's replaced, the offsets after it shifted.
+    std::vector<uint32_t> hashes;
+    for (const CQMTRegDBVal* record : parsed) hashes.push_back(record->m_pathHash);
+    auto hash0 = m_hashes.begin() + first;
+    m_hashes.insert(m_hashes.erase(hash0, m_hashes.begin() + last), hashes.begin(), hashes.end());
     auto at0 = m_offsets.begin() + first;
     if (added == last - first)
         std::copy(parsedAt.begin(), parsedAt.end(), at0);
@@ -333,8 +411,7 @@ int RegStore::TakeRead(bool keepWhenSame) {
     ImageStatus status = ParseImage(reinterpret_cast<const unsigned char*>(bytes.data()),
                                     static_cast<int64_t>(bytes.size()));
     if (status != kImageGood) return GiveUpDamaged(status);
-    m_inSync = true;
-    m_image.swap(bytes);
+    m_inSync = true; // ParseImage took the bytes into m_image
     return static_cast<int>(m_image.size());
 }
 
@@ -382,6 +459,8 @@ void RegStore::ApplyChange() {
     }
     size_t at = static_cast<size_t>(m_change.oldOffset),
            size = static_cast<size_t>(m_change.oldSize);
+    m_undo.assign(m_image, at, size);
+    m_change.newSize = static_cast<int64_t>(bytes.size());
     if (bytes.size() == size)
         std::memcpy(m_image.data() + at, bytes.data(), size); // the common case: a counter, a flag
     else
@@ -394,6 +473,19 @@ void RegStore::ApplyChange() {
     if (shift != 0)
         for (size_t i = m_change.kind == kRemoved ? index : index + 1; i < m_offsets.size(); ++i)
             m_offsets[i] += shift;
+}
+
+void RegStore::UndoChange() {
+    size_t at = static_cast<size_t>(m_change.oldOffset);
+    m_image.replace(at, static_cast<size_t>(m_change.newSize), m_undo);
+    size_t index = static_cast<size_t>(m_change.index);
+    if (m_change.kind == kAppended) m_offsets.pop_back();
+    if (m_change.kind == kRemoved)
+        m_offsets.insert(m_offsets.begin() + static_cast<std::ptrdiff_t>(index),
+                         m_change.oldOffset);
+    int64_t shift = m_change.newSize - m_change.oldSize;
+    if (shift != 0)
+        for (size_t i = index + 1; i < m_offsets.size(); ++i) m_offsets[i] -= shift;
 }
 
 int RegStore::Save(int fresh) {
@@ -427,7 +519,11 @@ int RegStore::Save(int fresh) {
         {image.data(), kHeaderBytes}, {image.data() + kHeaderBytes, image.size() - kHeaderBytes}};
     nsvc::platform::AtomicWriteResult written =
         nsvc::platform::WriteFileAtomically(m_filePath.Text(), pieces, 2);
-    if (!written.replaced) return SaveFailed(written.call, written.code); // m_image not trusted
+    if (!written.replaced) {
+        // The file is as it was: so are m_image and m_offsets, for the records not yet made.
+        if (changedOnly) UndoChange();
+        return SaveFailed(written.call, written.code);
+    }
     if (!changedOnly) {
         m_image.swap(m_saveBuffer);
         m_offsets.swap(m_saveOffsets);

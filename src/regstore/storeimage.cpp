@@ -2,6 +2,7 @@
 // the bytes kept for it at the save before while every field still matches them.
 #include "regstore/storeimage.h"
 
+#include <climits>
 #include <cstring>
 
 #include <nativesvc/fields.h>
@@ -46,7 +47,43 @@ void StampBytes(const DateTime& stamp, unsigned char* out) {
     std::memcpy(out, bytes, 6);
 }
 
+/// The size of the counted-text record at \p p as CTxt::ReadCounted takes it, or -1 when it
+/// runs past \p available.
+int64_t CountedSize(const unsigned char* p, int64_t available) {
+    if (available < 4) return -1;
+    uint64_t n = ReadLe(p, 4);
+    if (n > static_cast<uint64_t>(INT32_MAX - 4) || static_cast<int64_t>(n) + 4 > available)
+        return -1;
+    return static_cast<int64_t>(n) + 4;
+}
+
 } // namespace
+
+int64_t StoreRecordBytes::Index(const unsigned char* bytes, int64_t available,
+                                const ScrambledPathHash& hasher, std::string& scratch,
+                                uint32_t& hash) {
+    if (available < 8) return 0;
+    int64_t path = CountedSize(bytes + 8, available - 8);
+    if (path < 0) return 0;
+    int64_t at = 8 + path;
+    int64_t name = CountedSize(bytes + at, available - at);
+    if (name < 0 || at + name + 10 > available) return 0;
+    at += name;
+    int32_t length = static_cast<int32_t>(ReadLe(bytes + at + 6, 4));
+    at += 10;
+    if (length > 0) {
+        if (length > available - at) return 0;
+        at += length;
+    } else {
+        int64_t text = CountedSize(bytes + at, available - at);
+        if (text < 0) return 0;
+        at += text;
+    }
+    // The key path's characters: N - 1 of the N after the count (none when N is 0).
+    size_t chars = path > 4 ? static_cast<size_t>(path - 5) : 0;
+    hash = hasher.Of(bytes + 12, chars, scratch);
+    return at;
+}
 
 void PutHeaderBytes(const uint32_t* header, char* out) {
     for (int i = 0; i < storeformat::kHeaderWords; ++i) PutLe(out + 4 * i, header[i], 4);

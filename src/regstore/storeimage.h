@@ -8,6 +8,8 @@
 
 #include <nativesvc/regdbval.h>
 
+#include "regstore/pathtable.h"
+
 /// The bytes a store kept of one record at the save before. The record's fields are public and
 /// may be written directly, so they are not trusted on a flag: they carry the record's bytes
 /// (size of them) and then its three texts unscrambled, and are used only while every field
@@ -29,6 +31,13 @@ struct StoreRecordBytes {
     /// every text); else builds them anew and keeps them in \p kept.
     static void AppendKept(const CQMTRegDBVal& record, StoreKeptBytes& kept, std::string& out,
                            int key);
+
+    /// Checks the lengths of one record at \p bytes (\p available of them) as ReadRecord reads
+    /// them, without making it: \returns the bytes it takes, or 0 when it runs past
+    /// \p available. \p hash receives the StorePathHash of its key path, by \p hasher (whose
+    /// key is the file's) through \p scratch (kept by the caller, so that its block is reused).
+    static int64_t Index(const unsigned char* bytes, int64_t available,
+                         const ScrambledPathHash& hasher, std::string& scratch, uint32_t& hash);
 
   private:
     /// true when \p kept holds the bytes Append would give now with \p key.

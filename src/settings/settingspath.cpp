@@ -103,10 +103,11 @@ char g_settingsPath[kPathCache] = "";
 std::once_flag g_programFolderOnce;
 std::once_flag g_settingsPathOnce;
 
-// The file SettingsUseFile chose. The flag spares the common case (none chosen) the lock.
+// The file SettingsUseFile chose. The flag spares the common case (none chosen) the lock. A
+// plain array, as the caches are: it has no destructor for a host thread to outlive at exit.
 std::atomic<bool> g_chosenSet{false};
 std::mutex g_chosenLock;
-std::string g_chosen;
+char g_chosen[kPathCache] = "";
 
 PathParts RunningExecutable() {
     char path[1024];
@@ -142,7 +143,7 @@ int GetProgramFolder(char* out) {
 int GetSettingsPath(char* out) {
     if (g_chosenSet.load(std::memory_order_acquire)) {
         std::lock_guard<std::mutex> hold(g_chosenLock);
-        if (!g_chosen.empty()) return CopyOut(g_chosen, out, kPathCache);
+        if (g_chosen[0] != '\0') return CopyOut(g_chosen, out, kPathCache);
     }
     std::call_once(g_settingsPathOnce, [] {
         const char* moved = nsvc::platform::GetEnvVar("NATIVESVC_SETTINGS_FILE");
@@ -162,7 +163,7 @@ int SettingsUseFile(const char* path) {
     bool chosen = path != nullptr && *path != '\0';
     if (chosen && !Fits(path)) return -1;
     std::lock_guard<std::mutex> hold(g_chosenLock);
-    g_chosen = chosen ? path : "";
+    CopyOut(chosen ? path : "", g_chosen, kPathCache);
     g_chosenSet.store(chosen, std::memory_order_release);
     return 0;
 }

@@ -270,6 +270,11 @@ TEST_F(HttpGetToTest, SharesTheTextFetchsResultsAndTellsTheStatus) {
     server.Answer("/gone", Page(404, "no such page"));
     server.Answer("/locked", Page(401, "who are you"));
     server.Answer("/busy", Page(503, "later", {"Retry-After: 30"}));
+    std::vector<std::string> manyLines;
+    for (int i = 0; i < 25; ++i)
+        manyLines.push_back("X-Line-" + std::to_string(i) + ": " + std::string(1000, 'h'));
+    server.Answer("/busier", Page(503, "later", manyLines));
+    const std::string busierBlock = Page(503, "later", manyLines).HeaderBlock() + "\r\n";
     server.Answer("/moved", Page(302, "", {"Location: " + server.Url("/ok")}));
     server.Answer("/twice", Page(301, "", {"Location: " + server.Url("/moved")}));
     const std::string unreachable =
@@ -288,6 +293,8 @@ TEST_F(HttpGetToTest, SharesTheTextFetchsResultsAndTellsTheStatus) {
         {"404", server.Url("/gone"), -1, 404, "", ""},
         {"401", server.Url("/locked"), 0, 401, "", ""},
         {"503", server.Url("/busy"), -2, 503, busyBlock, busyBlock},
+        {"503 with a header block of several pieces", server.Url("/busier"), -2, 503, busierBlock,
+         busierBlock},
         {"a redirect", server.Url("/moved"), 0, 302, "fine", "fine\0tail"s},
         {"two redirects", server.Url("/twice"), 2, 301, "*ERR:HTTPSTATUS:302\r\n", ""},
         {"https", "https://127.0.0.1/", 1, 0, "", ""},
@@ -318,8 +325,9 @@ TEST_F(HttpGetToTest, SharesTheTextFetchsResultsAndTellsTheStatus) {
         bool delivers = c.result == 0 && c.status != 401;
         EXPECT_EQ(seen.begins, delivers || c.result == -2 ? 1 : 0);
         if (c.result == -2) {
-            EXPECT_EQ(seen.length, static_cast<int64_t>(busyBlock.size()));
+            EXPECT_EQ(seen.length, static_cast<int64_t>(c.bytes.size()));
         }
+        for (int32_t size : seen.pieces) EXPECT_LE(size, 20000);
     }
 }
 

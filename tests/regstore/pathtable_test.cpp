@@ -11,6 +11,7 @@
 
 #include "regstore/pathtable.h"
 #include "support/store_fixture.h"
+#include <nativesvc/ctxt.h>
 #include <nativesvc/fields.h>
 
 namespace {
@@ -99,6 +100,30 @@ TEST(StorePathTable, TheHashFoldsCaseAsLookupsCompare) {
         EXPECT_EQ(StorePathHash(c.a) == StorePathHash(c.b), c.same);
     }
     EXPECT_EQ(StorePathHash(nullptr), 0u);
+}
+
+TEST(StorePathTable, TheHashOfAScrambledPathIsThatOfThePath) {
+    // Texts of every byte value (zeros and the bytes the scramble leaves alone included), of
+    // lengths around the word and the 95-character cycle, under keys around the cycle too.
+    std::mt19937 generator(7);
+    std::uniform_int_distribution<int> byte(0, 255), length(0, 200);
+    std::string scratch;
+    for (int key : {-5, 0, 1, 23, 94, 95, 96, 1000003}) {
+        ScrambledPathHash hasher(key);
+        for (int n = 0; n < 300; ++n) {
+            std::string text(static_cast<size_t>(length(generator)), 'x');
+            for (char& c : text) {
+                int b = byte(generator);
+                c = static_cast<char>(n % 3 == 0 || b < 8 ? b : 'A' + b % 58); // letters mostly
+            }
+            std::string scrambled = text;
+            ScrambleChars(scrambled.data(), static_cast<int>(scrambled.size()), 1, key);
+            SCOPED_TRACE("key " + std::to_string(key) + ", text " + std::to_string(n));
+            ASSERT_EQ(hasher.Of(reinterpret_cast<const unsigned char*>(scrambled.data()),
+                                scrambled.size(), scratch),
+                      StorePathHash(text.c_str()));
+        }
+    }
 }
 
 class AdversarialStore : public nsvc::test::StoreTest {};

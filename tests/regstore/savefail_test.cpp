@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "platform/atomicwrite.h"
@@ -191,6 +192,70 @@ TEST_F(SaveFailure, EveryRealCallOfASaveFailsAsWhatItIs) {
     }
     // Only POSIX syncs the folder after the rename (the Windows rename writes through).
     EXPECT_EQ(afterRename, nsvc::test::OnWindows() ? 0 : 3);
+}
+
+/// A store object that has just read the file has made none of its records yet: a change whose
+/// save fails must leave those records where the file has them, so that a save of the list
+/// then writes the file's own bytes again.
+TEST_F(SaveFailure, AFailedSaveLeavesTheRecordsNotYetMadeAsTheFileHoldsThem) {
+    m_store->Lock();
+    for (int i = 0; i < 300; ++i)
+        Put(*m_store, ("Software\\Many\\Key" + std::to_string(i)).c_str(), "n", "value");
+    ASSERT_EQ(m_store->Unlock(), 0);
+    m_good = StoreBytes();
+    auto setLonger = [](CQMTRegDB& db) {
+        HKEY key = nullptr;
+        db.OpenKey(HKEY_LOCAL_MACHINE, "Software\\Many\\Key40", 0, KEY_ALL_ACCESS, &key);
+        const char* value = "a value much longer than the one before";
+        return db.SetValue(key, "n", 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
+                           static_cast<DWORD>(std::strlen(value) + 1));
+    };
+    struct {
+        const char* what;
+        std::function<LONG(CQMTRegDB&)> change;
+        bool opensFirst; ///< the change's own reading comes after an OpenKey's
+    } cases[] = {
+        {"a value made longer", setLonger, true},
+        {"a key deleted",
+         [](CQMTRegDB& db) { return db.DeleteKey(HKEY_LOCAL_MACHINE, "Software\\Many\\Key40"); },
+         false},
+        {"a key created",
+         [](CQMTRegDB& db) {
+             HKEY key = nullptr;
+             return db.CreateKey(HKEY_LOCAL_MACHINE, "Software\\Many\\New", 0, nullptr, 0,
+                                 KEY_ALL_ACCESS, nullptr, &key, nullptr);
+         },
+         false},
+        {"a group deleting, creating and changing",
+         [&](CQMTRegDB& db) {
+             db.Lock();
+             db.DeleteKey(HKEY_LOCAL_MACHINE, "Software\\Many\\Key7");
+             HKEY key = nullptr;
+             db.CreateKey(HKEY_LOCAL_MACHINE, "Software\\Many\\New", 0, nullptr, 0, KEY_ALL_ACCESS,
+                          nullptr, &key, nullptr);
+             setLonger(db);
+             return db.Unlock();
+         },
+         false},
+    };
+    const int reads = ReadCalls();
+    for (const auto& c : cases) {
+        for (int k = 1; k <= 6; ++k) { // the save's calls up to its rename
+            SCOPED_TRACE(std::string(c.what) + ", failing call " + std::to_string(k));
+            auto other = Reopen();
+            ASSERT_GT(other->Load(), 0);
+            LONG rc = 0;
+            {
+                FailingCalls failing(reads * (c.opensFirst ? 2 : 1) + k);
+                rc = c.change(*other);
+                ASSERT_TRUE(FailingCalls::Failed());
+            }
+            EXPECT_EQ(rc, nsvc::test::FaultCode(FailingCalls::FailedCall()));
+            EXPECT_EQ(StoreBytes(), m_good);
+            ASSERT_EQ(other->Save(0), 0);
+            EXPECT_EQ(StoreBytes(), m_good) << "the list is what the file holds, byte for byte";
+        }
+    }
 }
 
 TEST_F(SaveFailure, ATemporaryFileThatCannotBeRemovedHidesNotTheFailure) {

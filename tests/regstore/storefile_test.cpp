@@ -163,6 +163,7 @@ TEST_F(StoreFile, FilesThatRunPastTheirEndAreKeptAsideAndReplaced) {
         {"header only, one record announced", good.substr(0, 2400)},
         {"two records announced, one there", WithWord(good, 312, storeformat::kCountOffset + 2)},
         {"record count wraps", WithWord(good, 312, storeformat::kCountOffset - 1 + 0x80000000u)},
+        {"a count far larger than the file", WithWord(good, 312, 0xFFFFFFFFu)},
         {"cut inside the root", good.substr(0, record + 5)},
         {"key path count past the end",
          good.substr(0, record + 8) + LittleEndian(0xFFFFFFF0u, 4) + good.substr(record + 12)},
@@ -365,6 +366,70 @@ TEST_F(StoreFile, AReloadAfterAnotherProcessChangedTheFileGivesWhatAFullReadGive
         EXPECT_NE(std::find(objects.begin(), objects.end(), kept), objects.end())
             << "an untouched record is kept, not parsed again";
     }
+}
+
+/// Changes far apart in a file of many blocks: a reload parses the changed records alone, and a
+/// pair that keeps the file's size but moves the records between them reads as a full read.
+TEST_F(StoreFile, AReloadParsesOnlyTheRecordsThatChangedHoweverFarApart) {
+    constexpr int kCount = 2000;
+    m_store->Lock();
+    for (int i = 0; i < kCount; ++i)
+        Put(*m_store, ("Software\\Wide\\Key" + std::to_string(i)).c_str(), "n", "value 12");
+    ASSERT_EQ(m_store->Unlock(), 0);
+    struct {
+        const char* what;
+        int first, last;
+        const char *firstValue, *lastValue;
+        bool keepsOthers; ///< the records between the two are kept, not parsed again
+    } cases[] = {
+        {"same lengths, far apart", 3, kCount - 4, "VALUE 12", "value 13", true},
+        {"one longer, one shorter: the size kept", 10, kCount - 10, "value 123", "value 1", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_GT(m_store->Load(), 0);
+        std::vector<const CQMTRegDBVal*> objects;
+        for (int i = 0; i < m_store->GetRecordCount(); ++i)
+            objects.push_back(m_store->GetRecord(i));
+        auto other = Reopen();
+        other->Load();
+        other->Lock();
+        for (auto [index, value] : {std::pair{c.first, c.firstValue}, {c.last, c.lastValue}}) {
+            HKEY key = reinterpret_cast<HKEY>(other->GetRecord(index)->Handle());
+            ASSERT_EQ(other->SetValue(key, "n", 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
+                                      static_cast<DWORD>(std::strlen(value) + 1)),
+                      0);
+        }
+        ASSERT_EQ(other->Unlock(), 0);
+        ASSERT_EQ(m_store->Load(), static_cast<int>(StoreBytes().size()));
+        auto full = Reopen();
+        ASSERT_GT(full->Load(), 0);
+        ExpectSameRecords(*m_store, *full);
+        int kept = 0;
+        for (int i = 0; i < m_store->GetRecordCount(); ++i)
+            kept += m_store->GetRecord(i) == objects[static_cast<size_t>(i)];
+        if (c.keepsOthers) {
+            EXPECT_EQ(kept, kCount - 2) << "the two changed records alone";
+        }
+        EXPECT_STREQ(m_store->GetRecord(c.last)->m_textData.Text(), c.lastValue);
+    }
+}
+
+/// A file of the list's own size whose change moved a record's end (a count made larger) is
+/// damage, whichever way the reload compares it.
+TEST_F(StoreFile, ASameSizeFileWithARecordRunningOnIsDamaged) {
+    for (int i = 0; i < 40; ++i)
+        Put(*m_store, ("Software\\Same\\Key" + std::to_string(i)).c_str(), "n", "v");
+    ASSERT_GT(m_store->Load(), 0);
+    std::string bytes = StoreBytes();
+    // The last record's text count (its last 6 bytes are the count and "v\0"), made 4 larger.
+    std::string damaged = bytes.substr(0, bytes.size() - 6) + LittleEndian(6, 4) + "x";
+    damaged.resize(bytes.size(), 'x');
+    ASSERT_TRUE(WriteFileBytes(m_path, damaged));
+    EXPECT_EQ(m_store->Load(), 0);
+    EXPECT_STREQ(m_store->Message(), ("RegDB: " + m_path + " corrupted2").c_str());
+    EXPECT_EQ(ReadFileBytes(m_path + ".bad"), damaged);
+    EXPECT_EQ(m_store->GetRecordCount(), 0);
 }
 
 TEST_F(StoreFile, ADamagedFileIsNeverDestroyed) {

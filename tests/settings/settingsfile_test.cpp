@@ -1,12 +1,14 @@
 // The settings file a host chooses: nsvc_settings_use_file in this process, the variable
 // NATIVESVC_SETTINGS_FILE in child processes (it is read once, at the first settings access),
-// and why a write failed (nsvc_settings_write_failure).
+// and why a write failed (nsvc_settings_write_failure); readers on other threads meanwhile.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <nativesvc/nativesvc.h>
 #include <nativesvc/settings.h>
@@ -84,6 +86,27 @@ TEST_F(SettingsFileTest, APathTooLongForThePathCacheIsRefusedAndChangesNothing) 
         EXPECT_EQ(SettingsPath(), c.result == 0 ? path : chosen);
         ASSERT_EQ(nsvc_settings_use_file(chosen.c_str()), 0);
     }
+}
+
+TEST_F(SettingsFileTest, ReadersSeeAWholePathWhileAnotherThreadChoosesFiles) {
+    const std::string a = File("a.ini"), b = File(std::string(300, 'b') + ".ini");
+    std::atomic<bool> stop{false};
+    std::atomic<int> torn{0}, seen{0};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 4; ++t)
+        readers.emplace_back([&] {
+            while (!stop.load()) {
+                std::string path = SettingsPath();
+                if (path != a && path != b && path != m_default) ++torn;
+                ++seen;
+            }
+        });
+    for (int round = 0; round < 20000; ++round)
+        nsvc_settings_use_file(round % 3 == 0 ? a.c_str() : round % 3 == 1 ? b.c_str() : nullptr);
+    stop = true;
+    for (std::thread& r : readers) r.join();
+    EXPECT_EQ(torn.load(), 0);
+    EXPECT_GT(seen.load(), 0);
 }
 
 TEST_F(SettingsFileTest, TheVariableMovesTheFileAndTheCallOverridesIt) {

@@ -1,11 +1,10 @@
-// nsvc http: fetches a URL with HttpGet (the body on standard output; a failure, with its
-// result, marker line and header block, on standard error). Also the tour's stop for the HTTP GET
-// client, against a loopback server that nsvc starts itself.
+// nsvc http: fetches a URL with HttpGet, or every byte with HttpGetTo (--binary, --out FILE),
+// the body on standard output or in FILE, a failure in words on standard error, the bytes so far
+// on a terminal. Also the tour's stop for the HTTP GET client, against a loopback server.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <memory>
 #include <string>
 
 #include "command.h"

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/posix/internet_objects.h"
 #include "platform/internet.h"
+#include "platform/posix/internet_objects.h"
 
 namespace nsvc::platform {
 namespace {
@@ -61,15 +61,15 @@ bool IsHeaderTooLarge(CURLcode code) {
 }
 
 // Why an ended transfer failed: a bound of ours that ended it, else curl's own reason.
-DWORD FailureOf(const NetRequest& r) {
+DWORD FailureOf(const NetTransfer& r) {
     if (r.boundError != 0) return r.boundError;
     // Bytes without a status line (curl takes them for HTTP/0.9, which it refuses) are an answer
     // that cannot be understood, not a scheme left unsupported.
-    if (r.connected && r.result == CURLE_UNSUPPORTED_PROTOCOL)
+    if (r.clock.IsConnected() && r.result == CURLE_UNSUPPORTED_PROTOCOL)
         return inet::kErrorInvalidServerResponse;
     // A header line longer than curl keeps whole is refused by curl as if memory ran out: the
     // answer is at fault, not the memory.
-    if (r.connected && !r.headersDone && IsHeaderTooLarge(r.result))
+    if (r.clock.IsConnected() && !r.headersDone && IsHeaderTooLarge(r.result))
         return inet::kErrorInvalidServerResponse;
     return r.result != CURLE_OK ? ErrorOf(r.result) : inet::kErrorInvalidServerResponse;
 }
@@ -78,17 +78,16 @@ bool IsRedirect(DWORD status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-bool Follows(const NetRequest& r) {
-    return (r.flags & inet::kFlagNoAutoRedirect) == 0;
+bool Follows(const NetTransfer& r) {
+    return (r.request.flags & inet::kFlagNoAutoRedirect) == 0;
 }
 
 // A header block of an answer arrives line by line; a status line starts a new answer. The
 // block is judged (and bounded) line by line, before it is kept.
 size_t OnHeaderLine(char* data, size_t, size_t n, void* user) {
-    NetRequest& r = *static_cast<NetRequest*>(user);
-    r.lastProgress = Clock::now();
-    DWORD error =
-        TakeHeaderLine(r.head, std::string_view(data, n), r.timeouts.bounds.maxHeaderBytes);
+    NetTransfer& r = *static_cast<NetTransfer*>(user);
+    r.clock.Progress(Clock::now(), 0);
+    DWORD error = TakeHeaderLine(r.head, std::string_view(data, n), r.bounds.maxHeaderBytes);
     if (error != 0) {
         r.boundError = error; // ends the transfer at once
         return 0;
@@ -105,10 +104,9 @@ size_t OnHeaderLine(char* data, size_t, size_t n, void* user) {
 // reads, up to kMaxPending; a delivery beyond that is refused (paused) and comes again when the
 // reads have taken what waits.
 size_t OnBodyBytes(char* data, size_t, size_t n, void* user) {
-    NetRequest& r = *static_cast<NetRequest*>(user);
-    r.lastProgress = Clock::now();
+    NetTransfer& r = *static_cast<NetTransfer*>(user);
+    r.clock.Progress(Clock::now(), n);
     r.headersDone = true;
-    r.bodyRate.Add(n);
     size_t waiting = r.pending.size() - r.pendingPos;
     if (waiting > 0 && waiting + n > kMaxPending) {
         r.paused = true;
@@ -129,9 +127,7 @@ size_t OnBodyBytes(char* data, size_t, size_t n, void* user) {
 
 // The connection of a hop is up: from now on the receive time-out counts.
 int OnConnected(void* user, char*, char*, int, int) {
-    NetRequest& r = *static_cast<NetRequest*>(user);
-    r.connected = true;
-    r.lastProgress = r.connectedAt = Clock::now();
+    static_cast<NetTransfer*>(user)->clock.Connected(Clock::now());
     return CURL_PREREQFUNC_OK;
 }
 
@@ -145,9 +141,16 @@ std::string NoProxyList() {
     return list + "localhost,127.0.0.1,::1";
 }
 
-bool BuildHeaderList(NetRequest& r) {
+bool BuildHeaderList(NetTransfer& r) {
     bool hasAccept = false;
-    for (const std::string& line : r.headers) {
+    std::vector<std::string> lines;
+    if (!r.agent.empty()) lines.push_back("User-Agent: " + r.agent);
+    for (const std::string& line : r.request.headers) {
+        // The session's agent is the request's, as WinINet sends it.
+        if (!r.agent.empty() && strncasecmp(line.c_str(), "User-Agent:", 11) == 0) continue;
+        lines.push_back(line);
+    }
+    for (const std::string& line : lines) {
         if (strncasecmp(line.c_str(), "Accept:", 7) == 0) hasAccept = true;
         curl_slist* next = curl_slist_append(r.headerList, line.c_str());
         if (next == nullptr) return false;
@@ -162,22 +165,43 @@ bool BuildHeaderList(NetRequest& r) {
     return true;
 }
 
-void SetTransferOptions(NetRequest& r) {
+// The target as URL parts: the parser's cut is handed over as it is, never glued into a text
+// for libcurl to parse once more. \returns false when libcurl refuses a part.
+bool SetTarget(NetTransfer& r) {
+    const NetTarget& t = r.request.target;
+    r.url = curl_url();
+    if (r.url == nullptr) return NetFail(ERROR_NOT_ENOUGH_MEMORY);
+    std::string host = t.server.find(':') != std::string::npos ? "[" + t.server + "]" : t.server;
+    size_t query = t.object.find('?');
+    std::string path = t.object.substr(0, query);
+    if (path.empty() || path[0] != '/') path.insert(0, "/");
+    std::string port = std::to_string(t.port == 0 ? inet::kDefaultHttpPort : t.port);
+    bool ok = curl_url_set(r.url, CURLUPART_SCHEME, t.secure ? "https" : "http", 0) == CURLUE_OK &&
+              curl_url_set(r.url, CURLUPART_HOST, host.c_str(), 0) == CURLUE_OK &&
+              curl_url_set(r.url, CURLUPART_PORT, port.c_str(), 0) == CURLUE_OK &&
+              curl_url_set(r.url, CURLUPART_PATH, path.c_str(), 0) == CURLUE_OK &&
+              (query == std::string::npos ||
+               curl_url_set(r.url, CURLUPART_QUERY, t.object.c_str() + query + 1, 0) == CURLUE_OK);
+    return ok || NetFail(inet::kErrorInvalidUrl);
+}
+
+void SetTransferOptions(NetTransfer& r) {
     CURL* e = r.easy;
-    curl_easy_setopt(e, CURLOPT_URL, r.url.c_str());
+    curl_easy_setopt(e, CURLOPT_CURLU, r.url);
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    if (r.verb == "GET")
+    if (r.request.verb == "GET")
         curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
     else
-        curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, r.verb.c_str());
+        curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, r.request.verb.c_str());
     curl_easy_setopt(e, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
     curl_easy_setopt(e, CURLOPT_PATH_AS_IS, 1L);
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, r.headerList);
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, Follows(r) ? 1L : 0L);
     curl_easy_setopt(e, CURLOPT_MAXREDIRS, kMaxRedirects);
-    DWORD connectMs = std::min(r.timeouts.connectMs, r.timeouts.bounds.transferMs);
-    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connectMs));
+    // The clock bounds the connection's set-up; curl's own time-out only backs it up.
+    long connectMs = static_cast<long>(std::min(r.bounds.connectMs, r.bounds.transferMs));
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, connectMs);
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_BUFFERSIZE, kTransferBufferSize);
     if (r.accessType == inet::kOpenTypeDirect)
@@ -201,35 +225,21 @@ long long MsUntil(Clock::time_point then, Clock::time_point now) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(then - now).count();
 }
 
-// The whole transfer's deadline, and once connected the receive time-out (idle), the header
-// block's deadline and the body's lowest rate. \returns false (the thread's error set) when one
-// has passed; otherwise narrows \p waitMs to the next moment one must be looked at again.
-bool WithinBounds(NetRequest& r, int& waitMs) {
+// Every bound, as the transfer's clock has it. \returns false (the thread's error set) when
+// one has passed; otherwise narrows \p waitMs to the next moment one must be looked at again.
+bool WithinBounds(NetTransfer& r, int& waitMs) {
     Clock::time_point now = Clock::now();
-    long long total = MsUntil(r.deadline, now);
-    if (total <= 0) return NetFail(inet::kErrorTimeout);
-    if (total < waitMs) waitMs = static_cast<int>(total);
-    if (!r.connected) return true;
-    long long idle = MsUntil(r.lastProgress + std::chrono::milliseconds(r.timeouts.receiveMs), now);
-    long long next = idle;
-    if (!r.headersDone) {
-        auto deadline = r.connectedAt + std::chrono::milliseconds(r.timeouts.bounds.headerMs);
-        long long header = MsUntil(deadline, now);
-        if (header <= 0) return NetFail(inet::kErrorTimeout);
-        next = std::min(next, header);
-    } else if (r.bodyRate.Started()) {
-        if (!r.bodyRate.Check(now)) return NetFail(inet::kErrorTimeout);
-        next = std::min(next, MsUntil(r.bodyRate.WindowEnd(), now));
-    }
-    if (idle <= 0) return NetFail(inet::kErrorTimeout);
-    if (next < waitMs) waitMs = static_cast<int>(next > 0 ? next : 1);
+    Clock::time_point next = now + std::chrono::milliseconds(waitMs);
+    if (DWORD error = r.clock.Check(now, next); error != 0) return NetFail(error);
+    long long until = MsUntil(next, now);
+    if (until < waitMs) waitMs = static_cast<int>(until > 0 ? until : 1);
     return true;
 }
 
 // Runs the transfer until `done` holds, the transfer ends, or a bound passes (curl's connect
 // time-out covers the time before the connection as well).
 template <class Done>
-bool Drive(NetRequest& r, Done done) {
+bool Drive(NetTransfer& r, Done done) {
     for (;;) {
         if (done() || r.finished) return true;
         int running = 0;
@@ -242,8 +252,8 @@ bool Drive(NetRequest& r, Done done) {
             char* owner = nullptr;
             curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &owner);
             if (owner == nullptr) continue;
-            reinterpret_cast<NetRequest*>(owner)->finished = true;
-            reinterpret_cast<NetRequest*>(owner)->result = msg->data.result;
+            reinterpret_cast<NetTransfer*>(owner)->finished = true;
+            reinterpret_cast<NetTransfer*>(owner)->result = msg->data.result;
         }
         if (done() || r.finished) return true;
         int waitMs = kMaxPollMs;
@@ -267,7 +277,7 @@ CURLM* ThreadMulti() {
     return multi.handle;
 }
 
-size_t TakePending(NetRequest& r) {
+size_t TakePending(NetTransfer& r) {
     size_t waiting = r.pending.size() - r.pendingPos;
     size_t room = r.destSize - r.destUsed;
     size_t now = waiting < room ? waiting : room;
@@ -279,34 +289,37 @@ size_t TakePending(NetRequest& r) {
 
 } // namespace
 
-NetRequest::~NetRequest() {
+NetTransfer::NetTransfer(const NetSession& session, const NetRequest& r, const NetBounds& b)
+    : agent(session.agent), accessType(session.accessType), request(r), bounds(b),
+      clock(b, Clock::now(), true) {}
+
+NetTransfer::~NetTransfer() {
     if (multi != nullptr && easy != nullptr) curl_multi_remove_handle(multi, easy);
     if (easy != nullptr) curl_easy_cleanup(easy);
     curl_slist_free_all(headerList);
+    curl_url_cleanup(url);
 }
 
-bool NetStartTransfer(NetRequest& r) {
-    r.sent = true;
-    r.deadline = Clock::now() + std::chrono::milliseconds(r.timeouts.bounds.transferMs);
+bool NetStartTransfer(NetTransfer& r) {
     r.easy = curl_easy_init();
     r.multi = ThreadMulti();
     if (r.easy == nullptr || r.multi == nullptr || !BuildHeaderList(r))
         return NetFail(ERROR_NOT_ENOUGH_MEMORY);
+    if (!SetTarget(r)) return false;
     SetTransferOptions(r);
     if (curl_multi_add_handle(r.multi, r.easy) != CURLM_OK)
         return NetFail(inet::kErrorInternalError);
-    r.lastProgress = Clock::now();
     if (!Drive(r, [&r] { return r.headersDone; })) return false;
     // A redirect left unfollowed (no location) ends without a body: its answer is final.
     if (r.finished && r.result == CURLE_OK && r.head.status != 0) r.headersDone = true;
     if (r.headersDone && r.boundError == 0) {
-        r.bodyRate.Start(r.timeouts.bounds, Clock::now());
+        r.clock.HeadersDone(Clock::now());
         return true;
     }
     return NetFail(FailureOf(r));
 }
 
-bool NetReadBody(NetRequest& r, char* buffer, size_t size, DWORD& read) {
+bool NetReadBody(NetTransfer& r, char* buffer, size_t size, DWORD& read) {
     r.dest = buffer;
     r.destSize = size;
     r.destUsed = 0;

@@ -81,74 +81,36 @@ struct SendProgress {
     std::atomic<uint64_t> received{0};
 };
 
-} // namespace nsvc::platform
-
-/// A WinINet handle, for a URL fetch also the connection it opened for itself, and the
-/// time-outs and bounds set on it, which its children are given when they are opened. It is
-/// the public handle type's definition, so it is defined in its own namespace, not as a second
-/// type of the same name here.
-struct nsvc::InternetObject {
+/// A session's WinINet handle. Shared with its transfers: set once one of their closes was left
+/// to the closing thread, after which all of theirs go there, in order (a child's before its
+/// parent's: a parent's close frees its children's handle numbers for reuse).
+struct NetSession {
     HINTERNET handle = nullptr;
-    HINTERNET connection = nullptr;
-    DWORD timeouts[3] = {0, 0, 0}; ///< connect, send, receive; 0 while not set
-    platform::TransferBounds bounds;
-    // A request's watch: made at its first watched call.
-    std::unique_ptr<platform::Watchdog> watchdog;
-    platform::BodyRateMeter bodyRate;
-    std::chrono::steady_clock::time_point deadline{}; ///< the whole transfer's, from the send
-    int64_t announced = -1; ///< the body length the answer announced, -1 when it named none
-    uint64_t bodyRead = 0;  ///< body bytes read so far
-    bool sent = false;      ///< a request that was sent (its answer may have a body left)
-    bool bodyDone = false;  ///< its body was read to the end
-    /// Shared by a session and every handle opened under it: set once one of their closes was
-    /// left to the closing thread, after which all of theirs go there, in order (a child's
-    /// before its parent's: a parent's close frees its children's handle numbers for reuse).
     std::shared_ptr<std::atomic<bool>> closeLater = std::make_shared<std::atomic<bool>>(false);
 };
 
-namespace nsvc::platform {
+/// One request: its connection and request handles, its bounds and clock, its answer.
+struct NetTransfer {
+    NetTransfer(const NetBounds& b, std::shared_ptr<std::atomic<bool>> later)
+        : bounds(b), clock(b, std::chrono::steady_clock::now(), false),
+          closeLater(std::move(later)) {}
+    HINTERNET handle = nullptr; ///< the request
+    HINTERNET connection = nullptr;
+    NetBounds bounds;
+    TransferClock clock;
+    // A request's watch: made at its first watched read.
+    std::unique_ptr<Watchdog> watchdog;
+    DWORD status = 0;
+    std::string raw;        ///< the answer's raw header block
+    int64_t announced = -1; ///< the body length the answer announced, -1 when it named none
+    uint64_t bodyRead = 0;  ///< body bytes read so far
+    bool bodyDone = false;  ///< the body was read to the end
+    std::shared_ptr<std::atomic<bool>> closeLater;
+};
+
 namespace {
 
-HINTERNET Native(InternetHandle handle) {
-    return handle != nullptr ? handle->handle : nullptr;
-}
-
-constexpr DWORD kTimeoutOptions[3] = {INTERNET_OPTION_CONNECT_TIMEOUT, INTERNET_OPTION_SEND_TIMEOUT,
-                                      INTERNET_OPTION_RECEIVE_TIMEOUT};
-
-// Sets the parent's time-outs on a child handle: WinINet does not reliably hand them down.
-void HandDown(const InternetObject* parent, HINTERNET child, InternetObject* record = nullptr) {
-    if (parent == nullptr) return;
-    if (record != nullptr) record->bounds = parent->bounds;
-    for (int i = 0; i < 3; ++i) {
-        DWORD value = parent->timeouts[i];
-        if (value == 0) continue;
-        InternetSetOptionA(child, kTimeoutOptions[i], &value, sizeof value);
-        if (record != nullptr) record->timeouts[i] = value;
-    }
-}
-
-InternetHandle Wrap(HINTERNET handle, const InternetObject* parent = nullptr,
-                    HINTERNET connection = nullptr) {
-    if (handle == nullptr) return nullptr;
-    InternetObject* object = new InternetObject;
-    object->handle = handle;
-    object->connection = connection;
-    if (parent != nullptr) object->closeLater = parent->closeLater;
-    HandDown(parent, handle, object);
-    return object;
-}
-
-// Closes handles in the order given, keeping the thread's last error of the failure.
-void CloseKeepingError(HINTERNET first, HINTERNET second = nullptr) {
-    DWORD error = GetLastError();
-    if (first != nullptr) InternetCloseHandle(first);
-    if (second != nullptr) InternetCloseHandle(second);
-    SetLastError(error);
-}
-
 using Clock = std::chrono::steady_clock;
-constexpr DWORD kDefaultConnectMs = 60000; // WinINet's own
 // How often the watch looks at the header block's progress while it is sent.
 constexpr auto kProgressPoll = std::chrono::milliseconds(20);
 // Body bytes WinINet may read together with the header block's end (one read of its buffer).
@@ -172,30 +134,17 @@ void CALLBACK OnStatus(HINTERNET, DWORD_PTR, DWORD status, LPVOID info, DWORD le
     }
 }
 
-Watchdog& WatchOf(InternetObject& o) {
+Watchdog& WatchOf(NetTransfer& o) {
     if (!o.watchdog) o.watchdog = std::make_unique<Watchdog>(o.handle, o.connection);
     return *o.watchdog;
 }
 
 // A bound passed: the handles are closed, and the call fails with the bound's error.
-bool EndedByBound(InternetObject& o, DWORD error) {
+bool EndedByBound(NetTransfer& o, DWORD error) {
     o.handle = nullptr;
     o.connection = nullptr;
     SetLastError(error);
     return false;
-}
-
-// The end of the wait for the connection and the header block as far as the status callback
-// tells: the header deadline once connected; the connect time-out while connecting; both
-// together when WinINet tells nothing.
-Clock::time_point SendDeadline(const InternetObject& o, const SendProgress& p,
-                               Clock::time_point start) {
-    auto connectMs =
-        std::chrono::milliseconds(o.timeouts[0] != 0 ? o.timeouts[0] : kDefaultConnectMs);
-    auto headerMs = std::chrono::milliseconds(o.bounds.headerMs);
-    if (p.connected)
-        return Clock::time_point(std::chrono::nanoseconds(p.connectedAtNs.load())) + headerMs;
-    return p.reported ? start + connectMs : start + connectMs + headerMs;
 }
 
 // The answer's raw header block, read into room for one byte more than the bound allows, so
@@ -217,16 +166,18 @@ bool ReadHeaderBlock(HINTERNET request, uint64_t maxBytes, std::string& block) {
 // An answer WinINet took for HTTP/0.9 (bytes without a status line, or none at all) is no
 // answer, nor is a header block beyond the bound (CheckAnswerBlock). Notes the body length the
 // answer announces, so that a body cut short is told from one that ended.
-bool CheckAnswer(InternetObject& o) {
-    std::string block;
-    if (!ReadHeaderBlock(o.handle, o.bounds.maxHeaderBytes, block) ||
-        CheckAnswerBlock(block, o.bounds.maxHeaderBytes) != 0) {
+bool CheckAnswer(NetTransfer& o) {
+    if (!ReadHeaderBlock(o.handle, o.bounds.maxHeaderBytes, o.raw) ||
+        CheckAnswerBlock(o.raw, o.bounds.maxHeaderBytes) != 0) {
         SetLastError(ERROR_HTTP_INVALID_SERVER_RESPONSE);
         return false;
     }
-    o.announced = AnnouncedBodyLength(block);
-    o.bodyRead = 0;
-    o.sent = true;
+    DWORD size = sizeof o.status;
+    if (!HttpQueryInfoA(o.handle, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &o.status, &size,
+                        nullptr))
+        return false;
+    o.announced = AnnouncedBodyLength(o.raw);
+    o.clock.HeadersDone(Clock::now());
     return true;
 }
 
@@ -326,7 +277,7 @@ struct SendCall {
 // Waits for the send under its bounds: the deadlines, and the header block's size as far as
 // WinINet reports the bytes it takes or the block it has so far. \returns 0 when it ended in
 // time, else the bound's error.
-DWORD AwaitSend(const InternetObject& o, SendCall& call, Clock::time_point start) {
+DWORD AwaitSend(NetTransfer& o, SendCall& call) {
     const uint64_t cap = o.bounds.maxHeaderBytes;
     std::unique_lock<std::mutex> lock(call.mutex);
     while (!call.done) {
@@ -337,10 +288,13 @@ DWORD AwaitSend(const InternetObject& o, SendCall& call, Clock::time_point start
             lock.lock();
             if (soFar > 2 * cap + 2) return ERROR_HTTP_INVALID_SERVER_RESPONSE;
         }
-        Clock::time_point now = Clock::now();
-        Clock::time_point end = std::min(SendDeadline(o, call.progress, start), o.deadline);
-        if (now >= end) return ERROR_INTERNET_TIMEOUT;
-        call.ended.wait_until(lock, std::min(end, now + kProgressPoll));
+        if (call.progress.connected && !o.clock.IsConnected())
+            o.clock.Connected(
+                Clock::time_point(std::chrono::nanoseconds(call.progress.connectedAtNs.load())));
+        o.clock.ConnectUntold(!call.progress.reported);
+        Clock::time_point now = Clock::now(), next = now + kProgressPoll;
+        if (DWORD error = o.clock.Check(now, next); error != 0) return error;
+        call.ended.wait_until(lock, next);
     }
     return 0;
 }
@@ -348,12 +302,10 @@ DWORD AwaitSend(const InternetObject& o, SendCall& call, Clock::time_point start
 // Sends the request under its bounds: the connect time-out, the header block's deadline and
 // its size (as far as WinINet reports the bytes it takes). The send runs on a thread of its
 // own, as a blocking send cannot be ended from outside under every WinINet.
-bool WatchedSend(InternetObject& o) {
+bool WatchedSend(NetTransfer& o) {
     auto call = std::make_shared<SendCall>();
     HINTERNET request = o.handle;
     InternetSetStatusCallbackA(request, OnStatus);
-    Clock::time_point start = Clock::now();
-    o.deadline = start + std::chrono::milliseconds(o.bounds.transferMs);
     bool started = RunPinned([call, request] {
         t_progress = &call->progress;
         BOOL sent = HttpSendRequestA(request, nullptr, 0, nullptr, 0);
@@ -370,7 +322,7 @@ bool WatchedSend(InternetObject& o) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return false;
     }
-    DWORD boundError = AwaitSend(o, *call, start);
+    DWORD boundError = AwaitSend(o, *call);
     if (boundError != 0) {
         InternetCloseHandle(o.handle);
         if (o.connection != nullptr) InternetCloseHandle(o.connection);
@@ -386,7 +338,7 @@ bool WatchedSend(InternetObject& o) {
 
 // The end of the body as WinINet tells it: a body shorter than its announced length was cut
 // off by the close (WinINet takes the close for the end).
-bool BodyEnded(InternetObject& o, DWORD read) {
+bool BodyEnded(NetTransfer& o, DWORD read) {
     o.bodyDone = true;
     if (read > 0) return true; // the bytes first; a later read tells the failure
     if (o.announced < 0 || o.bodyRead >= static_cast<uint64_t>(o.announced)) return true;
@@ -394,24 +346,18 @@ bool BodyEnded(InternetObject& o, DWORD read) {
     return false;
 }
 
-// Whether a bound ends the read at \p now: the body's lowest rate or the transfer's deadline.
-bool ReadBoundPassed(InternetObject& o, Clock::time_point now) {
-    return now >= o.deadline || !o.bodyRate.Check(now);
-}
-
-// Reads body bytes as they come, each wait for them watched by the body's lowest rate and the
-// transfer's deadline.
-bool WatchedRead(InternetObject& o, char* buffer, DWORD size, DWORD& read) {
-    if (!o.bodyRate.Started()) o.bodyRate.Start(o.bounds, Clock::now());
+// Reads body bytes as they come, each wait for them watched by the transfer's clock (the
+// body's lowest rate and the deadline).
+bool WatchedRead(NetTransfer& o, char* buffer, DWORD size, DWORD& read) {
     auto decide = [&o](Clock::time_point now, Clock::time_point& next) {
-        if (ReadBoundPassed(o, now)) return true;
-        next = std::min(o.bodyRate.WindowEnd(), o.deadline);
-        return false;
+        next = Clock::time_point::max();
+        return o.clock.Check(now, next) != 0;
     };
     while (read < size) {
         DWORD available = 0;
         BOOL ok = FALSE;
-        Clock::time_point first = std::min(o.bodyRate.WindowEnd(), o.deadline);
+        Clock::time_point first = Clock::time_point::max();
+        if (o.clock.Check(Clock::now(), first) != 0) return EndedByBound(o, ERROR_INTERNET_TIMEOUT);
         bool fired = WatchOf(o).Run(first, decide, [&o, &ok, &available] {
             ok = InternetQueryDataAvailable(o.handle, &available, 0, 0);
         });
@@ -424,8 +370,9 @@ bool WatchedRead(InternetObject& o, char* buffer, DWORD size, DWORD& read) {
         if (n == 0) return BodyEnded(o, read);
         read += n;
         o.bodyRead += n;
-        o.bodyRate.Add(n);
-        if (ReadBoundPassed(o, Clock::now())) {
+        Clock::time_point now = Clock::now(), next = Clock::time_point::max();
+        o.clock.Progress(now, n);
+        if (o.clock.Check(now, next) != 0) {
             SetLastError(ERROR_INTERNET_TIMEOUT);
             return false;
         }
@@ -433,133 +380,114 @@ bool WatchedRead(InternetObject& o, char* buffer, DWORD size, DWORD& read) {
     return true;
 }
 
-struct UrlParts {
-    char host[INTERNET_MAX_HOST_NAME_LENGTH + 1];
-    char path[INTERNET_MAX_URL_LENGTH + 1];
-    char extra[INTERNET_MAX_URL_LENGTH + 1];
-    URL_COMPONENTSA c{};
-};
+// Sets the time-outs that WinINet keeps itself on a handle: it does not reliably hand them down.
+void SetTimeouts(HINTERNET handle, const NetBounds& b) {
+    const std::pair<DWORD, DWORD> timeouts[] = {{INTERNET_OPTION_CONNECT_TIMEOUT, b.connectMs},
+                                                {INTERNET_OPTION_SEND_TIMEOUT, b.sendMs},
+                                                {INTERNET_OPTION_RECEIVE_TIMEOUT, b.receiveMs}};
+    for (auto [option, value] : timeouts) InternetSetOptionA(handle, option, &value, sizeof value);
+}
 
-bool CrackUrl(const char* url, UrlParts& p) {
-    p.c.dwStructSize = sizeof p.c;
-    p.c.lpszHostName = p.host;
-    p.c.dwHostNameLength = sizeof p.host;
-    p.c.lpszUrlPath = p.path;
-    p.c.dwUrlPathLength = sizeof p.path;
-    p.c.lpszExtraInfo = p.extra;
-    p.c.dwExtraInfoLength = sizeof p.extra;
-    if (!InternetCrackUrlA(url, 0, 0, &p.c)) return false;
-    if (p.c.nScheme == INTERNET_SCHEME_HTTP || p.c.nScheme == INTERNET_SCHEME_HTTPS) return true;
-    SetLastError(ERROR_INTERNET_UNRECOGNIZED_SCHEME);
-    return false;
+// Closes handles in the order given, keeping the thread's last error of the failure.
+void CloseKeepingError(HINTERNET first, HINTERNET second = nullptr) {
+    DWORD error = GetLastError();
+    if (first != nullptr) InternetCloseHandle(first);
+    if (second != nullptr) InternetCloseHandle(second);
+    SetLastError(error);
+}
+
+// Opens the connection and the request of a transfer, its time-outs set on both before anything
+// is sent, and adds its header lines (the session's User-Agent stays).
+bool OpenRequest(NetSession& session, const NetRequest& r, NetTransfer& t) {
+    const NetTarget& target = r.target;
+    t.connection = InternetConnectA(session.handle, target.server.c_str(),
+                                    static_cast<INTERNET_PORT>(target.port), nullptr, nullptr,
+                                    INTERNET_SERVICE_HTTP, 0, 1);
+    if (t.connection == nullptr) return false;
+    SetTimeouts(t.connection, t.bounds);
+    DWORD flags = r.flags | (target.secure ? INTERNET_FLAG_SECURE : 0);
+    t.handle = HttpOpenRequestA(t.connection, r.verb.c_str(), target.object.c_str(), nullptr,
+                                nullptr, nullptr, flags, 1);
+    if (t.handle == nullptr) {
+        CloseKeepingError(std::exchange(t.connection, nullptr));
+        return false;
+    }
+    SetTimeouts(t.handle, t.bounds);
+    for (const std::string& line : r.headers) {
+        std::string crlf = line + "\r\n";
+        HttpAddRequestHeadersA(t.handle, crlf.c_str(), static_cast<DWORD>(crlf.size()),
+                               HTTP_ADDREQ_FLAG_ADD_IF_NEW);
+    }
+    return true;
 }
 
 } // namespace
 
-InternetHandle NetOpenSession(const char* agent, DWORD accessType, DWORD flags) {
-    return Wrap(InternetOpenA(agent, accessType, nullptr, nullptr, flags));
+NetSession* NetOpenSession(const char* agent, DWORD accessType, DWORD flags) {
+    HINTERNET handle = InternetOpenA(agent, accessType, nullptr, nullptr, flags);
+    if (handle == nullptr) return nullptr;
+    NetSession* session = new NetSession;
+    session->handle = handle;
+    return session;
 }
 
-InternetHandle NetConnect(InternetHandle session, const char* server, unsigned port,
-                          DWORD context) {
-    return Wrap(InternetConnectA(Native(session), server, static_cast<INTERNET_PORT>(port), nullptr,
-                                 nullptr, INTERNET_SERVICE_HTTP, 0, context),
-                session);
-}
-
-InternetHandle NetOpenRequest(InternetHandle connection, const char* verb, const char* object,
-                              DWORD flags, DWORD context) {
-    return Wrap(HttpOpenRequestA(Native(connection), verb, object, nullptr, nullptr, nullptr, flags,
-                                 context),
-                connection);
-}
-
-bool NetAddRequestHeaders(InternetHandle request, const char* headers, int length,
-                          DWORD modifiers) {
-    return HttpAddRequestHeadersA(Native(request), headers, static_cast<DWORD>(length),
-                                  modifiers) != FALSE;
-}
-
-bool NetSendRequest(InternetHandle request) {
-    if (request == nullptr) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return false;
-    }
-    return WatchedSend(*request);
-}
-
-bool NetQueryInfo(InternetHandle request, DWORD level, void* buffer, DWORD& size) {
-    return HttpQueryInfoA(Native(request), level, buffer, &size, nullptr) != FALSE;
-}
-
-bool NetRead(InternetHandle request, void* buffer, DWORD size, DWORD& read) {
-    read = 0;
-    if (request == nullptr || request->handle == nullptr) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return false;
-    }
-    return WatchedRead(*request, static_cast<char*>(buffer), size, read);
-}
-
-// A connection and a GET request of its own, sent at once, with the session's time-outs set on
-// both before anything is sent (a URL opened in one call would not take them).
-InternetHandle NetOpenUrl(InternetHandle session, const char* url, DWORD flags, DWORD context) {
-    UrlParts parts;
-    if (!CrackUrl(url, parts)) return nullptr;
-    HINTERNET connection = InternetConnectA(Native(session), parts.host, parts.c.nPort, nullptr,
-                                            nullptr, INTERNET_SERVICE_HTTP, 0, context);
-    if (connection == nullptr) return nullptr;
-    HandDown(session, connection);
-    char* fragment = std::strchr(parts.extra, '#');
-    if (fragment != nullptr) *fragment = '\0';
-    std::string object = std::string(parts.path) + parts.extra;
-    if (parts.c.nScheme == INTERNET_SCHEME_HTTPS) flags |= INTERNET_FLAG_SECURE;
-    HINTERNET request = HttpOpenRequestA(connection, "GET", object.c_str(), nullptr, nullptr,
-                                         nullptr, flags, context);
-    if (request == nullptr) {
-        CloseKeepingError(connection);
-        return nullptr;
-    }
-    InternetObject* fetch = Wrap(request, session, connection);
-    if (!WatchedSend(*fetch)) {
+NetTransfer* NetSend(NetSession& session, const NetRequest& request, const NetBounds& bounds) {
+    auto* transfer = new NetTransfer(bounds, session.closeLater);
+    if (!OpenRequest(session, request, *transfer) || !WatchedSend(*transfer)) {
         DWORD error = GetLastError();
-        NetClose(fetch);
+        NetClose(transfer);
         SetLastError(error);
         return nullptr;
     }
-    return fetch;
+    return transfer;
 }
 
-bool NetSetOption(InternetHandle handle, DWORD option, DWORD value) {
-    if (handle != nullptr && handle->bounds.Set(option, value)) return true;
-    if (!InternetSetOptionA(Native(handle), option, &value, sizeof value)) return false;
-    for (int i = 0; i < 3; ++i)
-        if (kTimeoutOptions[i] == option) handle->timeouts[i] = value;
-    return true;
+DWORD NetStatus(const NetTransfer& transfer) {
+    return transfer.status;
 }
 
-bool NetClose(InternetHandle handle) {
-    if (handle == nullptr) {
+const std::string& NetRawHeaders(const NetTransfer& transfer) {
+    return transfer.raw;
+}
+
+bool NetRead(NetTransfer& transfer, void* buffer, DWORD size, DWORD& read) {
+    read = 0;
+    if (transfer.handle == nullptr) {
         SetLastError(ERROR_INVALID_HANDLE);
         return false;
     }
-    handle->watchdog.reset(); // no close of its own may come after ours
-    HINTERNET native = handle->handle, connection = handle->connection;
-    bool leftBody = handle->sent && !handle->bodyDone && native != nullptr;
-    std::shared_ptr<std::atomic<bool>> closeLater = handle->closeLater;
-    delete handle;
-    if (native == nullptr && connection == nullptr) return true; // closed by a bound already
+    return WatchedRead(transfer, static_cast<char*>(buffer), size, read);
+}
+
+void NetClose(NetTransfer* transfer) {
+    if (transfer == nullptr) return;
+    transfer->watchdog.reset(); // no close of its own may come after ours
+    HINTERNET native = transfer->handle, connection = transfer->connection;
+    bool leftBody = transfer->status != 0 && !transfer->bodyDone && native != nullptr;
+    std::shared_ptr<std::atomic<bool>> closeLater = transfer->closeLater;
+    delete transfer;
+    if (native == nullptr && connection == nullptr) return; // closed by a bound already
     if (leftBody || *closeLater) {
         *closeLater = true;
         if (native == nullptr) native = std::exchange(connection, nullptr);
-        if (Closer::Get().Close(native, connection)) return true;
+        if (Closer::Get().Close(native, connection)) return;
     }
-    auto close = [native, connection] {
-        if (native != nullptr) InternetCloseHandle(native);
-        if (connection != nullptr) InternetCloseHandle(connection);
-    };
-    close();
-    return true;
+    if (native != nullptr) InternetCloseHandle(native);
+    if (connection != nullptr) InternetCloseHandle(connection);
+}
+
+void NetClose(NetSession* session) {
+    if (session == nullptr) return;
+    HINTERNET handle = session->handle;
+    bool later = *session->closeLater;
+    delete session;
+    if (later && Closer::Get().Close(handle, nullptr)) return;
+    InternetCloseHandle(handle);
+}
+
+bool NetFail(DWORD error) {
+    SetLastError(error);
+    return false;
 }
 
 DWORD NetLastError() {

@@ -135,7 +135,8 @@ JNIEXPORT jint NATIVES(settingsUseFile)(JNIEnv* env, jclass cls, jbyteArray path
     /* The library's own rule for null: the default file again. */
     int32_t r = nsvc_settings_use_file(p.chars);
     in_close(&p);
-    return r;
+    /* NSVC_E_ARGUMENT is the answer for a path too long: a value for the caller to report. */
+    return r == NSVC_E_ARGUMENT ? r : checked(env, r);
 }
 
 JNIEXPORT jint NATIVES(logWrite)(JNIEnv* env, jclass cls, jbyteArray tag, jbyteArray text,

@@ -82,7 +82,10 @@ final class Natives {
      * into code[0], its line ("rename 'path': words (code)") into out.
      */
     static native int settingsWriteFailure(int[] code, byte[] out);
-    /** The settings file to use from now on; null or empty: the default rule again. */
+    /**
+     * The settings file to use from now on; null or empty: the default rule again. \returns 0,
+     * or NSVC_E_ARGUMENT for a path too long.
+     */
     static native int settingsUseFile(byte[] path);
 
     // log
