@@ -704,8 +704,10 @@ final class Natives {
         if (JNI)
             return JniNatives.settingsUseFile(path);
         try {
-            // The library's own rule for null: the default file again.
-            return (int) SETTINGS_USE_FILE.invokeExact(heap(path));
+            // The library's own rule for null: the default file again. NSVC_E_ARGUMENT is the
+            // answer for a path too long: a value for the caller to report, as the glue gives it.
+            int r = (int) SETTINGS_USE_FILE.invokeExact(heap(path));
+            return r == E_ARGUMENT ? r : checked(r);
         } catch (Throwable t) {
             throw failed(t);
         }
