@@ -159,9 +159,10 @@ final class Natives {
     private static final MethodHandle CLOCK_FROM_TEXT = fast("nsvc_clock_from_text", I, P, P);
     private static final MethodHandle HTTP_GET = slow("nsvc_http_get_status", I, P, P, P);
     private static final MethodHandle HTTP_GET_TO = slow("nsvc_http_get_to", I, P, P, P);
+    // The settings file's choice is shared with threads that may be writing it: these may wait.
     private static final MethodHandle SETTINGS_WRITE_FAILURE =
-        fast("nsvc_settings_write_failure", I, P, P, I, P);
-    private static final MethodHandle SETTINGS_USE_FILE = fast("nsvc_settings_use_file", I, P);
+        slow("nsvc_settings_write_failure", I, P, P, I, P);
+    private static final MethodHandle SETTINGS_USE_FILE = slow("nsvc_settings_use_file", I, P);
     private static final MethodHandle STORE_LOCK = slow("nsvc_regstore_lock", I);
     private static final MethodHandle STORE_UNLOCK = slow("nsvc_regstore_unlock", I);
     private static final MethodHandle SYNC_TIME = slow("nsvc_clock_sync_time", I, P, P, I);
@@ -703,10 +704,10 @@ final class Natives {
     static int settingsUseFile(byte[] path) {
         if (JNI)
             return JniNatives.settingsUseFile(path);
-        try {
+        try (Arena arena = Arena.ofConfined()) {
             // The library's own rule for null: the default file again. NSVC_E_ARGUMENT is the
             // answer for a path too long: a value for the caller to report, as the glue gives it.
-            int r = (int) SETTINGS_USE_FILE.invokeExact(heap(path));
+            int r = (int) SETTINGS_USE_FILE.invokeExact(in(arena, path));
             return r == E_ARGUMENT ? r : checked(r);
         } catch (Throwable t) {
             throw failed(t);
