@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks a release jar set as the Java build writes it into build/<preset>/java: the jar with
-# the Linux and the Windows JNI libraries (release builds, stripped), its manifest (module name,
-# native access, version), the sources and javadoc jars, and the pom's coordinates.
+# the Linux and the Windows JNI and C libraries (release builds, stripped), its manifest (module
+# name, native access, multi-release, version), its Java 22 classes, the sources and javadoc
+# jars, and the pom's coordinates.
 #   scripts/check-jar.sh DIR    (the version is read from the name of DIR's nativesvc-VERSION.pom)
 set -euo pipefail
 dir=$(cd "$1" && pwd)
@@ -19,8 +20,11 @@ trap 'rm -rf "$work"' EXIT
 (cd "$work" && jar --extract --file "$jar")
 
 # Both natives, with no symbol table (a debug or unstripped build keeps one).
+# The JNI glue and the C library itself, which the foreign-function path of Java 22+ loads.
 declare -A nm_of=([natives/linux-x86_64/libnativesvc_jni.so]=nm
-                  [natives/windows-x86_64/nativesvc_jni.dll]=x86_64-w64-mingw32-nm)
+                  [natives/linux-x86_64/libnativesvc.so]=nm
+                  [natives/windows-x86_64/nativesvc_jni.dll]=x86_64-w64-mingw32-nm
+                  [natives/windows-x86_64/nativesvc.dll]=x86_64-w64-mingw32-nm)
 for native in "${!nm_of[@]}"; do
   [ -f "$work/$native" ] || fail "the jar lacks $native"
   "${nm_of[$native]}" "$work/$native" 2>&1 | grep -q 'no symbols' || fail "$native is not stripped"
@@ -29,9 +33,16 @@ done
 
 manifest=$(tr -d '\r' <"$work/META-INF/MANIFEST.MF")
 for entry in "Automatic-Module-Name: org.nativesvc" "Enable-Native-Access: ALL-UNNAMED" \
-  "Implementation-Title: nativesvc" "Implementation-Version: $version"; do
+  "Multi-Release: true" "Implementation-Title: nativesvc" "Implementation-Version: $version"; do
   grep -qx "$entry" <<<"$manifest" || fail "the manifest lacks \"$entry\""
 done
+# Java 22+ takes the foreign-function Natives (and JniNatives for -Dnativesvc.jni=true).
+for class in Natives JniNatives; do
+  entry=META-INF/versions/22/org/nativesvc/$class.class
+  [ -f "$work/$entry" ] || fail "the jar lacks $entry"
+  [ "$(od -An -j6 -N2 -tu1 "$work/$entry" | tr -s ' ')" = " 0 66" ] || fail "$entry is not a Java 22 class"
+done
+echo "jar: Java 22 classes in META-INF/versions/22"
 module=$(jar --describe-module --file "$jar" | grep -m1 "automatic$" || true)
 [ "$module" = "org.nativesvc@$version automatic" ] || fail "module: $module"
 echo "jar: module $module"

@@ -49,7 +49,7 @@ if name != b"nativesvc.dll.debug" or crc != want:
 # The release jar set first: both archives carry it, and it needs both release builds.
 jar_dir=$PWD/build/linux-release/java
 cmake --preset windows-release -DNSVC_JAVA_RELEASE_DIR="$jar_dir" >/dev/null
-cmake --build build/windows-release -j"${NSVC_JOBS:-$(nproc)}" --target nativesvc_jni >/dev/null
+cmake --build build/windows-release -j"${NSVC_JOBS:-$(nproc)}" --target nativesvc_jni nativesvc >/dev/null
 cmake --preset linux-release -DNSVC_JAVA_WINDOWS_DLL="$PWD/build/windows-release/bin/nativesvc_jni.dll" >/dev/null
 cmake --build build/linux-release -j"${NSVC_JOBS:-$(nproc)}" --target nativesvc_java_dist >/dev/null
 bash scripts/check-jar.sh "$jar_dir"

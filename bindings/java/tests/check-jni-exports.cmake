@@ -1,6 +1,6 @@
 # Checks the Windows JNI DLL's export table: every JNIEXPORT function of the glue sources is
-# exported by its plain Java_ name (no decoration), and nothing but Java_ names and JNI_OnLoad
-# is exported; and it imports only system DLLs (the library is linked in, so a JVM needs no
+# exported by its plain Java_ names, for Natives and JniNatives (no decoration), and nothing but
+# Java_ names and JNI_OnLoad is exported; and it imports only system DLLs (the library is linked in, so a JVM needs no
 # other file beside it). Run as cmake -DDLL=... -DOBJDUMP=... -DGLUE_DIR=... -P check-jni-exports.cmake.
 cmake_minimum_required(VERSION 3.21)
 execute_process(COMMAND ${OBJDUMP} -p ${DLL} OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
@@ -21,6 +21,8 @@ foreach(src ${sources})
   foreach(line ${lines})
     if(line MATCHES "NATIVES\\(([A-Za-z0-9_]+)\\)")
       list(APPEND expected Java_org_nativesvc_Natives_${CMAKE_MATCH_1})
+      # The second compilation of the entries, for Java 22+ with -Dnativesvc.jni=true.
+      list(APPEND expected Java_org_nativesvc_JniNatives_${CMAKE_MATCH_1})
     elseif(line MATCHES "JNI_OnLoad")
       list(APPEND expected JNI_OnLoad)
     endif()

@@ -86,8 +86,16 @@ typedef struct {
 char* scratch_open(JNIEnv* env, Scratch* s, size_t size);
 void scratch_close(Scratch* s);
 
-/** The JNI name of a native method of org.nativesvc.Natives. */
+/**
+ * The JNI name of a native method of org.nativesvc.Natives, or, in the second compilation of
+ * the entries (NSVC_JNI_NATIVES_CLASS), of org.nativesvc.JniNatives: the class that Java 22+
+ * calls instead of its own foreign-function Natives when -Dnativesvc.jni=true.
+ */
+#ifdef NSVC_JNI_NATIVES_CLASS
+#define NATIVES(name) JNICALL Java_org_nativesvc_JniNatives_##name
+#else
 #define NATIVES(name) JNICALL Java_org_nativesvc_Natives_##name
+#endif
 
 /** Calls \p call with the text of \p array; interface errors thrown. */
 jint call_text_int(JNIEnv* env, jbyteArray array, int32_t (*call)(const char*));

@@ -130,7 +130,10 @@ public final class Http {
      * only drops the body's own hold, and the memory is freed when the body and every buffer
      * taken from it (with their duplicates and slices) have become unreachable. A body never
      * closed is freed the same way. A buffer taken before close() therefore goes on reading the
-     * body's bytes; after close(), {@link #buffer()} throws.
+     * body's bytes; after close(), {@link #buffer()} throws. On Java 22 and later (the
+     * foreign-function path) the buffers are views of a memory segment whose arena close()
+     * ends: the memory is freed at once, and a read through any buffer taken from the body
+     * throws {@link IllegalStateException} instead.
      */
     public static final class Body implements AutoCloseable {
         private final int code;
@@ -175,7 +178,7 @@ public final class Http {
 
         /**
          * A read-only view of the body (its own position and limit), readable as long as it is
-         * reachable, also after {@link #close()}.
+         * reachable, also after {@link #close()} (on Java 22 and later, until close()).
          *
          * @throws IllegalStateException once the body is closed
          */
@@ -197,7 +200,9 @@ public final class Http {
             if (view == null)
                 return;
             view = null;
-            if (!given)
+            // Views that end with the body (Java 22+: segments of an arena closed here) read
+            // nothing after it, so the memory can go now.
+            if (!given || Natives.viewsEndAtClose())
                 free.clean();
         }
     }

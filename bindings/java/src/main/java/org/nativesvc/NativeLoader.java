@@ -1,4 +1,5 @@
-// Finds and loads the JNI library: a given file ("nativesvc.library"), an installed library in a
+// Finds and loads the native library (the JNI glue, or on Java 22+ the C library itself for the
+// foreign-function path): a given file ("nativesvc.library"), an installed library in a
 // given folder ("nativesvc.library.path"), or else the jar's resource natives/<os>-<arch>/, copied
 // into a folder of its own under "nativesvc.native.dir" or java.io.tmpdir (a JVM loads only files).
 package org.nativesvc;
@@ -22,15 +23,30 @@ final class NativeLoader {
     /** The file each extraction folder holds, locked for as long as its JVM runs. */
     static final String LOCK_FILE = "lock";
 
+    /** The JNI glue's base name (Java 17 to 21, or -Dnativesvc.jni=true). */
+    static final String JNI_LIBRARY = "nativesvc_jni";
+    /** The C library's base name, which the foreign-function path of Java 22+ loads. */
+    static final String C_LIBRARY = "nativesvc";
+
     private static boolean loaded;
     private static Path loadedFrom;
+    private static String base = JNI_LIBRARY;
 
     private NativeLoader() {}
 
-    /** Loads the library once per class loader; later calls return at once. */
-    static synchronized void load() {
+    /** Loads the JNI library once per class loader; later calls return at once. */
+    static void load() {
+        load(JNI_LIBRARY);
+    }
+
+    /**
+     * Loads the library of base name {@code name} once per class loader; later calls return at
+     * once (one JVM takes one path, so only one of the two is ever loaded).
+     */
+    static synchronized void load(String name) {
         if (loaded)
             return;
+        base = name;
         String file = System.getProperty(LIBRARY_PROPERTY, "");
         String folder = System.getProperty(LIBRARY_PATH_PROPERTY, "");
         if (!file.isEmpty()) {
@@ -48,9 +64,9 @@ final class NativeLoader {
         return loadedFrom;
     }
 
-    /** "libnativesvc_jni.so", "nativesvc_jni.dll" and the like. */
-    static String libraryName() {
-        return System.mapLibraryName("nativesvc_jni");
+    /** "libnativesvc_jni.so", "nativesvc_jni.dll" and the like (the path's own library). */
+    static synchronized String libraryName() {
+        return System.mapLibraryName(base);
     }
 
     /** "natives/linux-x86_64/libnativesvc_jni.so" and the like, for the running JVM. */
@@ -78,7 +94,7 @@ final class NativeLoader {
     /** A named file must be there: a missing one fails here rather than falling back. */
     private static Path loadFile(Path file) {
         if (!Files.isRegularFile(file))
-            throw new UnsatisfiedLinkError("nativesvc: no JNI library at " + file);
+            throw new UnsatisfiedLinkError("nativesvc: no native library at " + file);
         System.load(file.toString());
         return file;
     }

@@ -17,6 +17,14 @@ final class Natives {
     /** Ensures the library is loaded (the class initialiser does it). */
     static void ensureLoaded() {}
 
+    /**
+     * Whether a body's views stop reading at close(): false here, where a view keeps the
+     * memory until it is unreachable; the foreign-function Natives of Java 22+ closes them.
+     */
+    static boolean viewsEndAtClose() {
+        return false;
+    }
+
     // library
     static native int abiVersion();
     static native int version(byte[] out);

@@ -1,12 +1,15 @@
-// How long a direct HTTP body's native memory lives: a buffer taken before close() keeps
-// reading the body's bytes, a body never closed is freed once unreachable, and close, buffer
-// and reads racing on 16 threads neither crash nor read anything but the body.
+// How long a direct HTTP body's native memory lives: through JNI a buffer taken before close()
+// keeps reading the body's bytes, on the foreign-function path close() ends every view (a read
+// is an IllegalStateException); a body never closed is freed once unreachable, and close,
+// buffer and reads racing on 16 threads neither crash nor read anything but the body.
 package org.nativesvc;
 
 import static org.junit.jupiter.api.Assertions.assertArrayEquals;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
+import static org.junit.jupiter.api.Assumptions.assumeFalse;
+import static org.junit.jupiter.api.Assumptions.assumeTrue;
 
 import java.nio.ByteBuffer;
 import java.util.ArrayList;
@@ -56,6 +59,7 @@ class BodyLifetimeTest {
 
     @Test
     void aBufferTakenBeforeCloseStillReadsTheBody() {
+        assumeFalse(Natives.viewsEndAtClose(), "views end at close() on this path");
         // 4 MiB: freed, a block this size goes back to the system and a read of it faults.
         byte[] expected = body(4 * MIB, 11);
         server.answer("/big", 200, () -> expected);
@@ -84,6 +88,7 @@ class BodyLifetimeTest {
 
     @Test
     void aViewAloneKeepsTheMemoryUntilItIsUnreachable() {
+        assumeFalse(Natives.viewsEndAtClose(), "views end at close() on this path");
         byte[] expected = body(2 * MIB, 13);
         server.answer("/v", 200, () -> expected);
         Http.Body b = Http.getDirect(server.url("/v"));
@@ -96,6 +101,27 @@ class BodyLifetimeTest {
         assertArrayEquals(java.util.Arrays.copyOfRange(expected, MIB, MIB + 16), bytesOf(view));
         view = null;
         assertTrue(Gc.until(() -> Natives.liveBodies() == 0), "freed once no view remains");
+    }
+
+    @Test
+    void closeEndsEveryViewAndFreesTheBodyAtOnce() {
+        assumeTrue(Natives.viewsEndAtClose(), "views outlive close() on this path");
+        byte[] expected = body(4 * MIB, 11);
+        server.answer("/big", 200, () -> expected);
+        Http.Body b = Http.getDirect(server.url("/big"));
+        ByteBuffer x = b.buffer();
+        ByteBuffer far = b.buffer().duplicate().slice(MIB, 64).asReadOnlyBuffer();
+        assertEquals(expected[MIB + 63], far.get(63));
+        b.close();
+        assertEquals(0, Natives.liveBodies(), "freed by close(), no collection needed");
+        assertEquals(0, Natives.liveBodyBytes());
+        assertThrows(IllegalStateException.class, b::buffer);
+        // Every view, however far from the body, refuses instead of reading freed memory.
+        assertThrows(IllegalStateException.class, () -> x.get(0));
+        assertThrows(IllegalStateException.class, () -> far.get(63));
+        assertThrows(IllegalStateException.class, () -> bytesOf(x.duplicate()));
+        assertThrows(IllegalStateException.class, () -> far.mismatch(far.duplicate()));
+        assertEquals(expected.length, b.length(), "the length outlives close()");
     }
 
     @Test

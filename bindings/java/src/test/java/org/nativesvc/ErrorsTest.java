@@ -14,6 +14,7 @@ import java.time.LocalDate;
 import java.util.HashSet;
 import java.util.Optional;
 import java.util.Set;
+import org.junit.jupiter.api.Tag;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.function.Executable;
 
@@ -96,6 +97,7 @@ class ErrorsTest {
         assertTrue(e.isNotFound());
     }
 
+    @Tag(CodePage.CP1252) // expected bytes and texts of CP1252; EncodingTest covers every page
     @Test
     void longOutputsAreGrownUntilTheyFit() {
         String value = "v".repeat(3000) + "é";
@@ -104,6 +106,7 @@ class ErrorsTest {
         assertEquals(value, Settings.read("S", "K", "", file), "past the first 256-byte buffer");
     }
 
+    @Tag(CodePage.CP1252) // expected bytes and texts of CP1252; EncodingTest covers every page
     @Test
     void fileTextsReportTheLibrarysMessages() {
         String path = dir.resolve("notes-ü.txt").toString();
@@ -121,6 +124,7 @@ class ErrorsTest {
         assertEquals("Secret 42", TextFiles.scramble(scrambled, false, 7));
     }
 
+    @Tag(CodePage.CP1252) // expected bytes and texts of CP1252; EncodingTest covers every page
     @Test
     void charactersOutsideTheCodePage() {
         assertThrows(IllegalArgumentException.class, () -> Fields.count("a☃b", '☃'));

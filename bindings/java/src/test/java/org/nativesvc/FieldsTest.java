@@ -10,12 +10,14 @@ import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.List;
+import org.junit.jupiter.api.Tag;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.function.Executable;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.CsvSource;
 
 class FieldsTest {
+    @Tag(CodePage.CP1252) // expected bytes and texts of CP1252; EncodingTest covers every page
     @ParameterizedTest(name = "get(\"{0}\", {1}, {2}, {3})")
     @CsvSource(delimiter = '|',
         value = {"a,b,c|,|2|99|3|b,c", "a,b,c|,|-1|0|1|c", "a,b,c|,|5|0|-2|", "a,b,c|,|3|1|-1|",
@@ -87,6 +89,7 @@ class FieldsTest {
         assertEquals(0, Fields.getInt("x;;y", ';', 2));
     }
 
+    @Tag(CodePage.CP1252) // expected bytes and texts of CP1252; EncodingTest covers every page
     @Test
     void comparisonAndSearchIgnoreAsciiCaseOnly() {
         assertEquals(0, Fields.compare("ABC", "abc", 1));
@@ -101,6 +104,7 @@ class FieldsTest {
         assertEquals(-1, Fields.findChar('q', "abc"));
     }
 
+    @Tag(CodePage.CP1252) // expected bytes and texts of CP1252; EncodingTest covers every page
     @Test
     void textsCrossInTheSystemCodePage() {
         Charset cs = Charset.forName(System.getProperty("native.encoding"));
@@ -109,6 +113,7 @@ class FieldsTest {
         assertEquals("é", Fields.get("café", 'f', 2, 0).text());
     }
 
+    @Tag(CodePage.CP1252) // expected bytes and texts of CP1252; EncodingTest covers every page
     @Test
     void asciiRecordsAndCodePageRecordsCutAlike() {
         // An ASCII String is read by the glue as it is; any other goes through the code page.
@@ -127,6 +132,7 @@ class FieldsTest {
         assertEquals(new TextResult(1, "é"), Fields.get(bytes, (byte) ',', 1, 0));
     }
 
+    @Tag(CodePage.CP1252) // expected bytes and texts of CP1252; EncodingTest covers every page
     @Test
     void fileChores() throws Exception {
         Path dir = TestState.folder(FieldsTest.class);

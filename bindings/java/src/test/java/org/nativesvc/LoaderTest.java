@@ -23,12 +23,18 @@ import java.util.stream.Collectors;
 import org.junit.jupiter.api.Test;
 
 class LoaderTest {
-    private static final String LIB = System.mapLibraryName("nativesvc_jni");
+    /** The library this JVM's path loads: the JNI glue, or the C library on Java 22+. */
+    private static final String LIB = loadedLibrary();
+
+    private static String loadedLibrary() {
+        Natives.ensureLoaded();
+        return NativeLoader.libraryName();
+    }
 
     @Test
     void theJarCarriesThisPlatformsLibrary() {
         assertEquals("linux-x86_64", NativeLoader.platformFolder());
-        assertEquals("/natives/linux-x86_64/libnativesvc_jni.so", NativeLoader.resourceName());
+        assertEquals("/natives/linux-x86_64/" + LIB, NativeLoader.resourceName());
         assertNotNull(NativeLoader.class.getResource(NativeLoader.resourceName()));
         assertNull(System.getProperty(NativeLoader.LIBRARY_PROPERTY), "loaded from the jar");
     }
@@ -37,6 +43,20 @@ class LoaderTest {
     void theLoadedLibraryAnswers() {
         assertTrue(Nativesvc.version().matches("\\d+\\.\\d+\\.\\d+"), Nativesvc.version());
         assertTrue(Nativesvc.abiVersion() >= 1);
+    }
+
+    @Test
+    void onlyThePathsOwnLibraryIsMapped() throws IOException {
+        Natives.ensureLoaded();
+        List<String> mapped = Files.readAllLines(Path.of("/proc/self/maps"))
+                                  .stream()
+                                  .map(l -> l.replaceAll(".*/", "").replace(" (deleted)", ""))
+                                  .filter(name -> name.startsWith("libnativesvc"))
+                                  .distinct()
+                                  .collect(Collectors.toList());
+        // The foreign-function path calls the C library itself; no JNI glue is loaded there.
+        String expected = Natives.viewsEndAtClose() ? "libnativesvc.so" : "libnativesvc_jni.so";
+        assertEquals(List.of(expected), mapped);
     }
 
     /** What a JVM of its own printed, its exit code and what its temp folder held after. */
@@ -65,6 +85,9 @@ class LoaderTest {
         List<String> command = new ArrayList<>();
         command.add(Path.of(System.getProperty("java.home"), "bin", "java").toString());
         command.add("-Djava.io.tmpdir=" + tmp);
+        // The child takes this JVM's path (JNI or foreign functions).
+        command.add("--enable-native-access=ALL-UNNAMED");
+        command.add("-Dnativesvc.jni=" + Boolean.getBoolean("nativesvc.jni"));
         command.addAll(options);
         command.add("-cp");
         command.add(codeSource(NativeLoader.class) + java.io.File.pathSeparator

@@ -13,6 +13,7 @@ import java.nio.ByteBuffer;
 import java.nio.charset.Charset;
 import java.util.Random;
 import org.junit.jupiter.api.AfterEach;
+import org.junit.jupiter.api.Tag;
 import org.junit.jupiter.api.Test;
 
 class NetworkTest {
@@ -106,6 +107,7 @@ class NetworkTest {
         assertEquals("error page", Http.get(server.url("/broken")).text());
     }
 
+    @Tag(CodePage.CP1252) // expected bytes and texts of CP1252; EncodingTest covers every page
     @Test
     void textBodiesDecodeInTheCodePage() {
         server.answer("/t", 200, () -> "Grüße €".getBytes(CODE_PAGE));

@@ -10,6 +10,7 @@ import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import java.util.concurrent.atomic.AtomicReference;
+import org.junit.jupiter.api.Tag;
 import org.junit.jupiter.api.Test;
 
 class RegistryTest {
@@ -76,6 +77,7 @@ class RegistryTest {
             WindowsError.NOT_LOCKED.code(), Natives.storeUnlock(), "the thread holds no group now");
     }
 
+    @Tag(CodePage.CP1252) // expected bytes and texts of CP1252; EncodingTest covers every page
     @Test
     void createSetQueryAndDelete() {
         String path = "Software\\NativesvcJava\\Créé";

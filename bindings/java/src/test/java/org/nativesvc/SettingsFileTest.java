@@ -15,6 +15,7 @@ import java.util.List;
 import java.util.Map;
 import java.util.concurrent.TimeUnit;
 import org.junit.jupiter.api.AfterEach;
+import org.junit.jupiter.api.Tag;
 import org.junit.jupiter.api.Test;
 
 class SettingsFileTest {
@@ -25,6 +26,7 @@ class SettingsFileTest {
         Settings.useFile(null);
     }
 
+    @Tag(CodePage.CP1252) // expected bytes and texts of CP1252; EncodingTest covers every page
     @Test
     void aChosenFileServesEveryCallThatNamesNone() throws Exception {
         String before = Settings.settingsPath();

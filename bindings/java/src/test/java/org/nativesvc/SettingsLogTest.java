@@ -10,12 +10,14 @@ import static org.junit.jupiter.api.Assertions.assertTrue;
 import java.nio.charset.Charset;
 import java.nio.file.Files;
 import java.nio.file.Path;
+import org.junit.jupiter.api.Tag;
 import org.junit.jupiter.api.Test;
 
 class SettingsLogTest {
     private static final Charset CODE_PAGE = Charset.forName(System.getProperty("native.encoding"));
     private final Path dir = TestState.folder(SettingsLogTest.class);
 
+    @Tag(CodePage.CP1252) // expected bytes and texts of CP1252; EncodingTest covers every page
     @Test
     void valuesRoundTripInTheCodePage() throws Exception {
         Path file = dir.resolve("values.ini");
@@ -60,6 +62,7 @@ class SettingsLogTest {
         assertEquals(folder + "/java.ini", Settings.settingsPath());
     }
 
+    @Tag(CodePage.CP1252) // expected bytes and texts of CP1252; EncodingTest covers every page
     @Test
     void logLinesCarryTheCodePagesBytes() throws Exception {
         Path log = dir.resolve("front.log");

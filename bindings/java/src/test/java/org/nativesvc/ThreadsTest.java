@@ -17,6 +17,7 @@ import java.util.concurrent.ExecutorService;
 import java.util.concurrent.Executors;
 import java.util.concurrent.Future;
 import java.util.concurrent.TimeUnit;
+import org.junit.jupiter.api.Tag;
 import org.junit.jupiter.api.Test;
 
 class ThreadsTest {
@@ -46,6 +47,7 @@ class ThreadsTest {
         }
     }
 
+    @Tag(CodePage.CP1252) // expected bytes and texts of CP1252; EncodingTest covers every page
     @Test
     void statelessCallsGiveEachThreadItsOwnAnswer() throws Exception {
         onAllThreads(t -> {
@@ -59,6 +61,7 @@ class ThreadsTest {
         });
     }
 
+    @Tag(CodePage.CP1252) // expected bytes and texts of CP1252; EncodingTest covers every page
     @Test
     void logLinesFromEveryThreadArriveWhole() throws Exception {
         Path log = dir.resolve("threads.log");

@@ -31,6 +31,11 @@ public final class JavaBench {
 
     private JavaBench() {}
 
+    /** The binding's path on this JVM: foreign functions on Java 22+ unless JNI is asked for. */
+    static final boolean FFM =
+        Runtime.version().feature() >= 22 && !Boolean.getBoolean("nativesvc.jni");
+    static final String PATH = FFM ? "FFM" : "JNI";
+
     public static void main(String[] args) throws Exception {
         if (args.length >= 3 && args[0].equals("--memory")) {
             memoryChild(args[1], args[2]);
@@ -42,6 +47,7 @@ public final class JavaBench {
         System.load(
             Path.of(System.getProperty("nativesvc.bench.direct")).toAbsolutePath().toString());
         Harness h = smoke ? new Harness(3, 1_000_000) : new Harness(15, 100_000_000);
+        System.out.println("path: " + PATH + " on Java " + Runtime.version());
         callOverhead(h);
         fieldRead(h);
         toText(h);
@@ -59,9 +65,8 @@ public final class JavaBench {
         double direct = h.timeNative(DirectLoops::daysInMonth);
         double yearMonth =
             h.time(i -> java.time.YearMonth.of(2000 + (i & 63), 1 + i % 12).lengthOfMonth());
-        h.row("DaysInMonth ns/call", "Java binding", ours, "direct C++", direct, "<= 3x");
-        h.row(
-            "DaysInMonth ns/call", "Java binding", ours, "YearMonth", yearMonth, "(for reference)");
+        h.row("DaysInMonth ns/call", PATH, ours, "direct C++", direct, "<= 3x");
+        h.row("DaysInMonth ns/call", PATH, ours, "YearMonth", yearMonth, "(for reference)");
     }
 
     static void fieldRead(Harness h) {
@@ -77,10 +82,13 @@ public final class JavaBench {
         double direct = h.timeNative(n -> DirectLoops.getField(bytes, (byte) ',', FIELD, n));
         double cInterface = h.timeNative(n -> DirectLoops.cGetField(bytes, (byte) ',', FIELD, n));
         h.row("field read ns/call", "C interface", cInterface, "direct C++", direct, "<= 1.1x");
-        h.row("field read ns/call", "binding String", ours, "direct C++", direct, "<= 3x");
-        h.row("field read ns/call", "binding String", ours, "String.split", split, "<= 1x");
-        h.row("field read ns/call", "binding String", ours, "indexOf loop", indexOf, "<= 1x");
-        h.row("field read ns/call", "binding byte[]", oursBytes, "indexOf loop", indexOf, "<= 1x");
+        h.row("field read ns/call", PATH + " String", ours, "direct C++", direct,
+            FFM ? "<= 1.5x" : "<= 3x");
+        h.row("field read ns/call", PATH + " String", ours, "String.split", split, "<= 1x");
+        h.row("field read ns/call", PATH + " String", ours, "indexOf loop", indexOf, "<= 1x");
+        h.row("field read ns/call", PATH + " byte[]", oursBytes, "direct C++", direct,
+            FFM ? "<= 1.5x" : "<= 3x");
+        h.row("field read ns/call", PATH + " byte[]", oursBytes, "indexOf loop", indexOf, "<= 1x");
     }
 
     /** The field as a Java developer would cut it without split. */
@@ -105,9 +113,9 @@ public final class JavaBench {
         double direct = h.timeNative(DirectLoops::toText);
         double cInterface = h.timeNative(DirectLoops::cToText);
         h.row("ToText style 0 ns/call", "C interface", cInterface, "direct C++", direct, "<= 1.1x");
-        h.row("ToText style 0 ns/call", "Java binding", binding, "direct C++", direct, "<= 3x");
-        h.row("ToText style 0 ns/call", "Java binding", binding, "DateTimeFormatter", formatter,
-            "<= 1x");
+        h.row("ToText style 0 ns/call", PATH, binding, "direct C++", direct,
+            FFM ? "<= 2.5x" : "<= 3x");
+        h.row("ToText style 0 ns/call", PATH, binding, "DateTimeFormatter", formatter, "<= 1x");
     }
 
     static void download(Harness h, int size, int reps) throws Exception {
@@ -136,13 +144,14 @@ public final class JavaBench {
                     -> Harness.sink +=
                 client.send(request, HttpResponse.BodyHandlers.ofByteArray()).body().length);
             double mib = size / (double) (1 << 20);
-            h.row("HttpGet MiB/s (higher wins)", "binding direct", mib / direct, "HttpClient",
+            h.row("HttpGet MiB/s (higher wins)", PATH + " direct", mib / direct, "HttpClient",
                 mib / anchor, ">= 1.5x");
-            h.row("HttpGet MiB/s (higher wins)", "binding byte[]", mib / copied, "HttpClient",
+            h.row("HttpGet MiB/s (higher wins)", PATH + " byte[]", mib / copied, "HttpClient",
                 mib / anchor, ">= 1.5x");
             for (String variant : new String[] {"direct", "heap", "httpclient"}) {
                 double peak = memoryInChild(variant, url) / (double) size;
-                h.row("download peak memory / body", variant, peak, "body", 1.0, "<= 1.2x");
+                h.row("download peak memory / body", PATH + " " + variant, peak, "body", 1.0,
+                    "<= 1.2x");
             }
         }
     }
@@ -165,8 +174,10 @@ public final class JavaBench {
     /** Runs one download in a fresh JVM and reads back its peak resident growth in bytes. */
     static long memoryInChild(String variant, String url) throws Exception {
         String java = ProcessHandle.current().info().command().orElse("java");
-        List<String> cmd =
-            new ArrayList<>(List.of(java, "-cp", System.getProperty("java.class.path")));
+        // The child takes this JVM's path.
+        List<String> cmd = new ArrayList<>(List.of(java, "--enable-native-access=ALL-UNNAMED",
+            "-Dnativesvc.jni=" + Boolean.getBoolean("nativesvc.jni"), "-cp",
+            System.getProperty("java.class.path")));
         cmd.addAll(List.of(JavaBench.class.getName(), "--memory", variant, url));
         Process p = new ProcessBuilder(cmd).redirectErrorStream(true).start();
         String out = new String(p.getInputStream().readAllBytes()).trim();
