@@ -4,11 +4,13 @@
 #include <nativesvc/dateparse.h>
 
 #include <cfloat>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "datetime/calendar.h"
 #include <nativesvc/datetime.h>
@@ -100,9 +102,31 @@ int TimeInt(const int hms[3]) {
     return hms[0] * 10000 + hms[1] * 100 + hms[2];
 }
 
+// The text's leading floating-point number as atof reads it in the "C" locale: white space, a
+// sign, then a decimal or 0x hexadecimal number, "inf" or "nan". The host's own locale (a
+// decimal comma) must not change what a web page's "9.5" means, so the C runtime is not asked.
+// A number beyond double's range, too large or too small, gives 0: a whole number, as its
+// caller takes either (TimeOfNumber of the leading integer).
+double ReadDecimal(const char* text) {
+    text += std::strspn(text, " \t\n\v\f\r");
+    bool negative = *text == '-';
+    if (*text == '+' || *text == '-') ++text;
+    std::chars_format format = std::chars_format::general;
+    if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X') &&
+        std::strchr("0123456789abcdefABCDEF.", text[2]) != nullptr && text[2] != '\0') {
+        text += 2;
+        format = std::chars_format::hex;
+    }
+    double value = 0;
+    const char* end = text + std::strlen(text);
+    std::from_chars_result read = std::from_chars(text, end, value, format);
+    if (read.ec != std::errc()) return 0; // no number, or beyond double's range either way
+    return negative ? -value : value;
+}
+
 // A number with a fraction of an hour (9.5 is 09:30:00), or TimeOfNumber of a whole one.
 int TimeOfDecimalHours(const char* text) {
-    double read = std::strtod(text, nullptr);
+    double read = ReadDecimal(text);
     float x = std::fabs(read) > FLT_MAX ? static_cast<float>(read > 0 ? INFINITY : -INFINITY)
                                         : static_cast<float>(read);
     float whole = std::trunc(x);

@@ -3,13 +3,17 @@
 // and round trips through the text styles the parsers read back.
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <climits>
+#include <cstdlib>
 #include <string>
 
 #include <nativesvc/datetime.h>
 #include <nativesvc/dateparse.h>
 #include "platform/clock.h"
 #include "support/datetime_reference.h"
+#include "support/platform_info.h"
+#include "support/tempdir.h"
 
 namespace {
 
@@ -170,12 +174,61 @@ TEST(ParseTimeDecimal, DecimalHoursAndColonTimes) {
         {"nan", 0},
         {"-inf", 0},
         {"5000000.5", INT_MAX},
+        // As atof reads: white space and a sign first, hexadecimal too.
+        {" \t+9.5", 93000},
+        {"0x1.8", 13000},
+        {"9,5", 90000},
     };
     for (const TextCase& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(ParseTimeDecimal(c.text), c.result);
     }
     EXPECT_EQ(ParseTimeDecimal(nullptr), 0);
+}
+
+/// Sets the numbers' locale of the process to one whose decimal mark is a comma, as a host may
+/// have done, and puts the old one back at the end. Active() is false where none is at hand.
+class CommaLocale {
+  public:
+    CommaLocale() {
+        m_old = std::setlocale(LC_NUMERIC, nullptr);
+        if (!nsvc::test::OnWindows()) {
+            // glibc reads locales from LOCPATH: one made here needs no installed locale.
+            std::string made = m_dir.File("de_DE.UTF-8");
+            std::string make = "localedef -i de_DE -f UTF-8 " + made + " >/dev/null 2>&1";
+            if (std::system(make.c_str()) == 0) SetLocalePath(m_dir.Path());
+        }
+        for (const char* name : {"de_DE.UTF-8", "German_Germany.1252", "de-DE"})
+            if (std::setlocale(LC_NUMERIC, name) != nullptr &&
+                *std::localeconv()->decimal_point == ',') {
+                m_active = true;
+                return;
+            }
+        std::setlocale(LC_NUMERIC, m_old.c_str());
+    }
+    ~CommaLocale() { std::setlocale(LC_NUMERIC, m_old.c_str()); }
+    bool Active() const { return m_active; }
+
+  private:
+    static void SetLocalePath(const std::string& path) {
+#ifdef _WIN32
+        (void)path;
+#else
+        setenv("LOCPATH", path.c_str(), 1);
+#endif
+    }
+    nsvc::test::TempDir m_dir;
+    std::string m_old;
+    bool m_active = false;
+};
+
+TEST(ParseTimeDecimal, ReadsAPointWhateverTheHostsLocale) {
+    CommaLocale comma;
+    if (!comma.Active()) GTEST_SKIP() << "no locale with a decimal comma can be set here";
+    ASSERT_EQ(std::strtod("9,5", nullptr), 9.5) << "the C runtime now reads a comma";
+    EXPECT_EQ(ParseTimeDecimal("9.5"), 93000);
+    EXPECT_EQ(ParseTimeDecimal("14.25"), 141500);
+    EXPECT_EQ(ParseTimeDecimal("9,5"), 90000);
 }
 
 struct FieldsCase {
