@@ -1,6 +1,7 @@
 // Fuzz target for the store file's parse: any bytes as a store image must parse, in memory,
-// into records or a status without a crash or a read outside the bytes; the records parsed,
-// written again and parsed again, must give the same records and the same bytes.
+// into records or a status without a crash or a read outside the bytes; the records parsed
+// are those ReadRecord reads one by one, and written again and parsed again they give the same
+// records and the same bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -50,6 +51,26 @@ std::string Written(const CQMTRegDB& store) {
     return image;
 }
 
+/// The records of \p image read one after the other by ReadRecord, written as \p Written writes
+/// them: what the store's one pass over the lengths and its records made when touched must give.
+std::string ReadOneByOne(const std::string& image, int key) {
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(image.data());
+    int64_t size = static_cast<int64_t>(image.size()), at = storeformat::kHeaderBytes;
+    uint32_t word = 0;
+    for (int b = 3; b >= 0; --b) word = word << 8 | bytes[4 * storeformat::kCountWord + b];
+    int64_t count = static_cast<int64_t>(word) - storeformat::kCountOffset, found = 0;
+    std::string records;
+    for (; found < count; ++found) {
+        int64_t consumed = 0;
+        CQMTRegDBVal* record = CQMTRegDBVal::ReadRecord(bytes + at, size - at, consumed, key);
+        if (record == nullptr) break;
+        StoreRecordBytes::Append(*record, records, key);
+        delete record;
+        at += consumed;
+    }
+    return HeaderFor(static_cast<uint32_t>(found)) + records;
+}
+
 CQMTRegDB::ImageStatus Parse(CQMTRegDB& store, const std::string& image) {
     return store.ParseImage(reinterpret_cast<const unsigned char*>(image.data()),
                             static_cast<int64_t>(image.size()));
@@ -60,7 +81,8 @@ CQMTRegDB::ImageStatus Parse(CQMTRegDB& store, const std::string& image) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Store objects of their own on a path that is never read or written: no disk at all.
     static CQMTRegDB store("/nonexistent/fuzz/RDB.dat", 1, 0), again("/nonexistent/fuzz/b", 1, 0);
-    CQMTRegDB::ImageStatus status = Parse(store, ImageFor(data, size));
+    std::string image = ImageFor(data, size);
+    CQMTRegDB::ImageStatus status = Parse(store, image);
     CTxt line;
     for (int i = 0; i < store.GetRecordCount(); ++i) store.GetRecord(i)->Describe(line);
     // An overrun or bytes after the announced records are damage, but the records read before
@@ -72,6 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     std::string written = Written(store);
+    if (written != ReadOneByOne(image, store.ScrambleKey())) __builtin_trap();
     if (Parse(again, written) != CQMTRegDB::kImageGood ||
         again.GetRecordCount() != store.GetRecordCount() || Written(again) != written)
         __builtin_trap();

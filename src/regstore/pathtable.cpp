@@ -55,30 +55,36 @@ uint32_t StorePathHash(const char* keyPath) {
     return HashWords(keyPath, std::strlen(keyPath), FoldWord);
 }
 
-ScrambledPathHash::ScrambledPathHash(int key) : m_key(key), m_plain(95 * 256) {
-    // A printable character (32 to 126) was moved within the 95 of them; the others were
-    // left as they are. Shift e gives back c - 32 + e within the 95, then folded.
-    for (int e = 0; e < 95; ++e)
-        for (int c = 0; c < 256; ++c) {
-            int plain = c >= 32 && c <= 126 ? (c - 32 + e) % 95 + 32 : c;
-            if (plain >= 'a' && plain <= 'z') plain -= 32;
-            m_plain[static_cast<size_t>(e * 256 + c)] = static_cast<unsigned char>(plain);
-        }
+ScrambledPathHash::ScrambledPathHash(int key) : m_key(key), m_shifts(kCycle) {
+    // Character i was moved by (key + i) % 95 within the 95 printable ones, up at even places
+    // and down at odd ones (ScrambleChars): it comes back moved by the rest of the 95 at even
+    // places and by as much at odd ones. The shifts repeat every 190 characters.
+    int moved = static_cast<int>((key < 1 ? 1 : key) % 95);
+    for (size_t i = 0; i < kCycle; ++i, moved = (moved + 1) % 95)
+        m_shifts[i] = static_cast<unsigned char>((i & 1) != 0 ? moved : (95 - moved) % 95);
 }
 
 uint32_t ScrambledPathHash::Of(const unsigned char* chars, size_t length,
                                std::string& scratch) const {
-    // Character i was moved by (key + i) % 95, up at even places and down at odd ones
-    // (ScrambleChars): it comes back moved down at even places and up at odd ones.
-    scratch.resize(length);
-    int moved = static_cast<int>((m_key < 1 ? 1 : m_key) % 95);
-    size_t end = 0;
-    for (; end < length; ++end) {
-        int e = (end & 1) != 0 ? moved : (95 - moved) % 95;
-        unsigned char plain = m_plain[static_cast<size_t>(e * 256 + chars[end])];
-        if (plain == 0) break; // the text ends at its first zero, as the lookups read it
-        scratch[end] = static_cast<char>(plain);
-        if (++moved == 95) moved = 0;
+    // The text ends at its first zero, as the lookups read it (a zero is never moved).
+    const void* zero = std::memchr(chars, 0, length);
+    size_t end =
+        zero ? static_cast<size_t>(static_cast<const unsigned char*>(zero) - chars) : length;
+    scratch.resize(end);
+    unsigned char* out = reinterpret_cast<unsigned char*>(scratch.data());
+    const unsigned char* shifts = m_shifts.data();
+    for (size_t at = 0; at < end; at += kCycle) {
+        size_t run = end - at < kCycle ? end - at : kCycle;
+        const unsigned char* in = chars + at;
+        // Without branches on the characters, so that the compiler can do several at once.
+        for (size_t i = 0; i < run; ++i) {
+            unsigned c = in[i];
+            unsigned t = c - 32 + shifts[i];
+            t -= (t >= 95) * 95;
+            unsigned plain = t + 32;
+            plain -= (plain - 'a' <= 'z' - 'a') * 32; // folded
+            out[at + i] = static_cast<unsigned char>(c - 32 <= 94 ? plain : c);
+        }
     }
     return HashWords(scratch.data(), end, AsFolded);
 }

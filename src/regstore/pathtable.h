@@ -11,8 +11,8 @@
 /// case: paths that CompareText finds equal (mode 1) have the same hash. 0 for null.
 uint32_t StorePathHash(const char* keyPath);
 
-/// StorePathHash of key paths as the store file holds them (scrambled with one key), without
-/// unscrambling them first: one table lookup a character gives it unscrambled and folded.
+/// StorePathHash of key paths as the store file holds them (scrambled with one key): each
+/// character unscrambled and folded in one step, no unscrambled copy made first.
 class ScrambledPathHash {
   public:
     explicit ScrambledPathHash(int key);
@@ -22,8 +22,9 @@ class ScrambledPathHash {
     uint32_t Of(const unsigned char* chars, size_t length, std::string& scratch) const;
 
   private:
+    static constexpr size_t kCycle = 190; ///< the shifts' cycle: 95 of them, two directions
     int m_key;
-    std::vector<unsigned char> m_plain; ///< [shift * 256 + character]: unscrambled, folded
+    std::vector<unsigned char> m_shifts; ///< the shift back of each place of the cycle
 };
 
 /// Places of the list by path hash (open addressing, linear probing). It counts the slots its
