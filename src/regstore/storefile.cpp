@@ -357,6 +357,20 @@ bool RegStore::KeptAsideOrInPlace() {
     return true;
 }
 
+namespace {
+
+/// true when \p path holds no store yet: the file is missing or empty. A status that cannot be
+/// read for another reason (no permission on the way, an I/O error) says nothing of the file,
+/// which is then read as any other: a fresh store must never be saved over one that exists.
+bool NoStoreFileAt(const char* path) {
+    int64_t size = nsvc::platform::FileStatusSize(path);
+    if (size >= 0) return size == 0;
+    int code = nsvc::platform::LastFailure().code;
+    return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
+}
+
+} // namespace
+
 int RegStore::Load() {
     Started();
     StoreWriterStep step(*this);
@@ -377,7 +391,7 @@ int RegStore::Reload(bool keepWhenSame) {
         LOGTRACE("RegDB", 1, "%s", m_message.Text());
         return -1;
     }
-    if (FileSize(path) <= 0) {
+    if (NoStoreFileAt(path)) {
         ClearRecords();
         Save(1);
         return 1;

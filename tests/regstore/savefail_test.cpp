@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/atomicwrite.h"
 #include "platform/errors.h"
@@ -449,3 +450,29 @@ TEST_F(SaveFailure, AFolderThatCannotHoldFilesIsReportedAsCannotOpen) {
 }
 
 } // namespace
+
+TEST_F(SaveFailure, AStatusThatCannotBeReadNeverMakesAFreshStoreOverTheFile) {
+    // Each status call of a loading fails in turn (no permission on the way, an I/O error):
+    // the file is then read as it is, and its records are neither lost nor written over.
+    std::vector<nsvc::test::Call> made;
+    {
+        nsvc::test::FaultyCalls counting(0, nsvc::test::Reach::EveryCall);
+        Reopen()->Load();
+        made = nsvc::test::FaultyCalls::Made();
+    }
+    int statuses = 0;
+    for (size_t k = 1; k <= made.size(); ++k) {
+        if (made[k - 1] != nsvc::test::Call::Status) continue;
+        SCOPED_TRACE("failing call " + std::to_string(k));
+        ++statuses;
+        auto other = Reopen();
+        {
+            nsvc::test::FaultyCalls failing(static_cast<int>(k), nsvc::test::Reach::EveryCall);
+            other->Load();
+            EXPECT_TRUE(failing.Failed());
+        }
+        EXPECT_EQ(other->GetRecordCount(), 3);
+        ExpectOldStoreOnDisk();
+    }
+    EXPECT_GT(statuses, 0) << "a loading reads the file's status";
+}
