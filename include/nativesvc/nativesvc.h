@@ -79,7 +79,7 @@ extern "C" {
 /** Major version of the C interface: changes only when a call or type changes incompatibly. */
 #define NSVC_C_ABI_VERSION_MAJOR 1
 /** Minor version: grows when calls or constants are added. */
-#define NSVC_C_ABI_VERSION_MINOR 0
+#define NSVC_C_ABI_VERSION_MINOR 1
 /** The two in one number: major * 65536 + minor. */
 #define NSVC_C_ABI_VERSION ((NSVC_C_ABI_VERSION_MAJOR << 16) | NSVC_C_ABI_VERSION_MINOR)
 
