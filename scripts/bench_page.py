@@ -3,6 +3,7 @@
 
 Usage: bench_page.py RESULTS_DIR PAGE.md CHART.svg
 
+bench/page-notes.md (how the comparisons are set up) goes on the page before the figures.
 RESULTS_DIR may also hold load.txt, lines noting the machine's load during the run. A program's
 "setup" context entry (benchmark::AddCustomContext) says how its sides are set up; sides named
 "floor..." are floors, the others anchors: groups with a floor also get our time over the fastest
@@ -194,6 +195,11 @@ def write_page(programs, page, chart, loads):
                   "so other work ran beside it):", ""]
         lines += [f"- {line}" for line in loads]
         lines.append("")
+    notes = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "bench",
+                         "page-notes.md")
+    if os.path.exists(notes):
+        with open(notes) as f:
+            lines += [f.read().rstrip("\n"), ""]
     for name, (program_context, groups) in programs.items():
         rows = ratios(groups)
         lines += [f"## {name}", ""]
