@@ -478,13 +478,14 @@ void WithColdMaker(Side side, const Fixture& f, Use use) {
     }
 }
 
-/// A cold case: the side's object made and \p read of it timed, its tear-down untimed; every
-/// result checked against \p expected.
+/// A cold case: the side's object made and \p read of it timed, its tear-down untimed; the
+/// result checked against \p expected before timing and after every call.
 template <class Result, class Read>
 void ColdCase(benchmark::State& state, Side side, const Fixture& f, const std::string& group,
               const Result& expected, Read read) {
     CallTimes times(state, group + "/" + NameOf(side));
     WithColdMaker(side, f, [&](auto make) {
+        Agree(group, NameOf(side), expected, read(*make())); // before anything is timed
         for (auto _ : state) {
             decltype(make()) object;
             Result got;
