@@ -5,8 +5,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <cstdlib>
 
 namespace nsvc::platform {
@@ -23,25 +23,30 @@ void TaskMemFree(void* block) {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// The processor time this thread has used, in seconds. Compaction runs in the faulting thread
+// and shows here; time the thread spent waiting for a processor on a busy machine does not.
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 // Populates [start, end) with MADV_POPULATE_WRITE in large-page steps while the kernel hands out
-// large pages at their usual rate. A step far slower than that means the kernel is compacting
+// large pages at their usual cost. A step far dearer than that means the kernel is compacting
 // memory to find them (a stall of hundreds of milliseconds on a busy machine): the rest of the
 // block then takes small pages, which cost a steady 1 ms or so a MiB and never compact.
 void PopulateWithinBudget(std::uintptr_t start, std::uintptr_t end) {
 #ifdef MADV_POPULATE_WRITE
     constexpr std::uintptr_t kStep = 2u << 20;
-    constexpr double kSecondsPerMiB = 0.001; // slower than small pages: compaction
+    constexpr double kSecondsPerMiB = 0.001; // dearer than small pages: compaction
     constexpr double kSlack = 0.002;
-    const Clock::time_point began = Clock::now();
+    const double began = ThreadSeconds();
     for (std::uintptr_t at = start; at < end; at += kStep) {
         std::uintptr_t stop = end - at > kStep ? at + kStep : end;
         if (madvise(reinterpret_cast<void*>(at), stop - at, MADV_POPULATE_WRITE) != 0)
             return; // an older kernel: the pages come as the block is filled
-        double spent = std::chrono::duration<double>(Clock::now() - began).count();
         double mib = static_cast<double>(stop - start) / (1u << 20);
-        if (spent > kSlack + mib * kSecondsPerMiB && stop < end) {
+        if (ThreadSeconds() - began > kSlack + mib * kSecondsPerMiB && stop < end) {
             madvise(reinterpret_cast<void*>(stop), end - stop, MADV_NOHUGEPAGE);
             madvise(reinterpret_cast<void*>(stop), end - stop, MADV_POPULATE_WRITE);
             return;
