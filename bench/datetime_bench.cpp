@@ -1,10 +1,12 @@
 // Date-time speed, each run cycling through 64 different dates: ToText against snprintf of the
 // same format and a two-digit-table formatter written for the style (the floor); AddDays and
 // JulianDay against the civil day count (days_from_civil / civil_from_days) and the
-// day-by-day walk; ParseDate against sscanf. Before timing, every anchor must give ours's
-// result for each of the 64 dates. Prints the ratios at the end.
+// day-by-day walk; ParseDate against sscanf (no checks) and std::from_chars with the same range
+// checks as ours. Before timing, every anchor must give ours's result for each of the 64 dates
+// (and from_chars ours's code for each refused date). Prints the ratios at the end.
 #include <benchmark/benchmark.h>
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -251,6 +253,42 @@ void BM_SscanfDate(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(SscanfDate(texts[i++ % kDates].c_str(), slashes));
 }
 
+// The date integer by std::from_chars, with ours's checks: the year 1900..2999 (two digits
+// widened: below 70 20yy, else 19yy), the month 1..12 and the day within it; else -1, -2 or -3
+// for the year, month or day. The three fields are yyyy-mm-dd, or m/d/yy with slashes.
+int FromCharsDate(const char* text, bool slashes) {
+    const char separator = slashes ? '/' : '-';
+    const char* end = text + std::strlen(text);
+    int fields[3] = {};
+    const char* at = text;
+    for (int i = 0; i < 3; ++i) {
+        auto [next, error] = std::from_chars(at, end, fields[i]);
+        if (error != std::errc()) fields[i] = 0;
+        at = next;
+        if (i < 2) {
+            if (at == end || *at != separator) return slashes ? -2 : -1;
+            ++at;
+        }
+    }
+    int year = slashes ? fields[2] : fields[0];
+    int month = slashes ? fields[0] : fields[1];
+    int day = slashes ? fields[1] : fields[2];
+    if (year < 70) year += 2000;
+    if (year < 100) year += 1900;
+    if (year < 1900 || year > 2999) return -1;
+    if (month < 1 || month > 12) return -2;
+    if (day < 1 || day > DaysInMonth(year, month)) return -3;
+    return year * 10000 + month * 100 + day;
+}
+
+void BM_FromCharsDate(benchmark::State& state) {
+    const bool slashes = state.range(0) != 0;
+    const std::vector<std::string> texts = DateTexts(slashes);
+    size_t i = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(FromCharsDate(texts[i++ % kDates].c_str(), slashes));
+}
+
 int YearMonthDay(const DateTime& t) {
     return t.Year() * 10000 + t.m_month * 100 + t.m_day;
 }
@@ -288,9 +326,23 @@ void CheckAll() {
               DaysFromCivil(t.Year(), t.m_month, t.m_day) + kJulianDayOf1970);
     }
     for (int slashes : {0, 1})
-        for (const std::string& text : DateTexts(slashes != 0))
+        for (const std::string& text : DateTexts(slashes != 0)) {
             Agree(ParseGroup(slashes), "sscanf", ParseDate(text.c_str()),
                   SscanfDate(text.c_str(), slashes != 0));
+            Agree(ParseGroup(slashes), "from_chars", ParseDate(text.c_str()),
+                  FromCharsDate(text.c_str(), slashes != 0));
+        }
+    // The range checks are the same: every refused date gets the same code.
+    struct {
+        const char* text;
+        bool slashes;
+    } refused[] = {{"1899-12-31", false}, {"3000-01-01", false}, {"2023-00-10", false},
+                   {"2023-13-10", false}, {"2023-02-29", false}, {"2024-04-31", false},
+                   {"2/30/24", true},     {"13/1/24", true},     {"0/5/99", true},
+                   {"2/29/23", true},     {"6/0/70", true}};
+    for (const auto& r : refused)
+        Agree(ParseGroup(r.slashes), std::string("from_chars on ") + r.text, ParseDate(r.text),
+              FromCharsDate(r.text, r.slashes));
 }
 
 void RegisterAll() {
@@ -313,6 +365,7 @@ void RegisterAll() {
     for (int slashes : {0, 1}) {
         add(ParseGroup(slashes), "ours", BM_ParseDate, slashes);
         add(ParseGroup(slashes), "sscanf", BM_SscanfDate, slashes);
+        add(ParseGroup(slashes), "from_chars", BM_FromCharsDate, slashes);
     }
 }
 

@@ -1,11 +1,10 @@
-// HTTP GET speed and memory against an in-process loopback server serving bodies of 1 KB,
-// 1 MiB and 100 MiB: HttpGet side by side with libcurl's easy interface (a fresh handle a call,
-// as HttpGet opens a session a call) set up as a competent user would, with a 512 KiB receive
-// buffer and the body's string reserved from Content-Length; libcurl as it comes (16 KiB buffer,
-// the string grown as chunks arrive), the anchor the earlier goals were set against; and the
-// floor: a raw socket whose answer is received into a block reserved up front. Before timing,
-// every way must fetch the same body. Peak memory is the resident high-water mark of one call
-// over the memory in use before it. Every call takes a new block for its body.
+// HTTP GET speed and memory against an in-process loopback server serving bodies from 1 KB to
+// 256 MiB: HttpGet beside libcurl's easy interface (a fresh handle a call, as HttpGet opens a
+// session a call, with a 512 KiB receive buffer) and the floor, a raw socket. libcurl and the
+// floor receive into the same kind of block HttpGet's body lands in: task memory taken at once
+// from Content-Length, given the same large-fill advice from the same size. Before timing, every
+// way must fetch the same body. Each call is timed alone, so the tail (p90) shows beside the
+// median. Peak memory is the resident high-water mark of one call over the memory in use before.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
@@ -27,6 +26,7 @@
 #include <nativesvc/httpget.h>
 #include <nativesvc/settings.h>
 #include "loopback/httpserver.h"
+#include "platform/memory.h"
 #include "ratio_report.h"
 
 namespace {
@@ -34,8 +34,9 @@ namespace {
 using nsvc::loopback::HttpAnswer;
 using nsvc::loopback::LoopbackHttpServer;
 
-constexpr int64_t kSizes[] = {1000, 1 << 20, 100 << 20};
+constexpr int64_t kSizes[] = {1000, 1 << 20, 16 << 20, 100 << 20, 256 << 20};
 constexpr long kCurlBuffer = 512 << 10; // libcurl's largest receive buffer in every version
+constexpr int64_t kLargeFill = 4 << 20; // from this size HttpGet advises its body's block
 
 LoopbackHttpServer& Server() {
     static LoopbackHttpServer* server = [] {
@@ -72,6 +73,31 @@ std::string Digest(const char* data, size_t size) {
     return text;
 }
 
+/// A body's block as HttpGet takes its text's: task memory for the announced size at once,
+/// advised for a large fill from the size HttpGet advises it.
+class BodyBlock {
+  public:
+    BodyBlock() = default;
+    BodyBlock(const BodyBlock&) = delete;
+    BodyBlock& operator=(const BodyBlock&) = delete;
+    ~BodyBlock() { nsvc::platform::TaskMemFree(m_data); }
+
+    /// Room for \p size bytes; false when memory runs out.
+    bool Take(size_t size) {
+        m_data = static_cast<char*>(nsvc::platform::TaskMemAlloc(size));
+        m_room = m_data != nullptr ? size : 0;
+        if (m_data != nullptr && static_cast<int64_t>(size) >= kLargeFill)
+            nsvc::platform::AdviseLargeFill(m_data, size);
+        return m_data != nullptr;
+    }
+    char* data() const { return m_data; }
+    size_t room() const { return m_room; }
+
+  private:
+    char* m_data = nullptr;
+    size_t m_room = 0;
+};
+
 // ---- the ways to fetch a body; each gives the body's digest when asked, else its size
 
 size_t FetchHttpGet(const std::string& url, std::string* digest = nullptr) {
@@ -83,40 +109,41 @@ size_t FetchHttpGet(const std::string& url, std::string* digest = nullptr) {
 
 struct CurlBody {
     CURL* curl;
-    bool reserve;
-    std::string text;
+    BodyBlock block;
+    size_t size = 0;
 };
 
-size_t AppendToString(char* data, size_t, size_t n, void* user) {
+size_t AppendToBlock(char* data, size_t, size_t n, void* user) {
     auto* body = static_cast<CurlBody*>(user);
-    if (body->reserve && body->text.empty()) {
+    if (body->block.data() == nullptr) {
         curl_off_t length = -1;
-        if (curl_easy_getinfo(body->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) ==
-                CURLE_OK &&
-            length > 0)
-            body->text.reserve(static_cast<size_t>(length));
+        if (curl_easy_getinfo(body->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) !=
+                CURLE_OK ||
+            length <= 0 || !body->block.Take(static_cast<size_t>(length)))
+            return 0; // every body here announces its length
     }
-    body->text.append(data, n);
+    if (n > body->block.room() - body->size) return 0;
+    std::memcpy(body->block.data() + body->size, data, n);
+    body->size += n;
     return n;
 }
 
-// \p tuned: the receive buffer enlarged and the string reserved from Content-Length.
-size_t FetchCurl(const std::string& url, bool tuned, std::string* digest = nullptr) {
+size_t FetchCurl(const std::string& url, std::string* digest = nullptr) {
     CURL* curl = curl_easy_init();
-    CurlBody body{curl, tuned, {}};
+    CurlBody body{curl, {}};
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
-    if (tuned) curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kCurlBuffer);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, AppendToString);
+    curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kCurlBuffer);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, AppendToBlock);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
     CURLcode rc = curl_easy_perform(curl);
     curl_easy_cleanup(curl);
     if (rc != CURLE_OK) return 0;
-    if (digest) *digest = Digest(body.text.data(), body.text.size());
-    return body.text.size();
+    if (digest) *digest = Digest(body.block.data(), body.size);
+    return body.size;
 }
 
-// One GET on a plain socket; the whole answer (headers and body) lands in a reserved block.
+// One GET on a plain socket; the whole answer (headers and body) lands in \p block.
 size_t FetchRaw(int port, const std::string& path, char* block, size_t blockSize) {
     int s = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
@@ -142,6 +169,21 @@ size_t FetchRaw(int port, const std::string& path, char* block, size_t blockSize
     return got;
 }
 
+// The floor's answer in a body's block (it knows the size, which only helps it); the body is
+// what follows the header block. \returns the body's size, or 0.
+size_t FetchFloor(int64_t n, std::string* digest = nullptr) {
+    BodyBlock block;
+    if (!block.Take(static_cast<size_t>(n) + 4096)) return 0;
+    size_t got =
+        FetchRaw(Server().Port(), "/body/" + std::to_string(n), block.data(), block.room());
+    benchmark::DoNotOptimize(block.data());
+    std::string_view answer(block.data(), got);
+    size_t end = answer.find("\r\n\r\n");
+    if (end == std::string_view::npos) return 0;
+    if (digest) *digest = Digest(block.data() + end + 4, got - end - 4);
+    return got - end - 4;
+}
+
 // ---- peak memory: the resident high-water mark, reset before the call
 
 long StatusKiB(const char* field) {
@@ -164,50 +206,33 @@ double PeakOverhead(const std::function<void()>& fetch) {
 }
 
 template <class Fetch>
-void Run(benchmark::State& state, Fetch fetch) {
+void Run(benchmark::State& state, const char* who, Fetch fetch) {
     int64_t size = state.range(0);
-    size_t got = 0;
+    nsvc::bench::CallTimes times(state, GroupOf(size) + "/" + who);
     for (auto _ : state) {
-        got = fetch(size);
+        size_t got = times.Time([&] { return fetch(size); });
         if (got < static_cast<size_t>(size)) {
             state.SkipWithError("short body");
             return;
         }
     }
+    times.Report();
     state.SetBytesProcessed(state.iterations() * size);
     if (size >= (100 << 20))
         state.counters["peak_over_body"] =
             PeakOverhead([&] { fetch(size); }) / static_cast<double>(size);
 }
 
-// The floor's answer in a block reserved first (untouched, as a text's room is); the body is
-// what follows the header block. \returns the body's size, or 0.
-size_t FetchFloor(int64_t n, std::string* digest = nullptr) {
-    size_t room = static_cast<size_t>(n) + 4096;
-    std::unique_ptr<char[]> block(new char[room]);
-    size_t got = FetchRaw(Server().Port(), "/body/" + std::to_string(n), block.get(), room);
-    benchmark::DoNotOptimize(block.get());
-    std::string_view answer(block.get(), got);
-    size_t end = answer.find("\r\n\r\n");
-    if (end == std::string_view::npos) return 0;
-    if (digest) *digest = Digest(block.get() + end + 4, got - end - 4);
-    return got - end - 4;
-}
-
 void HttpGetOurs(benchmark::State& state) {
-    Run(state, [](int64_t size) { return FetchHttpGet(UrlOf(size)); });
+    Run(state, "ours", [](int64_t size) { return FetchHttpGet(UrlOf(size)); });
 }
 
-void CurlTuned(benchmark::State& state) {
-    Run(state, [](int64_t size) { return FetchCurl(UrlOf(size), true); });
-}
-
-void CurlAsItComes(benchmark::State& state) {
-    Run(state, [](int64_t size) { return FetchCurl(UrlOf(size), false); });
+void CurlSameBlock(benchmark::State& state) {
+    Run(state, "curl", [](int64_t size) { return FetchCurl(UrlOf(size)); });
 }
 
 void RawRecvFloor(benchmark::State& state) {
-    Run(state, [](int64_t size) { return FetchFloor(size); });
+    Run(state, "floor", [](int64_t size) { return FetchFloor(size); });
 }
 
 // Before timing: every way fetches the very body HttpGet fetches.
@@ -218,10 +243,8 @@ void CheckBodies() {
         const std::string group = GroupOf(size);
         nsvc::bench::Agree(group, "expected size", ours.substr(0, ours.find(' ')),
                            std::to_string(size));
-        FetchCurl(UrlOf(size), true, &theirs);
-        nsvc::bench::Agree(group, "curl_tuned", ours, theirs);
-        FetchCurl(UrlOf(size), false, &theirs);
-        nsvc::bench::Agree(group, "curl_as_it_comes", ours, theirs);
+        FetchCurl(UrlOf(size), &theirs);
+        nsvc::bench::Agree(group, "curl", ours, theirs);
         FetchFloor(size, &theirs);
         nsvc::bench::Agree(group, "floor", ours, theirs);
     }
@@ -229,16 +252,14 @@ void CheckBodies() {
 
 void RegisterAll() {
     using Fn = void (*)(benchmark::State&);
-    const std::pair<const char*, Fn> ways[] = {{"ours", HttpGetOurs},
-                                               {"curl_tuned", CurlTuned},
-                                               {"curl_as_it_comes", CurlAsItComes},
-                                               {"floor", RawRecvFloor}};
+    const std::pair<const char*, Fn> ways[] = {
+        {"ours", HttpGetOurs}, {"curl", CurlSameBlock}, {"floor", RawRecvFloor}};
     for (int64_t size : kSizes)
         for (const auto& [who, fn] : ways)
             benchmark::RegisterBenchmark((GroupOf(size) + "/" + who).c_str(), fn)
                 ->Arg(size)
                 ->Unit(benchmark::kMicrosecond)
-                ->UseRealTime();
+                ->UseManualTime();
 }
 
 } // namespace
@@ -254,20 +275,35 @@ int main(int argc, char** argv) {
     curl_global_init(CURL_GLOBAL_DEFAULT);
     CheckBodies();
     RegisterAll();
+    benchmark::AddCustomContext(
+        "setup",
+        "libcurl: one easy handle a call (HttpGet opens a session a call), CURLOPT_BUFFERSIZE "
+        "512 KiB, proxies off, the body copied from its write callback into a block taken at "
+        "once from Content-Length. Floor: one plain socket, recv straight into a block sized "
+        "from the known length. Both blocks are task memory with HttpGet's large-fill advice "
+        "from 4 MiB, as HttpGet's own text is; each call is timed alone and p90_us is the 90th "
+        "percentile of the calls.");
     int rc = nsvc::bench::RunWithRatios(
         argc, argv,
         [](nsvc::bench::RatioReporter& r) {
-            r.Note(GroupOf(1000), "(goal: curl_tuned >= 1.00x)");
-            r.Note(GroupOf(100 << 20), "(goals: curl_tuned >= 1.40x, floor >= 0.87x)");
+            for (int64_t size : kSizes)
+                r.Note(GroupOf(size), "(goals: curl >= 1.00x, p90 <= 1.5x the median)");
         },
         [](const nsvc::bench::RatioReporter& r) {
+            std::printf("\nThe tail: p90 of the calls over their median, per way:\n");
+            for (int64_t size : kSizes)
+                for (const char* who : {"ours", "curl", "floor"})
+                    if (double p90 = r.CounterValue(GroupOf(size), who, "p90_over_median");
+                        p90 >= 0)
+                        std::printf("  %-32s %-8s %5.2f\n", GroupOf(size).c_str(), who, p90);
             std::printf(
                 "\nPeak memory of one call over what was in use before it, as a multiple "
                 "of the body (goal: ours <= 1.20):\n");
-            const std::string group = GroupOf(100 << 20);
-            for (const char* who : {"ours", "curl_tuned", "curl_as_it_comes", "floor"})
-                if (double peak = r.CounterValue(group, who, "peak_over_body"); peak >= 0)
-                    std::printf("  %-32s %-18s %5.2f\n", group.c_str(), who, peak);
+            for (int64_t size : {int64_t{100 << 20}, int64_t{256 << 20}})
+                for (const char* who : {"ours", "curl", "floor"})
+                    if (double peak = r.CounterValue(GroupOf(size), who, "peak_over_body");
+                        peak >= 0)
+                        std::printf("  %-32s %-8s %5.2f\n", GroupOf(size).c_str(), who, peak);
         });
     curl_global_cleanup();
     return rc;

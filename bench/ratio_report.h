@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -22,6 +23,59 @@ inline double Median(std::vector<double> values) {
     size_t mid = values.size() / 2;
     return values.size() % 2 != 0 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
+
+/// The \p fraction quantile of \p values (nearest rank); 0 when empty.
+inline double Quantile(std::vector<double> values, double fraction) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    auto rank = static_cast<size_t>(fraction * static_cast<double>(values.size() - 1) + 0.5);
+    return values[std::min(rank, values.size() - 1)];
+}
+
+/// Times each call of a case alone (the case registers UseManualTime), so that its tail can
+/// be told. The calls of every repetition of the case are kept together: Report leaves the
+/// 90th percentile of all the case's calls so far in the counter "p90_us" and its ratio to
+/// their median in "p90_over_median" (the last repetition's counters cover the whole run).
+///
+///     nsvc::bench::CallTimes times(state, "HttpGet_1KB/ours");
+///     for (auto _ : state) times.Time([&] { return Fetch(url); });
+///     times.Report();
+class CallTimes {
+  public:
+    /// \p name names the case (its repetitions share it).
+    CallTimes(benchmark::State& state, const std::string& name)
+        : m_state(state), m_seconds(Kept()[name]) {}
+
+    template <class Call>
+    auto Time(Call&& call) {
+        struct Stop { // records the time however the call returns
+            CallTimes& times;
+            std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+            ~Stop() {
+                double s =
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                times.m_state.SetIterationTime(s);
+                times.m_seconds.push_back(s);
+            }
+        } stop{*this};
+        return call();
+    }
+
+    void Report() const {
+        if (m_seconds.empty()) return;
+        double median = Median(m_seconds), p90 = Quantile(m_seconds, 0.9);
+        m_state.counters["p90_us"] = p90 * 1e6;
+        m_state.counters["p90_over_median"] = median > 0 ? p90 / median : 0;
+    }
+
+  private:
+    static std::map<std::string, std::vector<double>>& Kept() {
+        static std::map<std::string, std::vector<double>> kept;
+        return kept;
+    }
+    benchmark::State& m_state;
+    std::vector<double>& m_seconds;
+};
 
 /// Ends the program, before anything is timed, when \p ours and \p anchor gave different
 /// results for one case: a ratio between two programs that do different work means nothing.
@@ -103,6 +157,34 @@ class RatioReporter : public benchmark::ConsoleReporter {
             auto note = m_notes.find(group);
             std::printf("%s%s\n", note == m_notes.end() ? "" : "   ",
                         note == m_notes.end() ? "" : note->second.c_str());
+        }
+        PrintOursOverBest();
+    }
+
+    /// Per group with floors ("floor..." sides): our time over the fastest floor, and over the
+    /// fastest anchor (every other side), the two figures the goals are set in.
+    void PrintOursOverBest() const {
+        bool header = false;
+        for (const auto& [group, order] : m_order) {
+            double ours = Time(group, "ours"), floor = 0, anchor = 0;
+            std::string anchorName;
+            for (const std::string& who : order) {
+                double t = Time(group, who);
+                if (who == "ours" || t <= 0) continue;
+                if (who.rfind("floor", 0) == 0)
+                    floor = floor > 0 ? std::min(floor, t) : t;
+                else if (anchor <= 0 || t < anchor)
+                    anchor = t, anchorName = who;
+            }
+            if (ours <= 0 || floor <= 0) continue;
+            if (!header)
+                std::printf(
+                    "\nOur time over the fastest floor and over the fastest anchor "
+                    "(medians; below 1 means we are faster):\n");
+            header = true;
+            std::printf("  %-32s  floor %.2fx", group.c_str(), ours / floor);
+            if (anchor > 0) std::printf("  %s %.2fx", anchorName.c_str(), ours / anchor);
+            std::printf("\n");
         }
     }
 

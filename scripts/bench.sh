@@ -19,6 +19,10 @@ rm -rf "$TMPDIR" && mkdir -p "$TMPDIR"
 export NSVC_BENCH_TMPFS_DIR=${NSVC_BENCH_TMPFS_DIR:-/dev/shm/nsvc-bench-$$}
 trap 'rm -rf "$NSVC_BENCH_TMPFS_DIR"' EXIT
 failed=()
+# The machine's load as the run goes, for the page: it is shared, and load moves the figures.
+note_load() { printf '%s %s: load average %s\n' "$(date -u +%H:%M:%S)" "$1" \
+  "$(cut -d' ' -f1-3 /proc/loadavg)" >>"$results/load.txt"; }
+note_load "before the run"
 cd build/linux-release
 for bench in bin/*_bench; do
   [ -x "$bench" ] || continue
@@ -30,6 +34,7 @@ for bench in bin/*_bench; do
     failed+=("$name")
     rm -f "$results/$name.json"
   fi
+  note_load "after $name"
 done
 cd ../..
 python3 scripts/bench_page.py "$results" docs/benchmarks.md docs/benchmarks.svg

@@ -3,6 +3,13 @@
 
 Usage: bench_page.py RESULTS_DIR PAGE.md CHART.svg
 
+bench/page-notes.md (how the comparisons are set up) goes on the page before the figures.
+RESULTS_DIR may also hold load.txt, lines noting the machine's load during the run. A program's
+"setup" context entry (benchmark::AddCustomContext) says how its sides are set up; sides named
+"floor..." are floors, the others anchors: groups with a floor also get our time over the fastest
+floor and over the fastest anchor. A "p90_us" counter (the last repetition's, which covers every
+call of the case) shows beside the median.
+
 Every program names its benchmarks "GROUP/WHO[/...]": WHO is "ours" or an anchor. A group's
 ratio is the anchor's median time over ours (above 1: we are faster), as the programs' own
 ratio tables print it. Only the standard library is used.
@@ -36,6 +43,7 @@ def read_program(path):
     samples = OrderedDict()
     medians = {}
     counters = {}
+    last = {}  # key -> (repetition index, counters): a tail counter covers every call so far
     skip = {"name", "family_index", "per_family_instance_index", "run_name", "run_type",
             "repetitions", "repetition_index", "threads", "iterations", "real_time", "cpu_time",
             "time_unit", "aggregate_name", "aggregate_unit", "bytes_per_second",
@@ -55,6 +63,9 @@ def read_program(path):
             samples.setdefault(key, []).append(ns)
             for k, v in extra.items():
                 counters.setdefault(key, {}).setdefault("_" + k, []).append(v)
+            index = b.get("repetition_index", 0)
+            if key not in last or index >= last[key][0]:
+                last[key] = (index, extra)
     groups = OrderedDict()
     for key, values in sorted(samples.items()):
         ns = medians.get(key, median(values) if values else None)
@@ -64,6 +75,9 @@ def read_program(path):
         for k, v in counters.get(key, {}).items():
             if k.startswith("_") and k[1:] not in found:
                 found[k[1:]] = median(v)
+        for k, v in last.get(key, (0, {}))[1].items():
+            if k.startswith("p90"):
+                found[k] = v
         groups.setdefault(key[0], OrderedDict())[key[1]] = {"ns": ns, "counters": found}
     return data.get("context", {}), groups
 
@@ -130,30 +144,96 @@ def write_chart(programs, path):
         f.write("\n".join(out) + "\n")
 
 
-def write_page(programs, page, chart):
+def is_floor(who):
+    return who.startswith("floor")
+
+
+def p90(result):
+    """The 90th percentile of a side's calls in ns, when the program timed each call."""
+    value = result["counters"].get("p90_us")
+    return value * 1e3 if value is not None else None
+
+
+def best_rows(groups):
+    """(group, ours, fastest floor's name and result, fastest anchor's name and result) for
+    every group with ours and a floor."""
+    rows = []
+    for group, whos in groups.items():
+        ours = whos.get("ours")
+        floors = [(w, r) for w, r in whos.items() if is_floor(w)]
+        anchors = [(w, r) for w, r in whos.items() if w != "ours" and not is_floor(w)]
+        if not ours or not floors:
+            continue
+        floor = min(floors, key=lambda wr: wr[1]["ns"])
+        anchor = min(anchors, key=lambda wr: wr[1]["ns"]) if anchors else None
+        rows.append((group, ours, floor, anchor))
+    return rows
+
+
+def show_p90(result):
+    value = p90(result)
+    return show_time(value) if value is not None else "—"
+
+
+def write_page(programs, page, chart, loads):
     lines = ["# Benchmark results", "",
              "Written by `scripts/bench.sh` from one run: every `*_bench` program, each case",
              "repeated, the median of the repetitions taken. A ratio is the anchor's time over",
              "ours: above 1 we are faster, below 1 the anchor is. Each program checks before",
-             "timing that ours and every anchor give the same result, and stops otherwise.", "",
+             "timing that ours and every anchor give the same result, and stops otherwise.",
+             "Where a program times each call alone, p90 is the 90th percentile of all the",
+             "calls of a case over the run, beside the median of its repetitions.", "",
              f"![Ratios of every case]({os.path.basename(chart)})", ""]
     context = next((c for c, _ in programs.values() if c), {})
     if context:
         lines += [f"Run of {context.get('date', '?')} on {context.get('num_cpus', '?')} CPUs "
                   f"at {context.get('mhz_per_cpu', '?')} MHz, load average "
-                  f"{', '.join(f'{v:.1f}' for v in context.get('load_avg', []))}.", ""]
-    for name, (_, groups) in programs.items():
+                  f"{', '.join(f'{v:.1f}' for v in context.get('load_avg', []))} "
+                  f"as the first program started.", ""]
+    if loads:
+        lines += ["The machine's load over the run (1, 5 and 15 minutes; the machine is shared, "
+                  "so other work ran beside it):", ""]
+        lines += [f"- {line}" for line in loads]
+        lines.append("")
+    notes = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "bench",
+                         "page-notes.md")
+    if os.path.exists(notes):
+        with open(notes) as f:
+            lines += [f.read().rstrip("\n"), ""]
+    for name, (program_context, groups) in programs.items():
         rows = ratios(groups)
         lines += [f"## {name}", ""]
+        if program_context.get("setup"):
+            lines += ["How each side is set up: " + program_context["setup"], ""]
         if not rows:
             lines += ["(no case named GROUP/ours with anchors)", ""]
             continue
-        lines += ["| case | anchor | ours | anchor | anchor / ours |", "|---|---|---:|---:|---:|"]
+        best = best_rows(groups)
+        if best:
+            lines += ["Our time over the fastest floor and over the fastest anchor (below 1: "
+                      "we are faster):", "",
+                      "| case | ours | ours p90 | floor | floor time | ours / floor "
+                      "| best anchor | its time | ours / anchor |",
+                      "|---|---:|---:|---|---:|---:|---|---:|---:|"]
+            for group, ours, (fname, floor), anchor in best:
+                if anchor:
+                    aname, aresult = anchor
+                    anchor_cells = (f"{aname} | {show_time(aresult['ns'])} | "
+                                    f"{ours['ns'] / aresult['ns']:.2f}x")
+                else:
+                    anchor_cells = "— | — | —"
+                lines.append(f"| {group} | {show_time(ours['ns'])} | {show_p90(ours)} | {fname} "
+                             f"| {show_time(floor['ns'])} | {ours['ns'] / floor['ns']:.2f}x | "
+                             f"{anchor_cells} |")
+            lines += ["", "Every side of every case:", ""]
+        lines += ["| case | anchor | ours | ours p90 | anchor | anchor p90 | anchor / ours |",
+                  "|---|---|---:|---:|---:|---:|---:|"]
         for group, who, ours, theirs, ratio in rows:
-            lines.append(f"| {group} | {who} | {show_time(ours)} | {show_time(theirs)} | "
-                         f"{ratio:.2f}x |")
+            whos = groups[group]
+            lines.append(f"| {group} | {who} | {show_time(ours)} | {show_p90(whos['ours'])} | "
+                         f"{show_time(theirs)} | {show_p90(whos[who])} | {ratio:.2f}x |")
         counted = [(g, w, k, v) for g, whos in groups.items() for w, r in whos.items()
-                   for k, v in r["counters"].items()]
+                   for k, v in r["counters"].items() if not k.startswith("p90")]
         if counted:
             lines += ["", "| case | who | counter | median |", "|---|---|---|---:|"]
             lines += [f"| {g} | {w} | {k} | {v:.3g} |" for g, w, k, v in counted]
@@ -173,8 +253,13 @@ def main():
     if not programs:
         sys.exit(f"no results in {results}")
     os.makedirs(os.path.dirname(page) or ".", exist_ok=True)
+    loads = []
+    load_file = os.path.join(results, "load.txt")
+    if os.path.exists(load_file):
+        with open(load_file) as f:
+            loads = [line.strip() for line in f if line.strip()]
     write_chart(programs, chart)
-    write_page(programs, page, chart)
+    write_page(programs, page, chart, loads)
     print(f"wrote {page} and {chart} ({len(programs)} programs)")
 
 

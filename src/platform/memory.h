@@ -15,8 +15,10 @@ void* TaskMemRealloc(void* block, std::size_t size);
 /// Releases a task-memory block; null is ignored.
 void TaskMemFree(void* block);
 /// Tells the system that \p size bytes at \p block are about to be filled in one go (a large
-/// body): POSIX backs them with large pages where it can, so that filling them takes a few
-/// hundred page faults instead of one per 4 KiB. Only a hint; Windows ignores it.
+/// body). POSIX backs them with large pages and populates them at once, so that filling them
+/// takes no page faults; when the kernel would have to compact memory to find large pages
+/// (a stall of up to hundreds of milliseconds) the rest takes small pages instead. Only a hint
+/// that never changes the block's bytes; Windows ignores it.
 void AdviseLargeFill(void* block, std::size_t size);
 
 } // namespace nsvc::platform
