@@ -257,7 +257,7 @@ NSVC_C_API int32_t nsvc_settings_read(const char* section, const char* key,
 NSVC_C_API int32_t nsvc_settings_use_file(const char* path);
 /// Why this thread's last nsvc_settings_write or nsvc_settings_write_int that gave 0 failed:
 /// the Windows code into \p code (ERROR_INVALID_PARAMETER when no file call failed: a section or
-/// key the format cannot hold), its line ("rename 'C:/x/a.ini': Access is denied (5)") into
+/// key the format cannot hold), its line ("rename 'C:/x/a.ini': Permission denied (5)") into
 /// \p out. \returns the line's length, or an interface error (NSVC_E_ARGUMENT: null \p code).
 NSVC_C_API int32_t nsvc_settings_write_failure(int32_t* code, char* out, int32_t out_size,
                                                int32_t* needed);
