@@ -18,6 +18,7 @@ import java.util.Random;
 import java.util.concurrent.ConcurrentLinkedQueue;
 import java.util.concurrent.CyclicBarrier;
 import java.util.concurrent.ExecutorService;
+import java.util.concurrent.ExecutionException;
 import java.util.concurrent.Executors;
 import java.util.concurrent.Future;
 import java.util.concurrent.TimeUnit;
@@ -152,12 +153,16 @@ class BodyLifetimeTest {
         server.answer("/r", 200, () -> expected);
         String url = server.url("/r");
         Http.Body[] shared = new Http.Body[1];
-        // Each round the last thread to arrive fetches the body all of them then share.
-        CyclicBarrier start = new CyclicBarrier(threads, () -> shared[0] = Http.getDirect(url));
-        // In odd rounds all buffers are taken, the body closed, and then all of them read.
-        CyclicBarrier taken = new CyclicBarrier(threads, () -> shared[0].close());
-        CyclicBarrier end = new CyclicBarrier(threads);
         ConcurrentLinkedQueue<String> faults = new ConcurrentLinkedQueue<>();
+        // Each round the last thread to arrive fetches the body all of them then share. A
+        // barrier's action that throws breaks the barrier for every thread and hides its cause:
+        // the cause is kept among the faults instead.
+        CyclicBarrier start = new CyclicBarrier(threads, kept(faults, "the shared fetch",
+            () -> shared[0] = Http.getDirect(url)));
+        // In odd rounds all buffers are taken, the body closed, and then all of them read.
+        CyclicBarrier taken = new CyclicBarrier(threads, kept(faults, "the shared close",
+            () -> shared[0].close()));
+        CyclicBarrier end = new CyclicBarrier(threads);
         AtomicInteger refused = new AtomicInteger();
         ExecutorService pool = Executors.newFixedThreadPool(threads);
         List<Future<?>> done = new ArrayList<>();
@@ -191,10 +196,30 @@ class BodyLifetimeTest {
             }));
         }
         pool.shutdown();
-        for (Future<?> f : done) f.get(120, TimeUnit.SECONDS);
-        assertTrue(faults.isEmpty(), String.join("; ", faults));
+        List<String> failures = new ArrayList<>();
+        for (Future<?> f : done) {
+            try {
+                f.get(120, TimeUnit.SECONDS);
+            } catch (ExecutionException e) {
+                failures.add(String.valueOf(e.getCause()));
+            }
+        }
+        assertTrue(faults.isEmpty() && failures.isEmpty(),
+            String.join("; ", faults) + " | threads: " + String.join("; ", failures));
         assertTrue(refused.get() < threads * rounds, "some threads read the shared body");
         assertTrue(Gc.until(() -> Natives.liveBodies() == 0),
             "bodies held after the race: " + Natives.liveBodies());
+    }
+
+    /** Runs {@code action}, keeping what it throws among {@code faults} under {@code name}. */
+    private static Runnable kept(ConcurrentLinkedQueue<String> faults, String name,
+                                 Runnable action) {
+        return () -> {
+            try {
+                action.run();
+            } catch (RuntimeException | Error e) {
+                faults.add(name + ": " + e);
+            }
+        };
     }
 }
