@@ -17,8 +17,8 @@ import java.util.List;
 import java.util.Random;
 import java.util.concurrent.ConcurrentLinkedQueue;
 import java.util.concurrent.CyclicBarrier;
-import java.util.concurrent.ExecutorService;
 import java.util.concurrent.ExecutionException;
+import java.util.concurrent.ExecutorService;
 import java.util.concurrent.Executors;
 import java.util.concurrent.Future;
 import java.util.concurrent.TimeUnit;
@@ -157,11 +157,11 @@ class BodyLifetimeTest {
         // Each round the last thread to arrive fetches the body all of them then share. A
         // barrier's action that throws breaks the barrier for every thread and hides its cause:
         // the cause is kept among the faults instead.
-        CyclicBarrier start = new CyclicBarrier(threads, kept(faults, "the shared fetch",
-            () -> shared[0] = Http.getDirect(url)));
+        CyclicBarrier start = new CyclicBarrier(
+            threads, kept(faults, "the shared fetch", () -> shared[0] = Http.getDirect(url)));
         // In odd rounds all buffers are taken, the body closed, and then all of them read.
-        CyclicBarrier taken = new CyclicBarrier(threads, kept(faults, "the shared close",
-            () -> shared[0].close()));
+        CyclicBarrier taken =
+            new CyclicBarrier(threads, kept(faults, "the shared close", () -> shared[0].close()));
         CyclicBarrier end = new CyclicBarrier(threads);
         AtomicInteger refused = new AtomicInteger();
         ExecutorService pool = Executors.newFixedThreadPool(threads);
@@ -212,8 +212,8 @@ class BodyLifetimeTest {
     }
 
     /** Runs {@code action}, keeping what it throws among {@code faults} under {@code name}. */
-    private static Runnable kept(ConcurrentLinkedQueue<String> faults, String name,
-                                 Runnable action) {
+    private static Runnable kept(
+        ConcurrentLinkedQueue<String> faults, String name, Runnable action) {
         return () -> {
             try {
                 action.run();
