@@ -43,3 +43,17 @@ NSVC_API int ReadSettingInt(const char* section, const char* key, int defaultVal
 /// default as "YES" or "NO".
 NSVC_API int ReadSettingBool(const char* section, const char* key, int defaultFlag,
                              const char* file = nullptr);
+
+/// Makes \p path the settings file from now on (GetSettingsPath gives it, and every call with a
+/// null file reads and writes it); null or empty returns to the default rule:
+/// NATIVESVC_SETTINGS_FILE when set, else the file beside the running executable.
+/// \returns 0, or -1 for a path of 520 bytes or more (nothing changed).
+NSVC_API int SettingsUseFile(const char* path);
+/// Forgets why this thread's last write failed, so that the next write's 0 is explained by
+/// that write alone (SettingsWriteFailure).
+NSVC_API void ForgetSettingsFailure();
+/// Why this thread's last settings write gave 0: \p code gets the failed call's Windows code
+/// (ERROR_INVALID_PARAMETER when no call failed, as for a name the file cannot hold), \p out
+/// the failure's line ("rename 'C:/x/a.ini': Permission denied (5)"), cut to \p size - 1.
+/// \returns the characters stored.
+NSVC_API int SettingsWriteFailure(int* code, char* out, int size);

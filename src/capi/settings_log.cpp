@@ -5,8 +5,6 @@
 #include <vector>
 
 #include "capi/guard.h"
-#include "platform/errors.h"
-#include "settings/settingsfile.h"
 
 #include <nativesvc/log.h>
 #include <nativesvc/settings.h>
@@ -28,7 +26,7 @@ int32_t PutPath(Fill&& fill, char* out, int32_t outSize, int32_t* needed) {
 /// by this write's own failure and never by an older one.
 template <class Write>
 int32_t FreshWrite(Write&& write) {
-    nsvc::platform::RecordFailure("", nullptr, 0);
+    ForgetSettingsFailure();
     return Guard(write);
 }
 
@@ -90,15 +88,11 @@ int32_t nsvc_settings_use_file(const char* path) {
 int32_t nsvc_settings_write_failure(int32_t* code, char* out, int32_t out_size, int32_t* needed) {
     if (code == nullptr) return NSVC_E_ARGUMENT;
     return Guard([&] {
-        nsvc::platform::CallFailure failure = nsvc::platform::LastFailure();
-        if (failure.code == 0) {
-            failure.code = ERROR_INVALID_PARAMETER;
-            std::snprintf(failure.call, sizeof failure.call, "%s", "write a setting");
-        }
-        *code = failure.code;
-        std::string line = nsvc::platform::FailureText(failure);
-        return nsvc::capi::PutText(line.data(), line.size(), static_cast<int32_t>(line.size()), out,
-                                   out_size, needed);
+        int found = 0;
+        SettingsWriteFailure(&found, nullptr, 0);
+        *code = found;
+        return PutUncut([](char* b, int32_t s) { return SettingsWriteFailure(nullptr, b, s); },
+                        kPathRoom, out, out_size, needed);
     });
 }
 

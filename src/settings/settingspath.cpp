@@ -8,7 +8,6 @@
 #include <string>
 
 #include "platform/environment.h"
-#include "settings/settingsfile.h"
 #include <nativesvc/settings.h>
 #include <nativesvc/fields.h>
 

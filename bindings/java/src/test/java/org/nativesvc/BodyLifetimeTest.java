@@ -189,6 +189,11 @@ class BodyLifetimeTest {
                     } catch (IllegalStateException closed) {
                         refused.incrementAndGet();
                     }
+                    // Where views end at close, the JVM ends a read racing the close through a
+                    // handshake that leaves the reading thread's interrupt status set (whether
+                    // or not the read then failed): it is the JVM's, not the test's, to keep.
+                    if (Natives.viewsEndAtClose())
+                        Thread.interrupted();
                     body.close(); // every thread closes it too: closing twice is fine
                     end.await(60, TimeUnit.SECONDS);
                 }
