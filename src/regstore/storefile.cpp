@@ -186,7 +186,8 @@ std::vector<int> RegStore::PlacesInChangedBlocks(const unsigned char* fresh) con
         int i = std::max(next, static_cast<int>(start - m_offsets.begin()) - 1);
         for (; i < n && m_offsets[static_cast<size_t>(i)] < at + length; ++i) {
             int64_t from = m_offsets[static_cast<size_t>(i)];
-            if (std::memcmp(old + from, fresh + from, static_cast<size_t>(RecordEnd(i) - from)))
+            if (std::memcmp(old + from, fresh + from, static_cast<size_t>(RecordEnd(i) - from)) !=
+                0)
                 places.push_back(i); // only the records whose own bytes differ
         }
         next = std::max(next, i);
@@ -286,6 +287,7 @@ bool RegStore::ReloadChanged(const char* bytes, int64_t newSize) {
     }
     // The hashes and offsets in place: the changed run's replaced, the offsets after it shifted.
     std::vector<uint32_t> hashes;
+    hashes.reserve(parsed.size());
     for (const CQMTRegDBVal* record : parsed) hashes.push_back(record->m_pathHash);
     auto hash0 = m_hashes.begin() + first;
     m_hashes.insert(m_hashes.erase(hash0, m_hashes.begin() + last), hashes.begin(), hashes.end());
