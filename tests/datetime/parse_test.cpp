@@ -177,6 +177,8 @@ TEST(ParseTimeDecimal, DecimalHoursAndColonTimes) {
         // As atof reads: white space and a sign first, hexadecimal too.
         {" \t+9.5", 93000},
         {"0x1.8", 13000},
+        {"0x", 0},
+        {"0x.8", 3000},
         {"9,5", 90000},
     };
     for (const TextCase& c : cases) {
