@@ -39,6 +39,12 @@ public final class Http {
     private static final int MAX_ARRAY = Integer.MAX_VALUE - 8;
     /** The first room for a body whose length was not announced. */
     private static final int UNANNOUNCED_ROOM = 64 * 1024;
+    /**
+     * The most room taken on a peer's word alone: a larger announced length is taken whole
+     * only once a quarter of it has arrived, so a peer that announces much and sends little
+     * costs the host's heap at most four times what it sent (or this much).
+     */
+    private static final int TRUSTED_ROOM = 16 << 20;
 
     private Http() {}
 
@@ -71,8 +77,9 @@ public final class Http {
 
     /**
      * Fetches the URL and keeps every byte of the body (NULs too), straight into one array
-     * sized from the announced length: the body is copied once, from the network's pieces. A
-     * failure after part of the body arrived ({@link #FAILED}) gives the part received.
+     * sized from the announced length (up to 16 MiB at once; a longer one once a quarter of it
+     * has arrived): a body up to 16 MiB is copied once, from the network's pieces. A failure
+     * after part of the body arrived ({@link #FAILED}) gives the part received.
      */
     public static Result getBytes(String url) {
         ArraySink sink = new ArraySink();
@@ -81,16 +88,21 @@ public final class Http {
         return new Result(code, status[0], code == STOPPED ? new byte[0] : sink.bytes());
     }
 
-    /** Collects a body into one array, sized once when its length was announced. */
+    /**
+     * Collects a body into one array: sized once when its announced length is small, else grown
+     * to that length once a quarter of it has arrived (see TRUSTED_ROOM).
+     */
     private static final class ArraySink implements HttpSink {
         private byte[] data = new byte[0];
         private int size;
+        private long announced = -1;
 
         @Override
         public int begin(int status, long length) {
             if (length > MAX_ARRAY)
                 return 1;
-            data = new byte[length >= 0 ? (int) length : UNANNOUNCED_ROOM];
+            announced = length;
+            data = new byte[length >= 0 ? (int) Math.min(length, TRUSTED_ROOM) : UNANNOUNCED_ROOM];
             return 0;
         }
 
@@ -99,8 +111,11 @@ public final class Http {
             if (n > data.length - size) {
                 if (n > MAX_ARRAY - size)
                     return 1;
-                long doubled = Math.max(2L * data.length, (long) size + n);
-                data = Arrays.copyOf(data, (int) Math.min(doubled, MAX_ARRAY));
+                long needed = (long) size + n;
+                long room = Math.max(2L * data.length, needed);
+                if (announced >= needed && (needed >= announced / 4 || room > announced))
+                    room = announced; // the peer has shown its length is meant
+                data = Arrays.copyOf(data, (int) Math.min(room, MAX_ARRAY));
             }
             Natives.copyBytes(address, data, size, n);
             size += n;

@@ -53,17 +53,6 @@ class EncodingTest {
         server.close();
     }
 
-    private static int indexOf(byte[] hay, byte[] needle) {
-    outer:
-        for (int i = 0; i + needle.length <= hay.length; ++i) {
-            for (int j = 0; j < needle.length; ++j)
-                if (hay[i + j] != needle[j])
-                    continue outer;
-            return i;
-        }
-        return -1;
-    }
-
     /** A record with the sample as field 2, its first field padded to pad ASCII characters. */
     private static String record(int pad) {
         return "x".repeat(pad) + "," + SAMPLE.text() + ",tail";
@@ -101,7 +90,7 @@ class EncodingTest {
     void textsReachFilesAsTheCodePagesBytes() throws Exception {
         Path settings = DIR.resolve("settings.ini");
         Settings.write("SYS", "Owner", SAMPLE.text(), settings);
-        assertTrue(indexOf(Files.readAllBytes(settings), SAMPLE.bytes()) >= 0,
+        assertTrue(Bytes.indexOf(Files.readAllBytes(settings), SAMPLE.bytes()) >= 0,
             "the settings file holds " + SAMPLE.hex());
         assertEquals(SAMPLE.text(), Settings.read("SYS", "Owner", "", settings));
         String large = "v".repeat(2000) + SAMPLE.text();
@@ -124,7 +113,8 @@ class EncodingTest {
         Log.write("Enc", line, 1);
         Log.write("*CLOSE", null, 0);
         byte[] log = Files.readAllBytes(file);
-        assertTrue(indexOf(log, NativeText.z(line)) >= 0 && indexOf(log, SAMPLE.bytes()) >= 0,
+        assertTrue(
+            Bytes.indexOf(log, NativeText.z(line)) >= 0 && Bytes.indexOf(log, SAMPLE.bytes()) >= 0,
             "the log holds " + SAMPLE.hex());
 
         try (RegistryKey key = RegistryKey.create(

@@ -38,6 +38,18 @@ final class Loopback implements AutoCloseable {
         return this;
     }
 
+    /** Announces {@code announced} bytes, sends {@code bytes} and ends the connection. */
+    Loopback answerShort(String path, long announced, byte[] bytes) {
+        server.createContext(path, exchange -> {
+            exchange.sendResponseHeaders(200, announced);
+            OutputStream out = exchange.getResponseBody();
+            out.write(bytes);
+            out.flush();
+            exchange.close(); // short of its length: the server ends the connection
+        });
+        return this;
+    }
+
     /** The same with no Content-Length: the body is sent in chunks. */
     Loopback answerChunked(String path, int status, Supplier<byte[]> body) {
         server.createContext(path, exchange -> {

@@ -49,6 +49,20 @@ class NetworkTest {
     }
 
     @Test
+    void getBytesOfABodyShortOfItsAnnouncedLengthGivesThePartThatCame() {
+        // A peer announcing far more than it sends: the part that came, and a failure.
+        byte[] sent = {1, 0, 2, 0, 3, 4, 5, 6, 7, 8};
+        for (long announced : new long[] {100, 200L << 20}) {
+            String path = "/short" + announced;
+            server.answerShort(path, announced, sent);
+            Http.Result r = Http.getBytes(server.url(path));
+            assertEquals(Http.FAILED, r.code(), "announced " + announced);
+            assertEquals(200, r.status(), "announced " + announced);
+            assertArrayEquals(sent, r.body(), "announced " + announced);
+        }
+    }
+
+    @Test
     void getBytesKeepsEveryByteOfABinaryBody() {
         byte[] binary = new byte[(1 << 20) + 12345];
         new Random(11).nextBytes(binary);

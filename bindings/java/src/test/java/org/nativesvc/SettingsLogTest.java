@@ -26,7 +26,8 @@ class SettingsLogTest {
         String onDisk = new String(Files.readAllBytes(file), CODE_PAGE);
         assertTrue(onDisk.contains("Owner=Zoë €5"), onDisk);
         byte[] bytes = Files.readAllBytes(file);
-        assertTrue(indexOf(bytes, new byte[] {'Z', 'o', (byte) 0xEB, ' ', (byte) 0x80, '5'}) >= 0,
+        assertTrue(
+            Bytes.indexOf(bytes, new byte[] {'Z', 'o', (byte) 0xEB, ' ', (byte) 0x80, '5'}) >= 0,
             "ë and € as the CP1252 bytes EB and 80");
         assertEquals("none", Settings.read("SYS", "Missing", "none", file));
     }
@@ -75,16 +76,5 @@ class SettingsLogTest {
         String text = Files.readString(log, CODE_PAGE);
         assertTrue(text.contains("größe 5€++next"), text);
         assertTrue(text.contains("\nFront           |"), "the 16-character tag column: " + text);
-    }
-
-    static int indexOf(byte[] hay, byte[] needle) {
-    outer:
-        for (int i = 0; i + needle.length <= hay.length; ++i) {
-            for (int j = 0; j < needle.length; ++j)
-                if (hay[i + j] != needle[j])
-                    continue outer;
-            return i;
-        }
-        return -1;
     }
 }
