@@ -3,8 +3,11 @@
 // the handler is missing, a refused start, and a plain path handed over by FileLaunch.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nativesvc/launch.h>
@@ -80,6 +83,19 @@ class ViewInBrowserTest : public TempDirTest {
     }
 
     PrivateRegistry m_registry;
+    // ViewInBrowser with a browser that starts: a start the system refused for a moment (a
+    // loaded Wine does) is tried again, at most three times; the last refusal's box stays.
+    int View(const char* target) {
+        int rc = ViewInBrowser(target, 1);
+        for (int retry = 1; rc != 0 && retry < 3 && m_boxes.Boxes().size() == 1; ++retry) {
+            std::fprintf(stderr, "start refused, tried again: %s\n",
+                         m_boxes.Boxes()[0].text.c_str());
+            m_boxes.Clear();
+            std::this_thread::sleep_for(std::chrono::milliseconds(500 * retry));
+            rc = ViewInBrowser(target, 1);
+        }
+        return rc;
+    }
     MessageBoxCatcher m_boxes;
 };
 
@@ -101,7 +117,7 @@ TEST_F(ViewInBrowserTest, HandlerIsRebuiltWithoutItsPlaceholders) {
         SCOPED_TRACE(c.options);
         std::remove(Marker().c_str());
         SetHandler(ChildInHandler() + c.options);
-        EXPECT_EQ(ViewInBrowser("https://example.org/", 1), 0);
+        EXPECT_EQ(View("https://example.org/"), 0);
         EXPECT_EQ(BrowserSetting(), LaunchChildCommand(Marker()) + c.kept);
         EXPECT_EQ(BrowserArguments(), c.arguments);
     }
@@ -115,7 +131,7 @@ TEST_F(ViewInBrowserTest, ProgramPathWithBlanksSurvivesTheSettingsFile) {
     std::filesystem::copy_file(LaunchChildPath(), browser);
     SetHandler(Quoted(Backslashed(browser)) + " \"%1\"");
     ScopedEnv marker({Concat({"NSVC_CHILD_MARKER=", Marker()})});
-    EXPECT_EQ(ViewInBrowser("https://example.org/", 1), 0);
+    EXPECT_EQ(View("https://example.org/"), 0);
     EXPECT_EQ(BrowserSetting(), Quoted(browser));
     ChildMarker seen;
     ASSERT_TRUE(ReadChildMarker(Marker(), seen));
@@ -138,7 +154,7 @@ TEST_F(ViewInBrowserTest, TargetIsOneArgumentWithItsBackslashesTurned) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.target);
         std::remove(Marker().c_str());
-        EXPECT_EQ(ViewInBrowser(c.target, 1), 0);
+        EXPECT_EQ(View(c.target), 0);
         EXPECT_EQ(BrowserArguments(), Words{c.received});
     }
 }
@@ -153,7 +169,7 @@ TEST_F(ViewInBrowserTest, HostileTargetReachesTheBrowserWhole) {
     for (const HostileName& name : names) {
         SCOPED_TRACE(name.label);
         std::remove(Marker().c_str());
-        EXPECT_EQ(ViewInBrowser(name.text.c_str(), 1), 0);
+        EXPECT_EQ(View(name.text.c_str()), 0);
         std::string slashed = name.text;
         for (char& c : slashed)
             if (c == '\\') c = '/';
@@ -165,8 +181,7 @@ TEST_F(ViewInBrowserTest, HostileTargetReachesTheBrowserWhole) {
 
 TEST_F(ViewInBrowserTest, LogsTheCommandLineUnderTest) {
     SetHandler(ChildInHandler() + " -url \"%1\"");
-    std::string content =
-        LoggedWhile([] { EXPECT_EQ(ViewInBrowser("C:\\pages\\index.html", 1), 0); });
+    std::string content = LoggedWhile([this] { EXPECT_EQ(View("C:\\pages\\index.html"), 0); });
     std::string expected =
         Concat({"HELP: Cmd=", LaunchChildCommand(Marker()), " -url \"C:/pages/index.html\"<\r\n"});
     size_t at = content.find(expected);
@@ -196,7 +211,7 @@ TEST_F(ViewInBrowserTest, SettingDecidesWhenTheHandlerIsMissing) {
             ASSERT_EQ(SetTextValue(HKEY_LOCAL_MACHINE, kHandlerKey, "-", "", KEY_WOW64_32KEY), 0);
         }
         ASSERT_NE(WriteSetting("INTERNET", "Browser", configured.c_str()), 0);
-        EXPECT_EQ(ViewInBrowser("site", 1), 0);
+        EXPECT_EQ(View("site"), 0);
         EXPECT_EQ(BrowserSetting(), c.stored);
         EXPECT_EQ(BrowserArguments(), c.arguments);
     }

@@ -84,7 +84,7 @@ class LogTest : public TempDirTest {
         }
         env.insert(env.begin(), {"NATIVESVC_LOG_ROOT=" + Root(), "NATIVESVC_MESSAGE_BOX=stderr"});
         ChildResult child = RunChild(m_program.Path(), actions, env);
-        EXPECT_TRUE(child.started);
+        EXPECT_TRUE(child.started) << child.startError;
         EXPECT_EQ(child.exitCode, 0) << child.out << child.err;
         return child;
     }

@@ -119,6 +119,7 @@ struct Child::Impl {
     std::string errFile = dir.File("err");
     bool running = false;
     bool timedOut = false;
+    std::string startError; ///< why the last start failed
 #if defined(_WIN32)
     PROCESS_INFORMATION process{};
 #else
@@ -177,9 +178,8 @@ HANDLE Inheritable(const std::string& path, bool write) {
 
 } // namespace
 
-bool Child::Start(const std::string& program, const std::vector<std::string>& args,
-                  const EnvChanges& env, ErrStream err) {
-    if (m_impl->running) return false;
+bool Child::StartOnce(const std::string& program, const std::vector<std::string>& args,
+                      const EnvChanges& env, ErrStream err) {
     std::string commandLine = QuotedArgument(program);
     for (const std::string& arg : args) commandLine.append(" ").append(QuotedArgument(arg));
     std::string block;
@@ -194,11 +194,12 @@ bool Child::Start(const std::string& program, const std::vector<std::string>& ar
     BOOL ok = si.hStdOutput != INVALID_HANDLE_VALUE && si.hStdError != INVALID_HANDLE_VALUE &&
               CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0,
                              block.data(), nullptr, &si, &m_impl->process);
+    DWORD error = GetLastError();
     for (HANDLE h : {si.hStdInput, si.hStdOutput})
         if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
     if (err == ErrStream::Apart && si.hStdError != INVALID_HANDLE_VALUE) CloseHandle(si.hStdError);
     m_impl->running = ok != FALSE;
-    m_impl->timedOut = false;
+    if (!m_impl->running) m_impl->startError = "error " + std::to_string(error);
     return m_impl->running;
 }
 
@@ -229,9 +230,8 @@ void Child::Kill() {
 
 #else
 
-bool Child::Start(const std::string& program, const std::vector<std::string>& args,
-                  const EnvChanges& env, ErrStream err) {
-    if (m_impl->running) return false;
+bool Child::StartOnce(const std::string& program, const std::vector<std::string>& args,
+                      const EnvChanges& env, ErrStream err) {
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
@@ -253,7 +253,7 @@ bool Child::Start(const std::string& program, const std::vector<std::string>& ar
         posix_spawn(&m_impl->pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     m_impl->running = rc == 0;
-    m_impl->timedOut = false;
+    if (!m_impl->running) m_impl->startError = std::strerror(rc);
     return m_impl->running;
 }
 
@@ -289,11 +289,29 @@ void Child::Kill() {
 
 #endif
 
+bool Child::Start(const std::string& program, const std::vector<std::string>& args,
+                  const EnvChanges& env, ErrStream err) {
+    if (m_impl->running) return false;
+    m_impl->timedOut = false;
+    // A system under load may refuse a start for a moment (fork or Wine's process start): a
+    // few more tries, then the reason is on record.
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(250 * attempt));
+        if (StartOnce(program, args, env, err)) return true;
+    }
+    return false;
+}
+
+const std::string& Child::StartError() const {
+    return m_impl->startError;
+}
+
 ChildResult RunChild(const std::string& program, const std::vector<std::string>& args,
                      const EnvChanges& env, int timeoutMs, ErrStream err) {
     ChildResult result;
     Child child;
     result.started = child.Start(program, args, env, err);
+    if (!result.started) result.startError = program + ": " + child.StartError();
     result.exitCode = child.Wait(timeoutMs);
     result.timedOut = child.TimedOut();
     result.out = child.Output();

@@ -73,9 +73,11 @@ class Child {
 
     /// Starts \p program (a path, such as HelperProgram's) with \p args. Its environment is the
     /// test's own with \p env applied (for the child only). \returns false when it cannot be
-    /// started.
+    /// started, after a few tries a second apart at most (StartError then says why).
     bool Start(const std::string& program, const std::vector<std::string>& args,
                const EnvChanges& env = {}, ErrStream err = ErrStream::Apart);
+    /// Why the last try of Start failed (the system's error).
+    const std::string& StartError() const;
     /// Waits at most \p timeoutMs. \returns the exit code, or -1 when the child did not end in
     /// time (it is then killed and TimedOut() says so), was killed, or never started.
     int Wait(int timeoutMs);
@@ -89,17 +91,20 @@ class Child {
     std::string Errors() const;
 
   private:
+    bool StartOnce(const std::string& program, const std::vector<std::string>& args,
+                   const EnvChanges& env, ErrStream err);
     struct Impl;
     Impl* m_impl;
 };
 
 /// What a child left behind.
 struct ChildResult {
-    int exitCode = -1;     ///< the exit code; -1 when it could not start or was killed
-    bool started = false;  ///< the program could be started
-    bool timedOut = false; ///< killed after the time limit
-    std::string out;       ///< everything written to standard output
-    std::string err;       ///< everything written to standard error (empty when joined)
+    int exitCode = -1;      ///< the exit code; -1 when it could not start or was killed
+    bool started = false;   ///< the program could be started
+    std::string startError; ///< the program and why it could not be started
+    bool timedOut = false;  ///< killed after the time limit
+    std::string out;        ///< everything written to standard output
+    std::string err;        ///< everything written to standard error (empty when joined)
 };
 
 /// Runs \p program as Child::Start does and waits at most \p timeoutMs for it (then kills it).

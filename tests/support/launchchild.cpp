@@ -183,4 +183,8 @@ const std::vector<CaughtBox>& MessageBoxCatcher::Boxes() const {
     return g_boxes;
 }
 
+void MessageBoxCatcher::Clear() {
+    g_boxes.clear();
+}
+
 } // namespace nsvc::test

@@ -94,6 +94,8 @@ class MessageBoxCatcher {
     MessageBoxCatcher& operator=(const MessageBoxCatcher&) = delete;
 
     const std::vector<CaughtBox>& Boxes() const;
+    /// Forgets the boxes caught so far.
+    void Clear();
 };
 
 } // namespace nsvc::test
