@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -59,6 +60,30 @@ WriterLock::WriterLock(const std::string& target, int waitMs) {
 
 WriterLock::~WriterLock() {
     if (m_file != kNoFile) Sys().closeLock(m_file);
+}
+
+uint64_t WriterLock::Count() {
+    if (m_code != 0 || m_file == kNoFile) return 0;
+    if (!m_countRead && Sys().readLockCount(m_file, m_count) != 0) m_count = 0;
+    m_countRead = true;
+    return m_count;
+}
+
+int WriterLock::Advance() {
+    if (m_code != 0 || m_file == kNoFile) return m_code != 0 ? m_code : ERROR_INVALID_HANDLE;
+    uint64_t next = Count() + 1;
+    if (next == 1) {
+        // Unknown: a count made afresh that no holder noted for an earlier file (a lock file
+        // made anew, say), so that none takes the target for the one it saw.
+        std::random_device source;
+        next = static_cast<uint64_t>(source()) << 32 | source();
+    }
+    if (next == 0) next = 1; // 0 stands for unknown
+    m_countRead = true;
+    m_count = 0;
+    int rc = Sys().writeLockCount(m_file, next);
+    if (rc == 0) m_count = next;
+    return rc;
 }
 
 int RemoveLeftTemps(const std::string& target) {

@@ -33,9 +33,22 @@ class WriterLock {
     /// (ERROR_LOCK_VIOLATION when another writer kept it past the wait).
     int Code() const { return m_code; }
 
+    /// The writers' count kept in the lock file: every writer of the target changes it (with
+    /// Advance) while it holds the lock and before it replaces the target, so that a holder
+    /// who finds the count it noted when it last read or wrote the target, and the target's
+    /// status as it was then, knows that no writer replaced it since. 0 when it is not known
+    /// (the lock not held, none stored yet, a read that failed). Read once per holding.
+    uint64_t Count();
+    /// Changes the writers' count before a write of the target: the count read plus one, or
+    /// one no holder can have noted when none was known. \returns 0 or the recorded Windows
+    /// code of the failed write (the count is then unknown).
+    int Advance();
+
   private:
     FileHandle m_file = kNoFile;
     int m_code = 0;
+    bool m_countRead = false;
+    uint64_t m_count = 0;
 };
 
 /// The name of the lock file of \p target.

@@ -28,8 +28,11 @@ enum class OpenFor {
 struct FileStatus {
     bool folder = false;
     int64_t size = -1;
-    int64_t writeTime = 0; ///< in the platform's own units (ns on POSIX, 100 ns on Windows)
-    uint32_t mode = 0;     ///< POSIX: the st_mode bits; Windows: the FILE_ATTRIBUTE_* bits
+    int64_t writeTime = 0;  ///< in the platform's own units (ns on POSIX, 100 ns on Windows)
+    uint32_t mode = 0;      ///< POSIX: the st_mode bits; Windows: the FILE_ATTRIBUTE_* bits
+    int64_t changeTime = 0; ///< POSIX: the status change time in ns; Windows: 0
+    uint64_t fileId = 0;    ///< POSIX: the inode number; Windows: 0
+    uint64_t volumeId = 0;  ///< POSIX: the device of the file system; Windows: 0
 };
 
 /// What a process start hands to the system. Each target reads the fields it knows.
@@ -98,6 +101,12 @@ struct SystemCalls {
     int (*tryLock)(FileHandle file, const char* path);
     /// Gives the lock up and closes the lock file.
     void (*closeLock)(FileHandle file);
+    /// \p count receives the writers' count kept in the first 8 bytes of an open lock file
+    /// (little-endian; 0 while fewer are there), read at that place whatever the handle's
+    /// position.
+    int (*readLockCount)(FileHandle file, uint64_t& count);
+    /// Puts \p count in the first 8 bytes of an open lock file (see readLockCount).
+    int (*writeLockCount)(FileHandle file, uint64_t count);
 };
 
 /// The table every OS call of the library goes through (save the internet transfer's). Tests may

@@ -94,7 +94,7 @@ LONG RegStore::EndGroup() {
         // The file holds what it held before the group: so does the list. The save's reason
         // stays the message.
         CTxt reason(m_message.Text());
-        Reload(false);
+        ReadMarked(false);
         m_message = reason.Text();
         m_saveError = static_cast<int>(rc);
     }
@@ -109,7 +109,12 @@ bool RegStore::ReadForCall(bool keepWhenSame) {
         // Nested in the call's step when that holds the lock: it keeps the lock past the call.
         if (m_writerDepth > 0) m_groupStep = std::make_unique<StoreWriterStep>(*this);
     }
-    Reload(keepWhenSame);
+    platform::FileStatus now;
+    if (!FileAsNoted(now)) {
+        ReadMarked(keepWhenSame, &now);
+    } else if (!keepWhenSame) {
+        RenewHandles(); // as a reading of the same bytes does: every handle is new
+    }
     return true;
 }
 

@@ -17,6 +17,7 @@
 #include <nativesvc/typedptrarray.h>
 #include <nativesvc/wintypes.h>
 
+#include "regstore/filemark.h"
 #include "regstore/pathtable.h"
 #include "regstore/storeimage.h"
 
@@ -103,6 +104,12 @@ class RegStore {
     int Reload(bool keepWhenSame);
     /// Load's end for a file that was read whole into m_readBuffer.
     int TakeRead(bool keepWhenSame);
+    /// Reload, and the file's mark noted when the list is then the file's: its status from
+    /// \p looked (taken by the caller before), else taken before the reading.
+    int ReadMarked(bool keepWhenSame, const nsvc::platform::FileStatus* looked = nullptr);
+    /// true when the list is the file's and the file is as the mark noted it (so a reading
+    /// would find the bytes of m_image); \p now receives the file's status.
+    bool FileAsNoted(nsvc::platform::FileStatus& now) const;
     /// The facade's reading of the file before a call works on the list: a Load, except inside
     /// a group that has read it already (the group holds the writers' lock, so the file is as
     /// the group found it and the list holds the group's changes). \returns false when the
@@ -197,6 +204,7 @@ class RegStore {
     Change m_change;
     std::string m_image;
     std::vector<int64_t> m_offsets;
+    StoreFileMark m_mark; ///< the file as m_image was last read from it or saved to it
     std::string m_readBuffer;
     std::string m_saveBuffer;
     std::vector<int64_t> m_saveOffsets;

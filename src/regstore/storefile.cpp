@@ -3,7 +3,8 @@
 // it within its bytes, only the records that changed since the last reading when it can; Save
 // hands the new image (the image before with the one record a facade call changed put in its
 // place, or every record built) to the platform's atomic write, so a crash or a full disk never
-// leaves a partial store.
+// leaves a partial store. Each reading and save notes the file's mark, by which a facade call
+// finds a file no writer has replaced since without reading it.
 #include <algorithm>
 #include <bit>
 #include <cerrno>
@@ -17,6 +18,7 @@
 #include "platform/clock.h"
 #include "platform/atomicwrite.h"
 #include "platform/errors.h"
+#include "platform/filelock.h"
 #include "platform/files.h"
 #include "platform/syscalls.h"
 #include "regstore/regstore.h"
@@ -380,7 +382,27 @@ int RegStore::Load() {
     // no writer of ours can save there either. What would write (a fresh store, a damaged file
     // kept aside) is then refused.
     if (step.Code() == ERROR_LOCK_VIOLATION) return -1;
-    return Reload(false);
+    return ReadMarked(false);
+}
+
+int RegStore::ReadMarked(bool keepWhenSame, const nsvc::platform::FileStatus* looked) {
+    // The status before the bytes: a write after it changes the status the next look finds.
+    nsvc::platform::FileStatus before;
+    bool known =
+        looked != nullptr ? looked->size >= 0 : StoreFileMark::Look(m_filePath.Text(), before);
+    if (looked != nullptr) before = *looked;
+    m_mark.Forget();
+    int rc = Reload(keepWhenSame);
+    // A save within the reading (a fresh store) noted its own file.
+    if (known && !m_mark.Noted() && m_inSync && m_change.kind == kNoChange && m_writer != nullptr)
+        m_mark.Note(before, *m_writer);
+    return rc;
+}
+
+bool RegStore::FileAsNoted(nsvc::platform::FileStatus& now) const {
+    bool looked = StoreFileMark::Look(m_filePath.Text(), now);
+    return looked && m_inSync && m_change.kind == kNoChange && m_writer != nullptr &&
+           m_mark.Unchanged(now, *m_writer);
 }
 
 int RegStore::Reload(bool keepWhenSame) {
@@ -510,6 +532,7 @@ int RegStore::Save(int fresh) {
     if (step.Code() != 0) return -1;
     bool changedOnly = !fresh && m_inSync && m_change.kind != kNoChange;
     m_inSync = false;
+    m_mark.Forget();
     m_saveError = 0;
     if (m_damagedInPlace) {
         m_message.Format("DBReg: Cannot replace '%s' (a damaged store file lies there)",
@@ -530,6 +553,11 @@ int RegStore::Save(int fresh) {
         ApplyChange();
     else
         BuildImage();
+    // Other holders of the lock who saw the file before take its status for it no longer.
+    if (int advanced = m_writer->Advance(); advanced != 0) {
+        if (changedOnly) UndoChange();
+        return SaveFailed("write", advanced);
+    }
     const std::string& image = changedOnly ? m_image : m_saveBuffer;
     nsvc::platform::WritePiece pieces[] = {
         {image.data(), kHeaderBytes}, {image.data() + kHeaderBytes, image.size() - kHeaderBytes}};
@@ -547,6 +575,8 @@ int RegStore::Save(int fresh) {
     m_inSync = true;
     m_groupDirty = false;
     m_change = Change();
+    if (nsvc::platform::FileStatus after; StoreFileMark::Look(m_filePath.Text(), after))
+        m_mark.Note(after, *m_writer);
     if (written.Ok()) {
         m_message = ""; // a reason of a save before no longer holds
         return 0;

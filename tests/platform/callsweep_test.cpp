@@ -126,9 +126,9 @@ TEST_F(StoreCallSweep, EveryCallOfTheSaveOfASetValueFailsCleanly) {
         }
         EXPECT_EQ(TempFilesOf(Dir() + "/store", "RDB.dat"), 0);
     };
-    // SetValue first takes the writers' lock and reads the file again (the status, then open to
-    // close); a reading that fails has the store keep the file aside, which its own tests follow.
-    // The sweep starts at the save, the first call after the reading's close.
+    // SetValue first takes the writers' lock and looks whether the file is as the store saved
+    // it (its status, the lock file's writers' count): a look that fails has it read the file
+    // whole, which then goes through. Every call is swept, from the lock on.
     reset();
     std::vector<Call> made;
     {
@@ -137,11 +137,9 @@ TEST_F(StoreCallSweep, EveryCallOfTheSaveOfASetValueFailsCleanly) {
         made = FaultyCalls::Made();
     }
     ASSERT_EQ(made.front(), Call::OpenLock);
-    auto write = std::find(made.begin(), made.end(), Call::Write);
-    auto close = std::find(std::make_reverse_iterator(write), made.rend(), Call::Close);
-    ASSERT_NE(close, made.rend());
-    Failures failed = SweepEveryCall(set, check, reset, static_cast<int>(made.rend() - close) + 1);
-    for (Call reached : {Call::Status, Call::Open, Call::Write, Call::Sync, Call::Rename}) {
+    Failures failed = SweepEveryCall(set, check, reset);
+    for (Call reached : {Call::OpenLock, Call::TryLock, Call::ReadLockCount, Call::Status,
+                         Call::WriteLockCount, Call::Open, Call::Write, Call::Sync, Call::Rename}) {
         SCOPED_TRACE(CallName(reached));
         EXPECT_NE(failed.count(reached), 0U) << "the sweep reaches the save's every kind of call";
     }

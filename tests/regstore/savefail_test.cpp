@@ -59,11 +59,9 @@ class SaveFailure : public nsvc::test::StoreTest {
         EXPECT_EQ(files, 1) << "the temporary file is removed";
     }
 
-    /// How many calls of the table a reading of the store file makes: SetValue reads the file
-    /// (another process may have changed it) before its save.
-    int ReadCalls() {
-        return nsvc::test::CountCalls([&] { m_store->Load(); });
-    }
+    /// How many calls of the table SetValue's reading of the store file makes before its save
+    /// (another process may have changed the file): none for a file as the store saw it last.
+    int ReadCalls() { return ReadingCalls(*m_store); }
 
     std::string m_good;
 };
@@ -98,14 +96,14 @@ TEST_F(SaveFailure, EveryFileCallOfASaveMayFailAndNothingIsLost) {
     }
     // Creating and deleting keys: the list follows the file there too. Their reload comes first;
     // then the save's open and its write of the records fail.
-    int loadCalls = nsvc::test::CountCalls([&] { m_store->Load(); });
-    for (int k : {loadCalls + 1, loadCalls + 3}) {
+    for (int k : {1, 3}) {
         SCOPED_TRACE("create and delete, failing call " + std::to_string(k));
         HKEY key = reinterpret_cast<HKEY>(1);
         DWORD disposition = 0;
         LONG created = 0, deleted = 0;
+        int reading = ReadCalls();
         {
-            FailingCalls failing(k);
+            FailingCalls failing(reading + k);
             created = m_store->CreateKey(HKEY_LOCAL_MACHINE, "Software\\New", 0, nullptr, 0,
                                          KEY_ALL_ACCESS, nullptr, &key, &disposition);
             EXPECT_EQ(created, nsvc::test::FaultCode(FailingCalls::FailedCall()));
@@ -114,8 +112,9 @@ TEST_F(SaveFailure, EveryFileCallOfASaveMayFailAndNothingIsLost) {
         EXPECT_EQ(key, nullptr);
         EXPECT_EQ(m_store->FindKey(HKEY_LOCAL_MACHINE, "Software\\New"), nullptr);
         EXPECT_EQ(m_store->GetRecordCount(), 3);
+        reading = ReadCalls();
         {
-            FailingCalls failing(k);
+            FailingCalls failing(reading + k);
             deleted = m_store->DeleteKey(HKEY_LOCAL_MACHINE, "Software\\Kept1");
             EXPECT_EQ(deleted, nsvc::test::FaultCode(FailingCalls::FailedCall()));
         }

@@ -55,7 +55,7 @@ TEST_F(StoreGroup, ChangesReachTheFileOnceAtTheOutermostUnlock) {
     std::string before = OnDisk();
     // A group's file calls: one reading at its first call and one save at its end, however
     // many changes it holds.
-    int reading = CountCalls([&] { m_store->Load(); });
+    int reading = ReadingCalls(*m_store);
     int saving = CountCalls([&] { m_store->Save(0); });
     m_before = StoreBytes();
     int grouped = CountCalls([&] {
@@ -93,7 +93,7 @@ TEST_F(StoreGroup, OutsideAGroupEveryChangeSaves) {
 TEST_F(StoreGroup, AFailedSaveAtUnlockIsReportedAndTheListIsTheFiles) {
     // The group's save is the k-th call after its first reading: each of its calls up to the
     // rename fails in turn.
-    int reading = CountCalls([&] { m_store->Load(); });
+    int reading = ReadingCalls(*m_store);
     int saving = 0;
     {
         FaultyCalls counting(0);

@@ -68,6 +68,10 @@ const char* CallName(Call call) {
             return "open lock";
         case Call::TryLock:
             return "lock";
+        case Call::ReadLockCount:
+            return "read lock";
+        case Call::WriteLockCount:
+            return "write lock";
     }
     return "?";
 }
@@ -77,8 +81,10 @@ int FaultCode(Call call) {
         case Call::Open:
             return ERROR_ACCESS_DENIED;
         case Call::Read:
+        case Call::ReadLockCount:
             return ERROR_READ_FAULT;
         case Call::Write:
+        case Call::WriteLockCount:
             return ERROR_DISK_FULL;
         case Call::Size:
         case Call::TryLock:
@@ -232,6 +238,15 @@ void FaultyCalls::ReachTheRest() {
     };
     sys.tryLock = [](FileHandle file, const char* path) {
         return Fails(Call::TryLock) ? Faulted(Call::TryLock) : Real().tryLock(file, path);
+    };
+    sys.readLockCount = [](FileHandle file, uint64_t& count) {
+        count = 0;
+        return Fails(Call::ReadLockCount) ? Faulted(Call::ReadLockCount)
+                                          : Real().readLockCount(file, count);
+    };
+    sys.writeLockCount = [](FileHandle file, uint64_t count) {
+        return Fails(Call::WriteLockCount) ? Faulted(Call::WriteLockCount)
+                                           : Real().writeLockCount(file, count);
     };
 }
 

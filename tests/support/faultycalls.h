@@ -34,6 +34,8 @@ enum class Call {
     StartProcess,
     OpenLock,
     TryLock,
+    ReadLockCount,
+    WriteLockCount,
 };
 
 /// Which entries a FaultyCalls counts and fails.

@@ -6,6 +6,7 @@
 #include <nativesvc/log.h>
 #include "platform/environment.h"
 #include "platform/files.h"
+#include "support/faultycalls.h"
 #include <nativesvc/ctxt.h>
 #include <nativesvc/fields.h>
 
@@ -100,6 +101,15 @@ HKEY StoreTest::Put(CQMTRegDB& store, const char* path, const char* name, const 
                              static_cast<DWORD>(std::strlen(text) + 1)),
               0);
     return key;
+}
+
+int StoreTest::ReadingCalls(CQMTRegDB& store) {
+    auto reading = [&] {
+        HKEY key = nullptr;
+        store.OpenKey(HKEY_LOCAL_MACHINE, "Software\\NotAKeyOfTheTests", 0, KEY_READ, &key);
+    };
+    reading(); // the list is then the file's, as it is after any reading or save
+    return CountCalls(reading);
 }
 
 void StoreTest::PutKept(int count) {

@@ -41,6 +41,10 @@ class StoreTest : public TempDirTest {
     /// Puts \p count keys "Software\Kept<i>" with the value "n" = "old <i>" into m_store.
     void PutKept(int count);
     std::string StoreBytes() const { return ReadFileBytes(m_path); }
+    /// How many file calls (those a FaultyCalls reaches by default) the reading that a facade
+    /// call of \p store makes first takes right after another such reading: none while no other
+    /// writer has replaced the file. Renews the store's handles.
+    static int ReadingCalls(CQMTRegDB& store);
 
     std::string m_path;
     std::unique_ptr<CQMTRegDB> m_store;

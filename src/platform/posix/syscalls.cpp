@@ -1,6 +1,7 @@
 // The real system calls of the call table on POSIX: open(2), read(2), write(2), fstat(2),
 // fdatasync(2)/fsync(2), close(2), rename(2), unlink(2), the realtime clock, stat(2),
-// chmod(2), mkdir(2), opendir(3), access(2), realpath(3) and posix_spawn(3), flock(2);
+// chmod(2), mkdir(2), opendir(3), access(2), realpath(3) and posix_spawn(3), flock(2) with
+// pread(2)/pwrite(2) of the lock file's writers' count;
 // and the failure helper that reads errno.
 #include "platform/syscalls.h"
 
@@ -114,6 +115,9 @@ int Status(const char* path, FileStatus& status) {
     status.size = static_cast<int64_t>(st.st_size);
     status.writeTime = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     status.mode = st.st_mode;
+    status.changeTime = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    status.fileId = static_cast<uint64_t>(st.st_ino);
+    status.volumeId = static_cast<uint64_t>(st.st_dev);
     return 0;
 }
 
@@ -196,6 +200,30 @@ void CloseLock(FileHandle file) {
     close(static_cast<int>(file)); // closing gives the lock up
 }
 
+int ReadLockCount(FileHandle file, uint64_t& count) {
+    unsigned char bytes[8] = {};
+    ssize_t n = 0;
+    do n = pread(static_cast<int>(file), bytes, sizeof bytes, 0);
+    while (n < 0 && errno == EINTR);
+    count = 0;
+    if (n < 0) return FailCall("read lock", nullptr);
+    if (n == static_cast<ssize_t>(sizeof bytes))
+        for (int i = 7; i >= 0; --i) count = count << 8 | bytes[i];
+    return 0;
+}
+
+int WriteLockCount(FileHandle file, uint64_t count) {
+    unsigned char bytes[8];
+    for (int i = 0; i < 8; ++i) bytes[i] = static_cast<unsigned char>(count >> (8 * i));
+    ssize_t n = 0;
+    do n = pwrite(static_cast<int>(file), bytes, sizeof bytes, 0);
+    while (n < 0 && errno == EINTR);
+    if (n < 0) return FailCall("write lock", nullptr);
+    return n == static_cast<ssize_t>(sizeof bytes)
+               ? 0
+               : RecordFailure("write lock", nullptr, ERROR_DISK_FULL);
+}
+
 } // namespace
 
 int FailCall(const char* call, const char* path) {
@@ -205,9 +233,10 @@ int FailCall(const char* call, const char* path) {
 
 const SystemCalls& RealSystemCalls() {
     static const SystemCalls calls = {
-        Open,       Read,       Write,    Size,         Sync,     Close,       Rename,
-        Remove,     OpenFolder, Now,      Status,       SetMode,  SetOpenMode, CreateFolder,
-        ListFolder, Access,     FullPath, StartProcess, OpenLock, TryLock,     CloseLock};
+        Open,        Read,         Write,      Size,          Sync,          Close,
+        Rename,      Remove,       OpenFolder, Now,           Status,        SetMode,
+        SetOpenMode, CreateFolder, ListFolder, Access,        FullPath,      StartProcess,
+        OpenLock,    TryLock,      CloseLock,  ReadLockCount, WriteLockCount};
     return calls;
 }
 

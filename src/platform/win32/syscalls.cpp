@@ -176,6 +176,30 @@ void CloseLock(FileHandle file) {
     CloseHandle(AsHandle(file)); // closing gives the lock up
 }
 
+int ReadLockCount(FileHandle file, uint64_t& count) {
+    // The holder's own handle: the byte it locked is its to read.
+    unsigned char bytes[8] = {};
+    OVERLAPPED at = {};
+    DWORD n = 0;
+    count = 0;
+    if (!ReadFile(AsHandle(file), bytes, sizeof bytes, &n, &at) &&
+        GetLastError() != ERROR_HANDLE_EOF)
+        return FailCall("read lock", nullptr);
+    if (n == sizeof bytes)
+        for (int i = 7; i >= 0; --i) count = count << 8 | bytes[i];
+    return 0;
+}
+
+int WriteLockCount(FileHandle file, uint64_t count) {
+    unsigned char bytes[8];
+    for (int i = 0; i < 8; ++i) bytes[i] = static_cast<unsigned char>(count >> (8 * i));
+    OVERLAPPED at = {};
+    DWORD n = 0;
+    if (!WriteFile(AsHandle(file), bytes, sizeof bytes, &n, &at))
+        return FailCall("write lock", nullptr);
+    return n == sizeof bytes ? 0 : RecordFailure("write lock", nullptr, ERROR_DISK_FULL);
+}
+
 } // namespace
 
 int FailCall(const char* call, const char* path) {
@@ -185,9 +209,9 @@ int FailCall(const char* call, const char* path) {
 
 const SystemCalls& RealSystemCalls() {
     static const SystemCalls calls = {
-        Open,       Read,    Write,   Size,         Sync,     Close,   Rename,
-        Remove,     nullptr, Now,     Status,       SetMode,  nullptr, CreateFolder,
-        ListFolder, Access,  nullptr, StartProcess, OpenLock, TryLock, CloseLock};
+        Open,    Read,         Write,    Size,    Sync,      Close,         Rename,        Remove,
+        nullptr, Now,          Status,   SetMode, nullptr,   CreateFolder,  ListFolder,    Access,
+        nullptr, StartProcess, OpenLock, TryLock, CloseLock, ReadLockCount, WriteLockCount};
     return calls;
 }
 
