@@ -44,6 +44,49 @@ TEST_F(WriterLockTest, TwoLocksOfOneProcessExcludeEachOther) {
     EXPECT_EQ(again.Code(), 0) << "the lock is given back when its holder goes";
 }
 
+/// The writers' count: unknown (0) until a writer advances it, then the next holder finds it,
+/// and each advance changes it. A lock file whose count is cut short or made anew gives an
+/// unknown count, which the next advance replaces by one no holder saw before.
+TEST_F(WriterLockTest, TheWritersCountIsFoundByTheNextHolderAndChangesAtEachAdvance) {
+    std::string target = File("RDB.dat");
+    uint64_t first = 0;
+    {
+        platform::WriterLock lock(target);
+        ASSERT_EQ(lock.Code(), 0);
+        EXPECT_EQ(lock.Count(), 0u) << "a fresh lock file holds none";
+        ASSERT_EQ(lock.Advance(), 0);
+        first = lock.Count();
+        EXPECT_NE(first, 0u);
+        EXPECT_NE(first, 1u) << "an unknown count goes on from a number of its own";
+    }
+    {
+        platform::WriterLock lock(target);
+        EXPECT_EQ(lock.Count(), first);
+        ASSERT_EQ(lock.Advance(), 0);
+        EXPECT_EQ(lock.Count(), first + 1);
+    }
+    struct {
+        const char* what;
+        std::string bytes; ///< the lock file's content before the next holder
+    } cases[] = {{"cut short", "abc"}, {"emptied", ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(nsvc::test::WriteFileBytes(platform::LockFileOf(target), c.bytes));
+        platform::WriterLock lock(target);
+        ASSERT_EQ(lock.Code(), 0);
+        EXPECT_EQ(lock.Count(), 0u);
+        ASSERT_EQ(lock.Advance(), 0);
+        EXPECT_NE(lock.Count(), 0u);
+        EXPECT_NE(lock.Count(), first + 1);
+        EXPECT_NE(lock.Count(), 1u);
+    }
+    platform::WriterLock holder(target);
+    platform::WriterLock refused(target, 10);
+    ASSERT_NE(refused.Code(), 0);
+    EXPECT_EQ(refused.Count(), 0u) << "no count without the lock";
+    EXPECT_NE(refused.Advance(), 0);
+}
+
 TEST_F(WriterLockTest, AKilledHolderGivesTheLockBack) {
     std::string target = File("RDB.dat");
     Child holder;
