@@ -23,7 +23,9 @@ bool StoreFileMark::Look(const char* path, platform::FileStatus& status) {
 
 void StoreFileMark::Note(const platform::FileStatus& status, platform::WriterLock& lock) {
     m_status = status;
-    m_count = lock.Count();
+    // A count none has stored yet (a file no writer of ours saved) is given one, so that
+    // later readings can find it unchanged.
+    m_count = lock.Count() != 0 || lock.Advance() == 0 ? lock.Count() : 0;
 }
 
 bool StoreFileMark::Unchanged(const platform::FileStatus& now, platform::WriterLock& lock) const {

@@ -23,7 +23,8 @@ class StoreFileMark {
     /// or names no file (a folder).
     static bool Look(const char* path, nsvc::platform::FileStatus& status);
     /// Notes \p status (taken before the file's bytes were read, or after they were written)
-    /// with the writers' count of \p lock, which is held; nothing when the count is unknown.
+    /// with the writers' count of \p lock, which is held (advanced first when unknown);
+    /// nothing when the count can be neither read nor stored.
     void Note(const nsvc::platform::FileStatus& status, nsvc::platform::WriterLock& lock);
     void Forget() { m_count = 0; }
     bool Noted() const { return m_count != 0; }

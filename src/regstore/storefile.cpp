@@ -559,10 +559,10 @@ int RegStore::Save(int fresh) {
         return SaveFailed("write", advanced);
     }
     const std::string& image = changedOnly ? m_image : m_saveBuffer;
-    nsvc::platform::WritePiece pieces[] = {
-        {image.data(), kHeaderBytes}, {image.data() + kHeaderBytes, image.size() - kHeaderBytes}};
+    // The header and the records in one write from the file's start: a second write at the
+    // header's end (not on a page boundary) costs the system more than the bytes it adds.
     nsvc::platform::AtomicWriteResult written =
-        nsvc::platform::WriteFileAtomically(m_filePath.Text(), pieces, 2);
+        nsvc::platform::WriteFileAtomically(m_filePath.Text(), image.data(), image.size());
     if (!written.replaced) {
         // The file is as it was: so are m_image and m_offsets, for the records not yet made.
         if (changedOnly) UndoChange();

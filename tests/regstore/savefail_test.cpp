@@ -74,7 +74,7 @@ TEST_F(SaveFailure, EveryFileCallOfASaveMayFailAndNothingIsLost) {
         calls = FailingCalls::Calls();
     }
     m_good = StoreBytes();
-    ASSERT_EQ(calls, 6) << "open, the header, the records, flush, close, rename";
+    ASSERT_EQ(calls, 5) << "open, the write of the header and records, flush, close, rename";
     const int reads = ReadCalls();
     for (int k = 1; k <= calls; ++k) {
         SCOPED_TRACE("failing call " + std::to_string(k));
@@ -95,8 +95,8 @@ TEST_F(SaveFailure, EveryFileCallOfASaveMayFailAndNothingIsLost) {
         ExpectOldStoreOnDisk();
     }
     // Creating and deleting keys: the list follows the file there too. Their reload comes first;
-    // then the save's open and its write of the records fail.
-    for (int k : {1, 3}) {
+    // then the save's open and its write fail.
+    for (int k : {1, 2}) {
         SCOPED_TRACE("create and delete, failing call " + std::to_string(k));
         HKEY key = reinterpret_cast<HKEY>(1);
         DWORD disposition = 0;
@@ -153,9 +153,9 @@ TEST_F(SaveFailure, EveryRealCallOfASaveFailsAsWhatItIs) {
     int calls = nsvc::test::CountCalls([&] {
         m_store->SetValue(key, "n", 0, REG_SZ, reinterpret_cast<const BYTE*>("counted"), 8);
     });
-    // The reading of the file, then create, two writes (header, records), sync, close, rename;
-    // on POSIX the folder's open, sync and close follow.
-    ASSERT_GE(calls - reads, 6);
+    // The reading of the file, then create, the write, sync, close, rename; on POSIX the
+    // folder's open, sync and close follow.
+    ASSERT_GE(calls - reads, 5);
     std::string previous = "counted";
     int afterRename = 0;
     for (int k = reads + 1; k <= calls; ++k) {
@@ -240,7 +240,7 @@ TEST_F(SaveFailure, AFailedSaveLeavesTheRecordsNotYetMadeAsTheFileHoldsThem) {
     };
     const int reads = ReadCalls();
     for (const auto& c : cases) {
-        for (int k = 1; k <= 6; ++k) { // the save's calls up to its rename
+        for (int k = 1; k <= 5; ++k) { // the save's calls up to its rename
             SCOPED_TRACE(std::string(c.what) + ", failing call " + std::to_string(k));
             auto other = Reopen();
             ASSERT_GT(other->Load(), 0);
@@ -260,7 +260,7 @@ TEST_F(SaveFailure, AFailedSaveLeavesTheRecordsNotYetMadeAsTheFileHoldsThem) {
 
 TEST_F(SaveFailure, ATemporaryFileThatCannotBeRemovedHidesNotTheFailure) {
     using nsvc::test::FaultyCalls;
-    FaultyCalls failing(3); // the write of the records
+    FaultyCalls failing(2); // the write
     failing.FailRemoves();
     EXPECT_EQ(m_store->Save(0), -1);
     EXPECT_EQ(std::string(m_store->Message()),
@@ -325,15 +325,15 @@ TEST_F(SaveFailure, AFullDiskIsReportedWithItsReason) {
         calls = FailingCalls::Calls();
     }
     m_good = StoreBytes();
-    FailingCalls full(3); // the write of the records
+    FailingCalls full(2); // the write
     EXPECT_EQ(m_store->Save(0), -1);
     EXPECT_EQ(std::string(m_store->Message()),
               "DBReg: Cannot write '" + m_path + "' (" + std::strerror(ENOSPC) + ")");
     EXPECT_EQ(m_store->GetRecordCount(), 3);
     ExpectOldStoreOnDisk();
-    EXPECT_GT(calls, 3);
+    EXPECT_GT(calls, 2);
     HKEY key = Middle();
-    FailingCalls fullAgain(reads + 3);
+    FailingCalls fullAgain(reads + 2);
     EXPECT_EQ(m_store->SetValue(key, "n", 0, REG_SZ, reinterpret_cast<const BYTE*>("lost"), 5),
               ERROR_DISK_FULL);
 }
