@@ -127,6 +127,25 @@ TEST_F(StoreMark, EveryWriterOfTheFileIsSeen) {
     }
 }
 
+/// A record's public fields written directly between saves: a facade call that leaves its
+/// reading out keeps the list as it is, and the caller's next Save writes the record as it now
+/// is, as after a reading of the same bytes.
+TEST_F(StoreMark, ARecordChangedThroughItsFieldsIsSavedAsItNowIs) {
+    CQMTRegDBVal* record = m_store->FindKey(HKEY_LOCAL_MACHINE, "Software\\Kept1");
+    ASSERT_NE(record, nullptr);
+    record->m_textData = "written directly";
+    record->m_valueName = "direct";
+    ASSERT_EQ(ReadingCalls(*m_store), 0);
+    EXPECT_EQ(Value(*m_store, "Software\\Kept1"), "written directly");
+    ASSERT_EQ(m_store->Save(0), 0);
+    auto other = Reopen();
+    ASSERT_GT(other->Load(), 0);
+    const CQMTRegDBVal* saved = other->FindKey(HKEY_LOCAL_MACHINE, "Software\\Kept1");
+    ASSERT_NE(saved, nullptr);
+    EXPECT_STREQ(saved->m_textData.Text(), "written directly");
+    EXPECT_STREQ(saved->m_valueName.Text(), "direct");
+}
+
 /// Every call of a SetValue (the lock, the look at the file, the count, the save) fails in
 /// turn: the change is on the disk and in the list, or it failed with the call's code and
 /// neither has it. Either way the store sees another writer's change after it.
