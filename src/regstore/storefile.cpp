@@ -92,16 +92,23 @@ void RegStore::BuildImage() {
     size_t count = static_cast<size_t>(m_records.GetSize());
     m_saveOffsets.resize(count);
     m_kept.resize(count);
-    for (size_t i = 0; i < count; ++i) {
-        m_saveOffsets[i] = static_cast<int64_t>(image.size());
+    for (size_t i = 0; i < count;) {
         const CQMTRegDBVal* record = m_records.GetAt(static_cast<int>(i));
-        if (record == nullptr) { // not made: its bytes are the file's
-            int64_t at = m_offsets[i];
-            image.append(m_image, static_cast<size_t>(at),
-                         static_cast<size_t>(RecordEnd(static_cast<int>(i)) - at));
-        } else {
+        if (record != nullptr) {
+            m_saveOffsets[i] = static_cast<int64_t>(image.size());
             StoreRecordBytes::AppendKept(*record, m_kept[i], image, m_scrambleKey);
+            ++i;
+            continue;
         }
+        // A run of records not made: their bytes lie one after the other in the file's image,
+        // copied in one piece.
+        const int64_t from = m_offsets[i], shift = static_cast<int64_t>(image.size()) - from;
+        size_t end = i;
+        for (; end < count && m_records.GetAt(static_cast<int>(end)) == nullptr; ++end)
+            m_saveOffsets[end] = m_offsets[end] + shift;
+        image.append(m_image, static_cast<size_t>(from),
+                     static_cast<size_t>(RecordEnd(static_cast<int>(end) - 1) - from));
+        i = end;
     }
 }
 

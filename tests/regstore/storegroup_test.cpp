@@ -3,6 +3,7 @@
 // and the list put back as the file holds it; outside a group every change still saves.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -146,6 +147,52 @@ TEST_F(StoreGroup, OnlyTheThreadThatHoldsALockGivesItBack) {
     EXPECT_EQ(m_store->Unlock(), 0);
     EXPECT_NE(StoreBytes(), m_before);
     EXPECT_EQ(m_store->Unlock(), ERROR_NOT_LOCKED) << "given back once only";
+}
+
+} // namespace
+
+namespace {
+
+/// A group's save copies the records not yet made in runs from the file's image: with records
+/// made here and there (and two of them changed, one longer and one shorter), the file is what
+/// a save of every record writes, and each record not yet made is then made from its new place.
+TEST_F(StoreGroup, AGroupsSaveCopiesTheRecordsNotMadeWhereverTheMadeOnesLie) {
+    m_store->Lock();
+    for (int i = 0; i < 300; ++i) {
+        std::string path = "Software\\Run\\Key" + std::to_string(i);
+        Put(*m_store, path.c_str(), "v", ("value " + std::to_string(i)).c_str());
+    }
+    ASSERT_EQ(m_store->Unlock(), 0);
+    auto store = Reopen();
+    ASSERT_GT(store->Load(), 0);
+    for (int i : {0, 7, 150, 302}) ASSERT_NE(store->GetRecord(i), nullptr); // made
+    auto set = [&](const char* path, const char* text) {
+        HKEY key = nullptr;
+        ASSERT_EQ(store->OpenKey(HKEY_LOCAL_MACHINE, path, 0, KEY_ALL_ACCESS, &key), 0);
+        ASSERT_EQ(store->SetValue(key, "v", 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
+                                  static_cast<DWORD>(std::strlen(text) + 1)),
+                  0);
+    };
+    store->Lock();
+    set("Software\\Run\\Key4", "a value longer than the one it replaces");
+    set("Software\\Run\\Key200", "v");
+    ASSERT_EQ(store->Unlock(), 0);
+    const std::string saved = StoreBytes();
+    auto fresh = Reopen();
+    ASSERT_EQ(fresh->Load(), static_cast<int>(saved.size()));
+    ASSERT_EQ(store->GetRecordCount(), fresh->GetRecordCount());
+    for (int i = 0; i < fresh->GetRecordCount(); ++i) {
+        SCOPED_TRACE(i);
+        const CQMTRegDBVal* mine = store->GetRecord(i);
+        const CQMTRegDBVal* theirs = fresh->GetRecord(i);
+        EXPECT_STREQ(mine->m_keyPath.Text(), theirs->m_keyPath.Text());
+        EXPECT_STREQ(mine->m_textData.Text(), theirs->m_textData.Text());
+        EXPECT_EQ(mine->m_stamp.AsInt64(), theirs->m_stamp.AsInt64());
+    }
+    EXPECT_STREQ(fresh->GetRecord(7)->m_textData.Text(), "a value longer than the one it replaces");
+    EXPECT_STREQ(fresh->GetRecord(203)->m_textData.Text(), "v");
+    ASSERT_EQ(fresh->Save(0), 0);
+    EXPECT_EQ(StoreBytes(), saved) << "a save of every record made writes the same bytes";
 }
 
 } // namespace
