@@ -54,8 +54,8 @@ class StoreGroup : public nsvc::test::StoreTest {
 
 TEST_F(StoreGroup, ChangesReachTheFileOnceAtTheOutermostUnlock) {
     std::string before = OnDisk();
-    // A group's file calls: one reading at its first call and one save at its end, however
-    // many changes it holds.
+    // A group's file calls: one reading at its first call (none for a file no writer replaced
+    // since) and one save at its end, however many changes it holds.
     int reading = ReadingCalls(*m_store);
     int saving = CountCalls([&] { m_store->Save(0); });
     m_before = StoreBytes();
