@@ -190,7 +190,7 @@ LONG RegStore::CreateKey(HKEY root, LPCSTR subKey, DWORD reserved, LPSTR keyClas
         NoteChange(kAppended, m_records.GetSize());
         record = new CQMTRegDBVal(RootValue(root), subKey);
         m_records.Add(record);
-        m_hashes.push_back(record->m_pathHash);
+        if (m_hashed) m_hashes.push_back(record->m_pathHash);
         Number(m_records.GetSize() - 1);
         AddToPathTable(m_records.GetSize() - 1);
     }

@@ -2,10 +2,13 @@
 // the list of records (finding by key path and by handle, clearing).
 #include "regstore/regstore.h"
 
+#include <bit>
 #include <climits>
+#include <cstring>
 #include <cstdlib>
 
 #include "platform/environment.h"
+#include "regstore/pathmatch.h"
 #include "regstore/storehandle.h"
 #include "regstore/writerstep.h"
 #include <nativesvc/fields.h>
@@ -32,6 +35,10 @@ int ReadNumberOption(const char* name, int defaultValue) {
 /// The root at the start of a record's bytes (8 bytes, little-endian).
 uint64_t RootAt(const unsigned char* p) {
     uint64_t value = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&value, p, 8);
+        return value;
+    }
     for (int i = 7; i >= 0; --i) value = value << 8 | p[i];
     return value;
 }
@@ -55,9 +62,7 @@ CQMTRegDB& RegDB() {
     return g_regDB;
 }
 
-RegStore::RegStore() : m_lazyStart(true) {
-    CQMTRegDB::MakeFreshHeader(m_header);
-}
+RegStore::RegStore() : m_lazyStart(true) {}
 
 const RegStore& RegStore::Started() const {
     if (m_lazyStart) std::call_once(m_started, [this] { const_cast<RegStore*>(this)->StartUp(); });
@@ -78,8 +83,20 @@ void RegStore::StartUp() {
 
 RegStore::RegStore(const char* filePath, int useFlag, int verbosity, int scrambleKey)
     : m_useFlag(useFlag), m_verbosity(verbosity), m_filePath(filePath),
-      m_scrambleKey(scrambleKey > 0 ? scrambleKey : kDefaultScrambleKey) {
-    CQMTRegDB::MakeFreshHeader(m_header);
+      m_scrambleKey(scrambleKey > 0 ? scrambleKey : kDefaultScrambleKey) {}
+
+uint32_t* RegStore::HeaderImage() const {
+    // Drawn at the first need: most objects read a file's header before they save.
+    if (m_headerPending) {
+        CQMTRegDB::MakeFreshHeader(m_header);
+        m_headerPending = false;
+    }
+    return m_header;
+}
+
+const uint32_t* RegStore::Header() const {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    return HeaderImage();
 }
 
 RegStore::~RegStore() {
@@ -88,12 +105,16 @@ RegStore::~RegStore() {
 }
 
 CQMTRegDBVal* RegStore::FindKey(HKEY root, const char* keyPath) const {
+    // A lookup may make the path table and records: one thread's at a time.
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
     int index = FindIndex(root, keyPath);
     return index < 0 ? nullptr : GetRecord(index);
 }
 
 CQMTRegDBVal* RegStore::GetRecord(int index) const {
     if (index < 0 || index >= m_records.GetSize()) return nullptr;
+    // Threads that read the list touch records not yet made at once: one makes it.
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
     CQMTRegDBVal* record = m_records.GetAt(index);
     if (record != nullptr) return record;
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(m_image.data());
@@ -114,7 +135,7 @@ void RegStore::MakeAll() {
 CQMTRegDBVal* RegStore::TakeOut(int index) {
     CQMTRegDBVal* record = GetRecord(index);
     m_records.RemoveAt(index);
-    m_hashes.erase(m_hashes.begin() + index);
+    if (m_hashed) m_hashes.erase(m_hashes.begin() + index);
     return record;
 }
 
@@ -124,13 +145,19 @@ void RegStore::PutBack(int index, CQMTRegDBVal* record) {
     for (int i = m_records.GetSize() - 1; i > index; --i)
         m_records.SetAtGrow(i, m_records.GetAt(i - 1));
     m_records.SetAtGrow(index, record);
-    m_hashes.insert(m_hashes.begin() + index, record->m_pathHash);
+    if (m_hashed) m_hashes.insert(m_hashes.begin() + index, record->m_pathHash);
 }
 
 int RegStore::FindIndex(HKEY root, const char* keyPath) const {
     if (keyPath == nullptr || m_records.GetSize() == 0) return -1;
-    if (m_pathTable.Stale()) RebuildPathTable();
     uint64_t rootValue = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(root));
+    // The first lookup after a reading scans the file's bytes (a cold open asks for one key);
+    // lookups that follow get the path table, whose hashes cost a pass over every path.
+    if (!m_hashed && !m_scanned) {
+        m_scanned = true;
+        return ScanForPath(rootValue, keyPath);
+    }
+    if (m_pathTable.Stale()) RebuildPathTable();
     // The first in list order of the records whose hash matches (paths that CompareText finds
     // equal have the same hash).
     return m_pathTable.Find(StorePathHash(keyPath), [&](int32_t index) {
@@ -140,12 +167,49 @@ int RegStore::FindIndex(HKEY root, const char* keyPath) const {
     });
 }
 
+int RegStore::ScanForPath(uint64_t root, const char* keyPath) const {
+    ScrambledPathMatch sought(keyPath, m_scrambleKey);
+    const unsigned char* image = reinterpret_cast<const unsigned char*>(m_image.data());
+    for (int i = 0; i < m_records.GetSize(); ++i) {
+        const CQMTRegDBVal* record = m_records.GetAt(i);
+        if (record != nullptr) {
+            if (record->m_root == root && CompareText(record->m_keyPath.Text(), keyPath, 1) == 0)
+                return i;
+            continue;
+        }
+        // The path first: its length alone sets most records aside.
+        size_t at = static_cast<size_t>(m_offsets[static_cast<size_t>(i)]);
+        if (sought.Matches(image + at + 8, m_image.size() - at - 8) && RootAt(image + at) == root)
+            return i;
+    }
+    return -1;
+}
+
+void RegStore::HashAll() const {
+    if (m_hashed) return;
+    if (m_scrambledHash == nullptr || m_scrambledHash->Key() != m_scrambleKey)
+        m_scrambledHash = std::make_unique<ScrambledPathHash>(m_scrambleKey);
+    const unsigned char* image = reinterpret_cast<const unsigned char*>(m_image.data());
+    m_hashes.resize(static_cast<size_t>(m_records.GetSize()));
+    for (int i = 0; i < m_records.GetSize(); ++i) {
+        const CQMTRegDBVal* record = m_records.GetAt(i);
+        m_hashes[static_cast<size_t>(i)] =
+            record != nullptr
+                ? record->m_pathHash
+                : StoreRecordBytes::PathHash(image + m_offsets[static_cast<size_t>(i)],
+                                             *m_scrambledHash, m_pathScratch);
+    }
+    m_hashed = true;
+}
+
 void RegStore::RebuildPathTable() const {
+    HashAll();
     m_pathTable.Reset(static_cast<size_t>(m_records.GetSize()));
     for (int i = 0; i < m_records.GetSize(); ++i) AddToPathTable(i);
 }
 
 void RegStore::AddToPathTable(int index) const {
+    if (!m_hashed) return; // the table is made with the hashes, at the next lookup
     m_pathTable.Add(m_hashes[static_cast<size_t>(index)], index);
 }
 
@@ -186,6 +250,7 @@ int RegStore::IndexOf(const CQMTRegDBVal* record) const {
 CQMTRegDBVal* RegStore::FindHandle(HKEY handle) const {
     uint64_t value = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(handle));
     if (!HasStoreHandleTag(value)) return nullptr;
+    std::lock_guard<std::recursive_mutex> hold(m_lock); // records may be made meanwhile
     // A handle of the list's block names the record at its place, if that record still takes
     // its handle from the list.
     uint64_t place = (value & ~kStoreHandleTagMask) - (m_handleBase & ~kStoreHandleTagMask);
@@ -206,6 +271,7 @@ void RegStore::ClearRecords() {
     for (int i = 0; i < m_records.GetSize(); ++i) delete m_records.GetAt(i);
     m_records.RemoveAll();
     m_hashes.clear();
+    m_hashed = true; // of no record
     m_inSync = false;
     m_change = Change();
     m_offsets.clear();

@@ -73,7 +73,7 @@ class RegStore {
     int GetRecordCount() const { return m_records.GetSize(); }
     /// Record \p index, made now when it was not yet (null out of range).
     CQMTRegDBVal* GetRecord(int index) const;
-    const uint32_t* Header() const { return m_header; }
+    const uint32_t* Header() const;
 
   private:
     // The steps under the writers' lock of the file (regstore/writerstep.h).
@@ -169,6 +169,11 @@ class RegStore {
     void Reshaped(int from);
     /// The path table of the list as it is: each record's place under its path hash.
     void RebuildPathTable() const;
+    /// Fills m_hashes for every place (the records not yet made hashed from their bytes).
+    void HashAll() const;
+    /// The first place under \p root with \p keyPath, found by a pass over the list (the
+    /// records not yet made compared in their scrambled bytes); -1 when none.
+    int ScanForPath(uint64_t root, const char* keyPath) const;
     void AddToPathTable(int index) const;
     /// The record's place in the list (-1: none).
     int IndexOf(const CQMTRegDBVal* record) const;
@@ -179,13 +184,19 @@ class RegStore {
     CTxt m_filePath;
     // The list. A record read from the file is made when it is first touched (a lookup that
     // finds it, its handle, GetRecord): until then its place holds null, and it is its bytes in
-    // m_image at m_offsets[place]. m_hashes holds every place's path hash.
+    // m_image at m_offsets[place]. While m_hashed, m_hashes holds every place's path hash;
+    // a reading leaves it empty until lookups repeat (m_scanned: the first one was made).
     mutable CTypedPtrArray<SPtrArray, CQMTRegDBVal*> m_records;
-    std::vector<uint32_t> m_hashes;
-    std::string m_pathScratch; ///< a key path unscrambled while the file is indexed
-    std::unique_ptr<ScrambledPathHash> m_scrambledHash; ///< made at the first reading
-    std::string m_undo;                                 ///< the bytes the last ApplyChange replaced
-    uint32_t m_header[storeformat::kHeaderWords];
+    mutable std::vector<uint32_t> m_hashes;
+    mutable bool m_hashed = true;
+    mutable bool m_scanned = false;
+    mutable std::string m_pathScratch; ///< a key path unscrambled while it is hashed
+    mutable std::unique_ptr<ScrambledPathHash> m_scrambledHash; ///< made at the first hashing
+    std::string m_undo; ///< the bytes the last ApplyChange replaced
+    /// The header image, drawn fresh first when no header was drawn or read yet.
+    uint32_t* HeaderImage() const;
+    mutable uint32_t m_header[storeformat::kHeaderWords];
+    mutable bool m_headerPending = true; ///< m_header is still to be drawn (see HeaderImage)
     int32_t m_scrambleKey = storeformat::kDefaultScrambleKey;
     // Start-up done once, at the first use of the library's object.
     bool m_lazyStart = false;

@@ -130,38 +130,33 @@ RegStore::ImageStatus RegStore::ParseImage(const unsigned char* bytes, int64_t s
     bytes = reinterpret_cast<const unsigned char*>(m_image.data());
     if (size < kHeaderBytes) return kImageShort;
     HeaderFrom(bytes, m_header);
+    m_headerPending = false;
     if (!CQMTRegDB::HeaderIsIntact(m_header)) return kImageNotOurs;
     int64_t count = static_cast<int64_t>(m_header[kCountWord]) - kCountOffset;
     int64_t at = kHeaderBytes;
     // Room for the records the header announces, as many as the bytes can hold at most (a
     // count larger than the file is damage, found by the parse).
     int64_t room = std::min(count, MostRecords(size));
-    if (room > 0) {
-        m_offsets.reserve(static_cast<size_t>(room));
-        m_hashes.reserve(static_cast<size_t>(room));
-    }
-    // One pass over the records: each one's lengths checked, its place and path hash noted.
-    if (m_scrambledHash == nullptr || m_scrambledHash->Key() != m_scrambleKey)
-        m_scrambledHash = std::make_unique<ScrambledPathHash>(m_scrambleKey);
+    if (room > 0) m_offsets.reserve(static_cast<size_t>(room));
+    // One pass over the records: each one's lengths checked and its place noted. The path
+    // hashes wait for the lookups (see FindIndex).
     ImageStatus status = kImageGood;
     for (int64_t i = 0; i < count; ++i) {
-        uint32_t hash = 0;
-        int64_t consumed =
-            StoreRecordBytes::Index(bytes + at, size - at, *m_scrambledHash, m_pathScratch, hash);
+        int64_t consumed = StoreRecordBytes::Index(bytes + at, size - at);
         if (consumed == 0) {
             status = kImageOverrun;
             break;
         }
         m_offsets.push_back(at);
-        m_hashes.push_back(hash);
         at += consumed;
     }
     // A count below what the file holds would drop the rest at the next save: damage too.
     if (status == kImageGood && at != size) status = kImageTrailing;
     m_image.resize(static_cast<size_t>(at)); // the last record found ends the image
     if (!m_offsets.empty()) m_records.SetAtGrow(static_cast<int>(m_offsets.size()) - 1, nullptr);
+    m_hashed = m_offsets.empty();
+    m_scanned = false;
     RenewHandles();
-    RebuildPathTable();
     return status;
 }
 
@@ -211,10 +206,12 @@ bool RegStore::ReloadBlocks(const unsigned char* fresh) {
     }
     for (size_t k = 0; k < places.size(); ++k) {
         int i = places[k];
-        m_pathTable.Drop(m_hashes[static_cast<size_t>(i)], i);
+        if (m_hashed) {
+            m_pathTable.Drop(m_hashes[static_cast<size_t>(i)], i);
+            m_hashes[static_cast<size_t>(i)] = parsed[k]->m_pathHash;
+        }
         delete m_records.GetAt(i);
         m_records.SetAtGrow(i, parsed[k]);
-        m_hashes[static_cast<size_t>(i)] = parsed[k]->m_pathHash;
     }
     RenewHandles(); // every record's handle is new, the kept ones untouched
     for (int i : places) {
@@ -238,6 +235,7 @@ bool RegStore::ReloadChanged(const char* bytes, int64_t newSize) {
     // Records changed in place, however far apart: only those in blocks that differ are read.
     if (newSize == oldSize && count == n && ReloadBlocks(fresh)) {
         std::copy(header, header + kHeaderWords, m_header);
+        m_headerPending = false;
         return true;
     }
     // The records that lie wholly in the equal bytes at the start and at the end are kept.
@@ -272,7 +270,8 @@ bool RegStore::ReloadChanged(const char* bytes, int64_t newSize) {
     }
     int added = static_cast<int>(parsed.size());
     for (int i = first; i < last; ++i) {
-        if (added == last - first) m_pathTable.Drop(m_hashes[static_cast<size_t>(i)], i);
+        if (added == last - first && m_hashed)
+            m_pathTable.Drop(m_hashes[static_cast<size_t>(i)], i);
         delete m_records.GetAt(i);
     }
     if (added != last - first) { // the list's length changes: the records after move
@@ -286,11 +285,14 @@ bool RegStore::ReloadChanged(const char* bytes, int64_t newSize) {
             m_records.SetAtGrow(first + i, parsed[static_cast<size_t>(i)]);
     }
     // The hashes and offsets in place: the changed run's replaced, the offsets after it shifted.
-    std::vector<uint32_t> hashes;
-    hashes.reserve(parsed.size());
-    for (const CQMTRegDBVal* record : parsed) hashes.push_back(record->m_pathHash);
-    auto hash0 = m_hashes.begin() + first;
-    m_hashes.insert(m_hashes.erase(hash0, m_hashes.begin() + last), hashes.begin(), hashes.end());
+    if (m_hashed) {
+        std::vector<uint32_t> hashes;
+        hashes.reserve(parsed.size());
+        for (const CQMTRegDBVal* record : parsed) hashes.push_back(record->m_pathHash);
+        auto hash0 = m_hashes.begin() + first;
+        m_hashes.insert(m_hashes.erase(hash0, m_hashes.begin() + last), hashes.begin(),
+                        hashes.end());
+    }
     auto at0 = m_offsets.begin() + first;
     if (added == last - first)
         std::copy(parsedAt.begin(), parsedAt.end(), at0);
@@ -311,6 +313,7 @@ bool RegStore::ReloadChanged(const char* bytes, int64_t newSize) {
         Reshaped(first);
     }
     std::copy(header, header + kHeaderWords, m_header);
+    m_headerPending = false;
     return true;
 }
 
@@ -522,8 +525,11 @@ int RegStore::Save(int fresh) {
     // would put the file over an empty one): refused alike on both.
     if (nsvc::platform::IsFolder(m_filePath.Text()))
         return SaveFailed("rename", ERROR_ACCESS_DENIED);
-    if (fresh) CQMTRegDB::MakeFreshHeader(m_header);
-    m_header[kCountWord] = static_cast<uint32_t>(m_records.GetSize()) + kCountOffset;
+    if (fresh) {
+        CQMTRegDB::MakeFreshHeader(m_header);
+        m_headerPending = false;
+    }
+    HeaderImage()[kCountWord] = static_cast<uint32_t>(m_records.GetSize()) + kCountOffset;
     // A facade call's change goes into the image of the save before (the other records' bytes
     // as they were); any other save builds every record, checking each against its kept bytes.
     if (changedOnly)

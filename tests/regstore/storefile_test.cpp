@@ -745,6 +745,51 @@ TEST_F(StoreFile, AfterEveryReloadEachRecordIsFoundByItsPathAndItsHandle) {
               m_store->GetRecord(2));
 }
 
+/// The first lookup after a reading compares the file's scrambled paths, the ones after it go
+/// through the path table: both find the same record (the first in list order of those equal
+/// but for case, under the same root), also when records were made before the first lookup.
+TEST_F(StoreFile, TheFirstLookupAfterAReadingFindsWhatTheLookupsAfterItFind) {
+    const std::string longPath = "S\\" + std::string(300, 'k') + "\\End";
+    const std::string longUpper = "s\\" + std::string(300, 'K') + "\\END";
+    std::vector<Stored> records = {
+        {kUser, "S\\Dup", "user"},       {kMachine, "S\\Dup", "first"},
+        {kMachine, "s\\DUP", "second"},  {kMachine, "S\\Du", "shorter"},
+        {kMachine, "S\\Dupe", "longer"}, {kMachine, longPath.c_str(), "long"},
+        {kMachine, "", "empty"}};
+    std::string file = StoreFileOf(records);
+    ASSERT_TRUE(WriteFileBytes(m_path, file));
+    struct {
+        uint64_t root;
+        std::string path;
+        const char* value; ///< of the record found; null: none
+        int madeFirst;     ///< a record made before the lookup, or -1
+    } cases[] = {
+        {kMachine, "s\\dup", "first", -1},   {kMachine, "s\\dup", "first", 2},
+        {kUser, "S\\DUP", "user", -1},       {kUser, "S\\Du", nullptr, -1},
+        {kMachine, "S\\Du", "shorter", 1},   {kMachine, "S\\DUPE", "longer", -1},
+        {kMachine, longUpper, "long", -1},   {kMachine, "", "empty", -1},
+        {kMachine, "S\\Dup\\", nullptr, -1}, {kMachine, "S\\Dup", "first", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path + " made first " + std::to_string(c.madeFirst));
+        auto store = Reopen();
+        ASSERT_EQ(store->Load(), static_cast<int>(file.size()));
+        if (c.madeFirst >= 0) {
+            ASSERT_NE(store->GetRecord(c.madeFirst), nullptr);
+        }
+        HKEY root = reinterpret_cast<HKEY>(c.root);
+        const CQMTRegDBVal* first = store->FindKey(root, c.path.c_str());
+        const CQMTRegDBVal* again = store->FindKey(root, c.path.c_str());
+        EXPECT_EQ(first, again);
+        if (c.value == nullptr) {
+            EXPECT_EQ(first, nullptr);
+        } else {
+            ASSERT_NE(first, nullptr);
+            EXPECT_STREQ(first->m_textData.Text(), c.value);
+        }
+    }
+}
+
 /// The facade's own changes keep the lookups: keys created one after another, one deleted.
 TEST_F(StoreFile, KeysCreatedAndDeletedAreFoundOrGoneAtOnce) {
     for (int i = 0; i < 100; ++i)
