@@ -17,6 +17,7 @@
 #include <nativesvc/typedptrarray.h>
 #include <nativesvc/wintypes.h>
 
+#include "platform/syscalls.h"
 #include "regstore/pathtable.h"
 #include "regstore/storeimage.h"
 
@@ -148,12 +149,28 @@ class RegStore {
     /// Rebuilds the list from the file's \p size \p bytes when they differ from m_image only
     /// in records that can be parsed again in their places; false (nothing changed) when not.
     bool ReloadChanged(const char* bytes, int64_t size);
-    /// For a file of the list's size and count: the places of the records, in the 4 KiB
-    /// blocks where \p fresh differs from m_image, whose own bytes differ, in order.
-    std::vector<int> PlacesInChangedBlocks(const unsigned char* fresh) const;
-    /// Parses again, in their places, the records of the blocks that differ; false (nothing
-    /// changed) when one of them no longer ends where it did.
-    bool ReloadBlocks(const unsigned char* fresh);
+    /// The blocks of m_image that a reading over it replaced: their offsets, in order, and
+    /// their bytes as they were, one block after another.
+    struct ReplacedBlocks {
+        std::vector<int64_t> at;
+        std::string old;
+    };
+    /// Load's reading of a file of m_image's size while the list is in sync: read in pieces
+    /// over m_image, only the blocks that differ copied, and only their records parsed again
+    /// (those not yet made only checked). \returns false with m_image and the list as they
+    /// were when the file is not of that size, cannot be read whole, or changed otherwise
+    /// (the reading of the whole file then decides); else \p result receives Load's result.
+    bool ReloadOverImage(bool keepWhenSame, int& result);
+    /// Reads the open \p file (m_image's size) over m_image, noting the blocks it replaces in
+    /// \p replaced. \returns false when it ends elsewhere or a read fails.
+    bool ReadOverImage(nsvc::platform::FileHandle file, ReplacedBlocks& replaced);
+    /// Puts the bytes of \p replaced back into m_image.
+    void PutBackBlocks(const ReplacedBlocks& replaced);
+    /// The places of the records whose bytes lie in \p replaced blocks and differ, in order.
+    std::vector<int> PlacesChanged(const ReplacedBlocks& replaced) const;
+    /// Takes the records at \p places from m_image as it is now: false (nothing changed)
+    /// when one of them no longer ends where it did or the header no longer fits the list.
+    bool ReparsePlaces(const std::vector<int>& places);
     int64_t RecordEnd(int index) const;
     /// Gives every record of the list a new handle at once: a new block of serials for the
     /// list, each record's handle its base plus the record's place.
@@ -209,6 +226,7 @@ class RegStore {
     std::string m_image;
     std::vector<int64_t> m_offsets;
     std::string m_readBuffer;
+    std::string m_readPiece; ///< one piece of a reading over m_image
     std::string m_saveBuffer;
     std::vector<int64_t> m_saveOffsets;
     // Each place's bytes at the save before, so that a save of every record copies those that

@@ -28,20 +28,6 @@ using namespace storeformat;
 
 namespace {
 
-[[maybe_unused]] uint32_t WordAt(const unsigned char* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
-/// The 600 words of a header image from the file's first 2400 bytes.
-void HeaderFrom(const unsigned char* bytes, uint32_t* header) {
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(header, bytes, kHeaderBytes);
-    } else {
-        for (int i = 0; i < kHeaderWords; ++i) header[i] = WordAt(bytes + 4 * i);
-    }
-}
-
 /// What a save tells of a failed call of the atomic write (see SaveFailed).
 const char* SaveStep(const char* call) {
     std::string step = call;
@@ -129,7 +115,7 @@ RegStore::ImageStatus RegStore::ParseImage(const unsigned char* bytes, int64_t s
     m_image.swap(m_readBuffer);
     bytes = reinterpret_cast<const unsigned char*>(m_image.data());
     if (size < kHeaderBytes) return kImageShort;
-    HeaderFrom(bytes, m_header);
+    HeaderFromBytes(bytes, m_header);
     m_headerPending = false;
     if (!CQMTRegDB::HeaderIsIntact(m_header)) return kImageNotOurs;
     int64_t count = static_cast<int64_t>(m_header[kCountWord]) - kCountOffset;
@@ -166,61 +152,6 @@ int64_t RegStore::RecordEnd(int index) const {
                : static_cast<int64_t>(m_image.size());
 }
 
-std::vector<int> RegStore::PlacesInChangedBlocks(const unsigned char* fresh) const {
-    constexpr int64_t kBlock = 4096;
-    const unsigned char* old = reinterpret_cast<const unsigned char*>(m_image.data());
-    int64_t size = static_cast<int64_t>(m_image.size());
-    int n = m_records.GetSize();
-    std::vector<int> places;
-    int next = 0; // the first place not yet taken
-    for (int64_t at = kHeaderBytes; at < size; at += kBlock) {
-        int64_t length = std::min(kBlock, size - at);
-        if (std::memcmp(old + at, fresh + at, static_cast<size_t>(length)) == 0) continue;
-        // From the record the block starts in to the last that starts in it.
-        auto start = std::upper_bound(m_offsets.begin(), m_offsets.end(), at);
-        int i = std::max(next, static_cast<int>(start - m_offsets.begin()) - 1);
-        for (; i < n && m_offsets[static_cast<size_t>(i)] < at + length; ++i) {
-            int64_t from = m_offsets[static_cast<size_t>(i)];
-            if (std::memcmp(old + from, fresh + from, static_cast<size_t>(RecordEnd(i) - from)) !=
-                0)
-                places.push_back(i); // only the records whose own bytes differ
-        }
-        next = std::max(next, i);
-    }
-    return places;
-}
-
-bool RegStore::ReloadBlocks(const unsigned char* fresh) {
-    std::vector<int> places = PlacesInChangedBlocks(fresh);
-    int64_t size = static_cast<int64_t>(m_image.size());
-    std::vector<CQMTRegDBVal*> parsed;
-    for (int i : places) {
-        int64_t at = m_offsets[static_cast<size_t>(i)], consumed = 0;
-        CQMTRegDBVal* record =
-            CQMTRegDBVal::ReadRecord(fresh + at, size - at, consumed, m_scrambleKey);
-        parsed.push_back(record);
-        if (record == nullptr || at + consumed != RecordEnd(i)) { // its length changed
-            for (CQMTRegDBVal* made : parsed) delete made;
-            return false;
-        }
-    }
-    for (size_t k = 0; k < places.size(); ++k) {
-        int i = places[k];
-        if (m_hashed) {
-            m_pathTable.Drop(m_hashes[static_cast<size_t>(i)], i);
-            m_hashes[static_cast<size_t>(i)] = parsed[k]->m_pathHash;
-        }
-        delete m_records.GetAt(i);
-        m_records.SetAtGrow(i, parsed[k]);
-    }
-    RenewHandles(); // every record's handle is new, the kept ones untouched
-    for (int i : places) {
-        Place(i);
-        AddToPathTable(i);
-    }
-    return true;
-}
-
 bool RegStore::ReloadChanged(const char* bytes, int64_t newSize) {
     int n = m_records.GetSize();
     int64_t oldSize = static_cast<int64_t>(m_image.size());
@@ -229,15 +160,9 @@ bool RegStore::ReloadChanged(const char* bytes, int64_t newSize) {
         return false;
     const unsigned char* fresh = reinterpret_cast<const unsigned char*>(bytes);
     uint32_t header[kHeaderWords];
-    HeaderFrom(fresh, header);
+    HeaderFromBytes(fresh, header);
     if (!CQMTRegDB::HeaderIsIntact(header)) return false;
     int64_t count = std::max<int64_t>(0, static_cast<int64_t>(header[kCountWord]) - kCountOffset);
-    // Records changed in place, however far apart: only those in blocks that differ are read.
-    if (newSize == oldSize && count == n && ReloadBlocks(fresh)) {
-        std::copy(header, header + kHeaderWords, m_header);
-        m_headerPending = false;
-        return true;
-    }
     // The records that lie wholly in the equal bytes at the start and at the end are kept.
     int64_t shorter = std::min(oldSize, newSize);
     int64_t prefix = kHeaderBytes + CommonPrefix(m_image.data() + kHeaderBytes,
@@ -401,6 +326,8 @@ int RegStore::Reload(bool keepWhenSame) {
         Save(1);
         return 1;
     }
+    int read = 0;
+    if (m_inSync && m_change.kind == kNoChange && ReloadOverImage(keepWhenSame, read)) return read;
     // m_readBuffer is kept between loads: no new block for each reading.
     bool opened = false;
     if (nsvc::platform::ReadWholeFile(path, m_readBuffer, &opened) == 0)

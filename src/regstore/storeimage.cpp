@@ -99,6 +99,15 @@ void PutHeaderBytes(const uint32_t* header, char* out) {
     for (int i = 0; i < storeformat::kHeaderWords; ++i) PutLe(out + 4 * i, header[i], 4);
 }
 
+void HeaderFromBytes(const unsigned char* bytes, uint32_t* header) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(header, bytes, storeformat::kHeaderBytes);
+    } else {
+        for (int i = 0; i < storeformat::kHeaderWords; ++i)
+            header[i] = static_cast<uint32_t>(ReadLe(bytes + 4 * i, 4));
+    }
+}
+
 size_t StoreRecordBytes::Size(const CQMTRegDBVal& record) {
     size_t data = record.m_dataLength > 0 ? static_cast<size_t>(record.m_dataLength)
                                           : 4 + TextLength(record.m_textData) + 1;

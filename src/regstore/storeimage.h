@@ -49,3 +49,5 @@ struct StoreRecordBytes {
 
 /// The 2400 bytes of a 600-word header image, little-endian.
 void PutHeaderBytes(const uint32_t* header, char* out);
+/// The 600 words of a header image from a file's first 2400 bytes.
+void HeaderFromBytes(const unsigned char* bytes, uint32_t* header);
