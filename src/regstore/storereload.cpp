@@ -14,7 +14,7 @@ namespace platform = nsvc::platform;
 namespace {
 
 constexpr int64_t kBlock = 4096;
-constexpr size_t kPiece = 64 * 1024; // a multiple of the block; stays in the cache while compared
+constexpr size_t kPiece = 256 * 1024; // a multiple of the block; stays in the cache while compared
 
 } // namespace
 
