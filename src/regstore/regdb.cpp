@@ -2,7 +2,6 @@
 // the list of records (finding by key path and by handle, clearing).
 #include "regstore/regstore.h"
 
-#include <bit>
 #include <climits>
 #include <cstring>
 #include <cstdlib>
@@ -30,17 +29,6 @@ int ReadNumberOption(const char* name, int defaultValue) {
     defaultText.Format("%d", defaultValue);
     ReadOption(name, result, defaultText.Text(), "RDB", 0);
     return LeadingNumber(result);
-}
-
-/// The root at the start of a record's bytes (8 bytes, little-endian).
-uint64_t RootAt(const unsigned char* p) {
-    uint64_t value = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(&value, p, 8);
-        return value;
-    }
-    for (int i = 7; i >= 0; --i) value = value << 8 | p[i];
-    return value;
 }
 
 CTxt StoreFilePath() {
@@ -122,7 +110,7 @@ CQMTRegDBVal* RegStore::GetRecord(int index) const {
     record = CQMTRegDBVal::ReadRecord(bytes + at, RecordEnd(index) - at, consumed, m_scrambleKey);
     // The bytes were checked when the file was read: only memory running out fails here, and
     // the place then holds a record with its root and no texts (which no lookup finds).
-    if (record == nullptr) record = new CQMTRegDBVal(RootAt(bytes + at), "");
+    if (record == nullptr) record = new CQMTRegDBVal(StoreRecordBytes::Root(bytes + at), "");
     m_records.SetAtGrow(index, record);
     Place(index);
     return record;
@@ -155,7 +143,9 @@ int RegStore::FindIndex(HKEY root, const char* keyPath) const {
     // lookups that follow get the path table, whose hashes cost a pass over every path.
     if (!m_hashed && !m_scanned) {
         m_scanned = true;
-        return ScanForPath(rootValue, keyPath);
+        bool noted = m_sought.valid && m_sought.root == rootValue && m_sought.path == keyPath;
+        m_sought.valid = false;
+        return noted ? m_sought.index : ScanForPath(rootValue, keyPath);
     }
     if (m_pathTable.Stale()) RebuildPathTable();
     // The first in list order of the records whose hash matches (paths that CompareText finds
@@ -179,7 +169,8 @@ int RegStore::ScanForPath(uint64_t root, const char* keyPath) const {
         }
         // The path first: its length alone sets most records aside.
         size_t at = static_cast<size_t>(m_offsets[static_cast<size_t>(i)]);
-        if (sought.Matches(image + at + 8, m_image.size() - at - 8) && RootAt(image + at) == root)
+        if (sought.Matches(image + at + 8, m_image.size() - at - 8) &&
+            StoreRecordBytes::Root(image + at) == root)
             return i;
     }
     return -1;
@@ -221,6 +212,7 @@ void RegStore::RenewHandles() {
 }
 
 void RegStore::Number(int from) {
+    m_sought.valid = false; // the places it noted may move
     if (static_cast<uint64_t>(m_records.GetSize()) > m_handleRoom) RenewHandles();
     for (int i = from; i < m_records.GetSize(); ++i) Place(i);
 }
@@ -233,6 +225,7 @@ void RegStore::Place(int index) const {
 }
 
 void RegStore::Reshaped(int from) {
+    m_sought.valid = false;
     Number(from);
     RenewHandles();
     m_pathTable.MarkStale();
@@ -272,6 +265,7 @@ void RegStore::ClearRecords() {
     m_records.RemoveAll();
     m_hashes.clear();
     m_hashed = true; // of no record
+    m_sought.valid = false;
     m_inSync = false;
     m_change = Change();
     m_offsets.clear();

@@ -109,6 +109,9 @@ class RegStore {
     /// the group found it and the list holds the group's changes). \returns false when the
     /// reading was left out.
     bool ReadForCall(bool keepWhenSame);
+    /// ReadForCall(false) before a lookup of \p keyPath under \p root: a full parse of the file
+    /// looks for it in its pass over the records, so that the lookup needs no pass of its own.
+    void ReadForLookup(HKEY root, const char* keyPath);
     /// The record of SetValue's \p key after the file was read again within the step (another
     /// process may have changed it): the same record, or the one with its root and path in the
     /// reloaded list, which then keeps \p key as its handle; null when the key is gone.
@@ -207,6 +210,16 @@ class RegStore {
     mutable std::vector<uint32_t> m_hashes;
     mutable bool m_hashed = true;
     mutable bool m_scanned = false;
+    // The key of ReadForLookup: while active, a full parse notes the first place that holds it
+    // (index, -1 for none) and makes it valid, for the first lookup after it (see FindIndex);
+    // anything that moves places or reads again makes it invalid.
+    struct SoughtKey {
+        bool active = false, valid = false;
+        uint64_t root = 0;
+        std::string path;
+        int index = -1;
+    };
+    mutable SoughtKey m_sought;
     mutable std::string m_pathScratch; ///< a key path unscrambled while it is hashed
     mutable std::unique_ptr<ScrambledPathHash> m_scrambledHash; ///< made at the first hashing
     std::string m_undo; ///< the bytes the last ApplyChange replaced

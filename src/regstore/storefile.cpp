@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/syscalls.h"
+#include "regstore/pathmatch.h"
 #include "regstore/regstore.h"
 #include "regstore/storeimage.h"
 #include "regstore/writerstep.h"
@@ -126,6 +128,11 @@ RegStore::ImageStatus RegStore::ParseImage(const unsigned char* bytes, int64_t s
     if (room > 0) m_offsets.reserve(static_cast<size_t>(room));
     // One pass over the records: each one's lengths checked and its place noted. The path
     // hashes wait for the lookups (see FindIndex).
+    // A facade call's key is looked for on the way (ReadForLookup): the compare does not hold
+    // up the walk, whose every step waits on the lengths before it.
+    std::optional<ScrambledPathMatch> sought;
+    if (m_sought.active) sought.emplace(m_sought.path.c_str(), m_scrambleKey);
+    m_sought.index = -1;
     ImageStatus status = kImageGood;
     for (int64_t i = 0; i < count; ++i) {
         int64_t consumed = StoreRecordBytes::Index(bytes + at, size - at);
@@ -133,6 +140,10 @@ RegStore::ImageStatus RegStore::ParseImage(const unsigned char* bytes, int64_t s
             status = kImageOverrun;
             break;
         }
+        if (sought && m_sought.index < 0 &&
+            sought->Matches(bytes + at + 8, static_cast<size_t>(consumed - 8)) &&
+            StoreRecordBytes::Root(bytes + at) == m_sought.root)
+            m_sought.index = static_cast<int>(i);
         m_offsets.push_back(at);
         at += consumed;
     }
@@ -142,6 +153,7 @@ RegStore::ImageStatus RegStore::ParseImage(const unsigned char* bytes, int64_t s
     if (!m_offsets.empty()) m_records.SetAtGrow(static_cast<int>(m_offsets.size()) - 1, nullptr);
     m_hashed = m_offsets.empty();
     m_scanned = false;
+    m_sought.valid = sought.has_value() && status == kImageGood;
     RenewHandles();
     return status;
 }

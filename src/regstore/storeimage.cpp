@@ -88,6 +88,13 @@ int64_t StoreRecordBytes::Index(const unsigned char* bytes, int64_t available) {
     return text < 0 ? 0 : at + text;
 }
 
+uint64_t StoreRecordBytes::Root(const unsigned char* bytes) {
+    if constexpr (std::endian::native != std::endian::little) return ReadLe(bytes, 8);
+    uint64_t root;
+    std::memcpy(&root, bytes, 8);
+    return root;
+}
+
 uint32_t StoreRecordBytes::PathHash(const unsigned char* bytes, const ScrambledPathHash& hasher,
                                     std::string& scratch) {
     // The key path's characters: N - 1 of the N after the count (none when N is 0).

@@ -36,6 +36,8 @@ struct StoreRecordBytes {
     /// them, without making it: \returns the bytes it takes, or 0 when it runs past
     /// \p available.
     static int64_t Index(const unsigned char* bytes, int64_t available);
+    /// The root at the start of the record at \p bytes (8 bytes, little-endian).
+    static uint64_t Root(const unsigned char* bytes);
     /// The StorePathHash of the key path of the record at \p bytes (checked by Index), by
     /// \p hasher (whose key is the file's) through \p scratch (kept by the caller, so that its
     /// block is reused).

@@ -879,6 +879,17 @@ TEST_F(StoreFile, TheFirstLookupAfterAReadingFindsWhatTheLookupsAfterItFind) {
             ASSERT_NE(first, nullptr);
             EXPECT_STREQ(first->m_textData.Text(), c.value);
         }
+        // A cold OpenKey: its reading looks for the key on the way, its lookup takes that.
+        auto opener = Reopen();
+        HKEY key = nullptr;
+        LONG rc = opener->OpenKey(root, c.path.c_str(), 0, KEY_READ, &key);
+        EXPECT_EQ(rc, c.value == nullptr ? ERROR_PATH_NOT_FOUND : ERROR_SUCCESS);
+        const CQMTRegDBVal* opened = opener->FindHandle(key);
+        EXPECT_EQ(opened == nullptr, c.value == nullptr);
+        if (opened != nullptr) {
+            EXPECT_STREQ(opened->m_textData.Text(), c.value);
+            EXPECT_EQ(opener->FindKey(root, c.path.c_str()), opened);
+        }
     }
 }
 
