@@ -176,10 +176,15 @@ int RegStore::ScanForPath(uint64_t root, const char* keyPath) const {
     return -1;
 }
 
-void RegStore::HashAll() const {
-    if (m_hashed) return;
+const ScrambledPathHash& RegStore::Hasher() const {
     if (m_scrambledHash == nullptr || m_scrambledHash->Key() != m_scrambleKey)
         m_scrambledHash = std::make_unique<ScrambledPathHash>(m_scrambleKey);
+    return *m_scrambledHash;
+}
+
+void RegStore::HashAll() const {
+    if (m_hashed) return;
+    const ScrambledPathHash& hasher = Hasher();
     const unsigned char* image = reinterpret_cast<const unsigned char*>(m_image.data());
     m_hashes.resize(static_cast<size_t>(m_records.GetSize()));
     for (int i = 0; i < m_records.GetSize(); ++i) {
@@ -187,8 +192,8 @@ void RegStore::HashAll() const {
         m_hashes[static_cast<size_t>(i)] =
             record != nullptr
                 ? record->m_pathHash
-                : StoreRecordBytes::PathHash(image + m_offsets[static_cast<size_t>(i)],
-                                             *m_scrambledHash, m_pathScratch);
+                : StoreRecordBytes::PathHash(image + m_offsets[static_cast<size_t>(i)], hasher,
+                                             m_pathScratch);
     }
     m_hashed = true;
 }

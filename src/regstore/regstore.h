@@ -191,6 +191,8 @@ class RegStore {
     void RebuildPathTable() const;
     /// Fills m_hashes for every place (the records not yet made hashed from their bytes).
     void HashAll() const;
+    /// The hasher of scrambled key paths with the store's key (made at its first use).
+    const ScrambledPathHash& Hasher() const;
     /// The first place under \p root with \p keyPath, found by a pass over the list (the
     /// records not yet made compared in their scrambled bytes); -1 when none.
     int ScanForPath(uint64_t root, const char* keyPath) const;

@@ -108,10 +108,10 @@ bool RegStore::ReparsePlaces(const std::vector<int>& places) {
             m_records.SetAtGrow(i, parsed[k]);
         }
         if (m_hashed)
-            m_hashes[place] = parsed[k] != nullptr
-                                  ? parsed[k]->m_pathHash
-                                  : StoreRecordBytes::PathHash(image + m_offsets[place],
-                                                               *m_scrambledHash, m_pathScratch);
+            m_hashes[place] =
+                parsed[k] != nullptr
+                    ? parsed[k]->m_pathHash
+                    : StoreRecordBytes::PathHash(image + m_offsets[place], Hasher(), m_pathScratch);
     }
     RenewHandles(); // every record's handle is new, the kept ones untouched
     for (int i : places) {
