@@ -126,10 +126,10 @@ RegStore::ImageStatus RegStore::ParseImage(const unsigned char* bytes, int64_t s
     // count larger than the file is damage, found by the parse).
     int64_t room = std::min(count, MostRecords(size));
     if (room > 0) m_offsets.reserve(static_cast<size_t>(room));
-    // One pass over the records: each one's lengths checked and its place noted. The path
-    // hashes wait for the lookups (see FindIndex).
-    // A facade call's key is looked for on the way (ReadForLookup): the compare does not hold
-    // up the walk, whose every step waits on the lengths before it.
+    // One pass over the records: each one's lengths checked and its place noted; the path
+    // hashes wait for the lookups (see FindIndex). A facade call's key is looked for on the
+    // way (ReadForLookup): the compare does not hold up the walk, whose every step waits on
+    // the lengths before it.
     std::optional<ScrambledPathMatch> sought;
     if (m_sought.active) sought.emplace(m_sought.path.c_str(), m_scrambleKey);
     m_sought.index = -1;

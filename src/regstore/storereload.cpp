@@ -113,7 +113,8 @@ bool RegStore::ReparsePlaces(const std::vector<int>& places) {
                     ? parsed[k]->m_pathHash
                     : StoreRecordBytes::PathHash(image + m_offsets[place], Hasher(), m_pathScratch);
     }
-    RenewHandles(); // every record's handle is new, the kept ones untouched
+    m_sought.valid = false; // a path it noted may have changed
+    RenewHandles();         // every record's handle is new, the kept ones untouched
     for (int i : places) {
         Place(i);
         AddToPathTable(i);
