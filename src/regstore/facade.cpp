@@ -118,6 +118,14 @@ bool RegStore::ReadForCall(bool keepWhenSame) {
     return true;
 }
 
+void RegStore::ReadForLookup(HKEY root, const char* keyPath) {
+    m_sought.active = keyPath != nullptr;
+    m_sought.root = RootValue(root);
+    m_sought.path = keyPath != nullptr ? keyPath : "";
+    ReadForCall(false);
+    m_sought.active = false;
+}
+
 void RegStore::CopyMessage(CTxt& out) const {
     Hold hold(m_lock); // a facade call on another thread may be formatting it
     out = m_message.Text();
@@ -167,7 +175,7 @@ LONG RegStore::OpenKey(HKEY root, LPCSTR subKey, DWORD options, REGSAM access, P
     StoreWriterStep step(*this);
     // Only a lock that another writer keeps stops a reading (see Load).
     if (step.Code() == ERROR_LOCK_VIOLATION) return Refused(step.Code(), result);
-    ReadForCall(false);
+    ReadForLookup(root, subKey);
     CQMTRegDBVal* record = FindKey(root, subKey);
     if (result != nullptr) *result = HandleOf(record);
     if (record == nullptr) {
@@ -188,14 +196,14 @@ LONG RegStore::CreateKey(HKEY root, LPCSTR subKey, DWORD reserved, LPSTR keyClas
     // The load, the check and the change are one step for every writer of the file.
     StoreWriterStep step(*this);
     if (step.Code() != 0) return Refused(step.Code(), result);
-    ReadForCall(false);
+    ReadForLookup(root, subKey);
     CQMTRegDBVal* record = FindKey(root, subKey);
     bool found = record != nullptr;
     if (!found) {
         NoteChange(kAppended, m_records.GetSize());
         record = new CQMTRegDBVal(RootValue(root), subKey);
         m_records.Add(record);
-        m_hashes.push_back(record->m_pathHash);
+        if (m_hashed) m_hashes.push_back(record->m_pathHash);
         Number(m_records.GetSize() - 1);
         AddToPathTable(m_records.GetSize() - 1);
     }
@@ -274,7 +282,7 @@ LONG RegStore::DeleteKey(HKEY root, LPCSTR subKey) {
     Hold hold(m_lock);
     StoreWriterStep step(*this);
     if (step.Code() != 0) return step.Code();
-    ReadForCall(false);
+    ReadForLookup(root, subKey);
     int index = FindIndex(root, subKey);
     if (index < 0) return ERROR_SUCCESS;
     NoteChange(kRemoved, index);

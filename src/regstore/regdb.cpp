@@ -3,9 +3,11 @@
 #include "regstore/regstore.h"
 
 #include <climits>
+#include <cstring>
 #include <cstdlib>
 
 #include "platform/environment.h"
+#include "regstore/pathmatch.h"
 #include "regstore/storehandle.h"
 #include "regstore/writerstep.h"
 #include <nativesvc/fields.h>
@@ -29,13 +31,6 @@ int ReadNumberOption(const char* name, int defaultValue) {
     return LeadingNumber(result);
 }
 
-/// The root at the start of a record's bytes (8 bytes, little-endian).
-uint64_t RootAt(const unsigned char* p) {
-    uint64_t value = 0;
-    for (int i = 7; i >= 0; --i) value = value << 8 | p[i];
-    return value;
-}
-
 CTxt StoreFilePath() {
     const char* moved = nsvc::platform::GetEnvVar("NATIVESVC_STORE_FILE");
     if (moved != nullptr && *moved != '\0') return CTxt(moved);
@@ -55,9 +50,7 @@ CQMTRegDB& RegDB() {
     return g_regDB;
 }
 
-RegStore::RegStore() : m_lazyStart(true) {
-    CQMTRegDB::MakeFreshHeader(m_header);
-}
+RegStore::RegStore() : m_lazyStart(true) {}
 
 const RegStore& RegStore::Started() const {
     if (m_lazyStart) std::call_once(m_started, [this] { const_cast<RegStore*>(this)->StartUp(); });
@@ -78,8 +71,20 @@ void RegStore::StartUp() {
 
 RegStore::RegStore(const char* filePath, int useFlag, int verbosity, int scrambleKey)
     : m_useFlag(useFlag), m_verbosity(verbosity), m_filePath(filePath),
-      m_scrambleKey(scrambleKey > 0 ? scrambleKey : kDefaultScrambleKey) {
-    CQMTRegDB::MakeFreshHeader(m_header);
+      m_scrambleKey(scrambleKey > 0 ? scrambleKey : kDefaultScrambleKey) {}
+
+uint32_t* RegStore::HeaderImage() const {
+    // Drawn at the first need: most objects read a file's header before they save.
+    if (m_headerPending) {
+        CQMTRegDB::MakeFreshHeader(m_header);
+        m_headerPending = false;
+    }
+    return m_header;
+}
+
+const uint32_t* RegStore::Header() const {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    return HeaderImage();
 }
 
 RegStore::~RegStore() {
@@ -88,12 +93,16 @@ RegStore::~RegStore() {
 }
 
 CQMTRegDBVal* RegStore::FindKey(HKEY root, const char* keyPath) const {
+    // A lookup may make the path table and records: one thread's at a time.
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
     int index = FindIndex(root, keyPath);
     return index < 0 ? nullptr : GetRecord(index);
 }
 
 CQMTRegDBVal* RegStore::GetRecord(int index) const {
     if (index < 0 || index >= m_records.GetSize()) return nullptr;
+    // Threads that read the list touch records not yet made at once: one makes it.
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
     CQMTRegDBVal* record = m_records.GetAt(index);
     if (record != nullptr) return record;
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(m_image.data());
@@ -101,7 +110,7 @@ CQMTRegDBVal* RegStore::GetRecord(int index) const {
     record = CQMTRegDBVal::ReadRecord(bytes + at, RecordEnd(index) - at, consumed, m_scrambleKey);
     // The bytes were checked when the file was read: only memory running out fails here, and
     // the place then holds a record with its root and no texts (which no lookup finds).
-    if (record == nullptr) record = new CQMTRegDBVal(RootAt(bytes + at), "");
+    if (record == nullptr) record = new CQMTRegDBVal(StoreRecordBytes::Root(bytes + at), "");
     m_records.SetAtGrow(index, record);
     Place(index);
     return record;
@@ -114,7 +123,7 @@ void RegStore::MakeAll() {
 CQMTRegDBVal* RegStore::TakeOut(int index) {
     CQMTRegDBVal* record = GetRecord(index);
     m_records.RemoveAt(index);
-    m_hashes.erase(m_hashes.begin() + index);
+    if (m_hashed) m_hashes.erase(m_hashes.begin() + index);
     return record;
 }
 
@@ -124,13 +133,21 @@ void RegStore::PutBack(int index, CQMTRegDBVal* record) {
     for (int i = m_records.GetSize() - 1; i > index; --i)
         m_records.SetAtGrow(i, m_records.GetAt(i - 1));
     m_records.SetAtGrow(index, record);
-    m_hashes.insert(m_hashes.begin() + index, record->m_pathHash);
+    if (m_hashed) m_hashes.insert(m_hashes.begin() + index, record->m_pathHash);
 }
 
 int RegStore::FindIndex(HKEY root, const char* keyPath) const {
     if (keyPath == nullptr || m_records.GetSize() == 0) return -1;
-    if (m_pathTable.Stale()) RebuildPathTable();
     uint64_t rootValue = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(root));
+    // The first lookup after a reading scans the file's bytes (a cold open asks for one key);
+    // lookups that follow get the path table, whose hashes cost a pass over every path.
+    if (!m_hashed && !m_scanned) {
+        m_scanned = true;
+        bool noted = m_sought.valid && m_sought.root == rootValue && m_sought.path == keyPath;
+        m_sought.valid = false;
+        return noted ? m_sought.index : ScanForPath(rootValue, keyPath);
+    }
+    if (m_pathTable.Stale()) RebuildPathTable();
     // The first in list order of the records whose hash matches (paths that CompareText finds
     // equal have the same hash).
     return m_pathTable.Find(StorePathHash(keyPath), [&](int32_t index) {
@@ -140,12 +157,55 @@ int RegStore::FindIndex(HKEY root, const char* keyPath) const {
     });
 }
 
+int RegStore::ScanForPath(uint64_t root, const char* keyPath) const {
+    ScrambledPathMatch sought(keyPath, m_scrambleKey);
+    const unsigned char* image = reinterpret_cast<const unsigned char*>(m_image.data());
+    for (int i = 0; i < m_records.GetSize(); ++i) {
+        const CQMTRegDBVal* record = m_records.GetAt(i);
+        if (record != nullptr) {
+            if (record->m_root == root && CompareText(record->m_keyPath.Text(), keyPath, 1) == 0)
+                return i;
+            continue;
+        }
+        // The path first: its length alone sets most records aside.
+        size_t at = static_cast<size_t>(m_offsets[static_cast<size_t>(i)]);
+        if (sought.Matches(image + at + 8, m_image.size() - at - 8) &&
+            StoreRecordBytes::Root(image + at) == root)
+            return i;
+    }
+    return -1;
+}
+
+const ScrambledPathHash& RegStore::Hasher() const {
+    if (m_scrambledHash == nullptr || m_scrambledHash->Key() != m_scrambleKey)
+        m_scrambledHash = std::make_unique<ScrambledPathHash>(m_scrambleKey);
+    return *m_scrambledHash;
+}
+
+void RegStore::HashAll() const {
+    if (m_hashed) return;
+    const ScrambledPathHash& hasher = Hasher();
+    const unsigned char* image = reinterpret_cast<const unsigned char*>(m_image.data());
+    m_hashes.resize(static_cast<size_t>(m_records.GetSize()));
+    for (int i = 0; i < m_records.GetSize(); ++i) {
+        const CQMTRegDBVal* record = m_records.GetAt(i);
+        m_hashes[static_cast<size_t>(i)] =
+            record != nullptr
+                ? record->m_pathHash
+                : StoreRecordBytes::PathHash(image + m_offsets[static_cast<size_t>(i)], hasher,
+                                             m_pathScratch);
+    }
+    m_hashed = true;
+}
+
 void RegStore::RebuildPathTable() const {
+    HashAll();
     m_pathTable.Reset(static_cast<size_t>(m_records.GetSize()));
     for (int i = 0; i < m_records.GetSize(); ++i) AddToPathTable(i);
 }
 
 void RegStore::AddToPathTable(int index) const {
+    if (!m_hashed) return; // the table is made with the hashes, at the next lookup
     m_pathTable.Add(m_hashes[static_cast<size_t>(index)], index);
 }
 
@@ -157,6 +217,7 @@ void RegStore::RenewHandles() {
 }
 
 void RegStore::Number(int from) {
+    m_sought.valid = false; // the places it noted may move
     if (static_cast<uint64_t>(m_records.GetSize()) > m_handleRoom) RenewHandles();
     for (int i = from; i < m_records.GetSize(); ++i) Place(i);
 }
@@ -169,6 +230,7 @@ void RegStore::Place(int index) const {
 }
 
 void RegStore::Reshaped(int from) {
+    m_sought.valid = false;
     Number(from);
     RenewHandles();
     m_pathTable.MarkStale();
@@ -186,6 +248,7 @@ int RegStore::IndexOf(const CQMTRegDBVal* record) const {
 CQMTRegDBVal* RegStore::FindHandle(HKEY handle) const {
     uint64_t value = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(handle));
     if (!HasStoreHandleTag(value)) return nullptr;
+    std::lock_guard<std::recursive_mutex> hold(m_lock); // records may be made meanwhile
     // A handle of the list's block names the record at its place, if that record still takes
     // its handle from the list.
     uint64_t place = (value & ~kStoreHandleTagMask) - (m_handleBase & ~kStoreHandleTagMask);
@@ -206,6 +269,8 @@ void RegStore::ClearRecords() {
     for (int i = 0; i < m_records.GetSize(); ++i) delete m_records.GetAt(i);
     m_records.RemoveAll();
     m_hashes.clear();
+    m_hashed = true; // of no record
+    m_sought.valid = false;
     m_inSync = false;
     m_change = Change();
     m_offsets.clear();

@@ -18,6 +18,7 @@
 #include <nativesvc/wintypes.h>
 
 #include "regstore/filemark.h"
+#include "platform/syscalls.h"
 #include "regstore/pathtable.h"
 #include "regstore/storeimage.h"
 
@@ -74,7 +75,7 @@ class RegStore {
     int GetRecordCount() const { return m_records.GetSize(); }
     /// Record \p index, made now when it was not yet (null out of range).
     CQMTRegDBVal* GetRecord(int index) const;
-    const uint32_t* Header() const { return m_header; }
+    const uint32_t* Header() const;
 
   private:
     // The steps under the writers' lock of the file (regstore/writerstep.h).
@@ -115,6 +116,9 @@ class RegStore {
     /// the group found it and the list holds the group's changes). \returns false when the
     /// reading was left out.
     bool ReadForCall(bool keepWhenSame);
+    /// ReadForCall(false) before a lookup of \p keyPath under \p root: a full parse of the file
+    /// looks for it in its pass over the records, so that the lookup needs no pass of its own.
+    void ReadForLookup(HKEY root, const char* keyPath);
     /// The record of SetValue's \p key after the file was read again within the step (another
     /// process may have changed it): the same record, or the one with its root and path in the
     /// reloaded list, which then keeps \p key as its handle; null when the key is gone.
@@ -155,12 +159,28 @@ class RegStore {
     /// Rebuilds the list from the file's \p size \p bytes when they differ from m_image only
     /// in records that can be parsed again in their places; false (nothing changed) when not.
     bool ReloadChanged(const char* bytes, int64_t size);
-    /// For a file of the list's size and count: the places of the records, in the 4 KiB
-    /// blocks where \p fresh differs from m_image, whose own bytes differ, in order.
-    std::vector<int> PlacesInChangedBlocks(const unsigned char* fresh) const;
-    /// Parses again, in their places, the records of the blocks that differ; false (nothing
-    /// changed) when one of them no longer ends where it did.
-    bool ReloadBlocks(const unsigned char* fresh);
+    /// The blocks of m_image that a reading over it replaced: their offsets, in order, and
+    /// their bytes as they were, one block after another.
+    struct ReplacedBlocks {
+        std::vector<int64_t> at;
+        std::string old;
+    };
+    /// Load's reading of a file of m_image's size while the list is in sync: read in pieces
+    /// over m_image, only the blocks that differ copied, and only their records parsed again
+    /// (those not yet made only checked). \returns false with m_image and the list as they
+    /// were when the file is not of that size, cannot be read whole, or changed otherwise
+    /// (the reading of the whole file then decides); else \p result receives Load's result.
+    bool ReloadOverImage(bool keepWhenSame, int& result);
+    /// Reads the open \p file (m_image's size) over m_image, noting the blocks it replaces in
+    /// \p replaced. \returns false when it ends elsewhere or a read fails.
+    bool ReadOverImage(nsvc::platform::FileHandle file, ReplacedBlocks& replaced);
+    /// Puts the bytes of \p replaced back into m_image.
+    void PutBackBlocks(const ReplacedBlocks& replaced);
+    /// The places of the records whose bytes lie in \p replaced blocks and differ, in order.
+    std::vector<int> PlacesChanged(const ReplacedBlocks& replaced) const;
+    /// Takes the records at \p places from m_image as it is now: false (nothing changed)
+    /// when one of them no longer ends where it did or the header no longer fits the list.
+    bool ReparsePlaces(const std::vector<int>& places);
     int64_t RecordEnd(int index) const;
     /// Gives every record of the list a new handle at once: a new block of serials for the
     /// list, each record's handle its base plus the record's place.
@@ -176,6 +196,13 @@ class RegStore {
     void Reshaped(int from);
     /// The path table of the list as it is: each record's place under its path hash.
     void RebuildPathTable() const;
+    /// Fills m_hashes for every place (the records not yet made hashed from their bytes).
+    void HashAll() const;
+    /// The hasher of scrambled key paths with the store's key (made at its first use).
+    const ScrambledPathHash& Hasher() const;
+    /// The first place under \p root with \p keyPath, found by a pass over the list (the
+    /// records not yet made compared in their scrambled bytes); -1 when none.
+    int ScanForPath(uint64_t root, const char* keyPath) const;
     void AddToPathTable(int index) const;
     /// The record's place in the list (-1: none).
     int IndexOf(const CQMTRegDBVal* record) const;
@@ -186,13 +213,29 @@ class RegStore {
     CTxt m_filePath;
     // The list. A record read from the file is made when it is first touched (a lookup that
     // finds it, its handle, GetRecord): until then its place holds null, and it is its bytes in
-    // m_image at m_offsets[place]. m_hashes holds every place's path hash.
+    // m_image at m_offsets[place]. While m_hashed, m_hashes holds every place's path hash;
+    // a reading leaves it empty until lookups repeat (m_scanned: the first one was made).
     mutable CTypedPtrArray<SPtrArray, CQMTRegDBVal*> m_records;
-    std::vector<uint32_t> m_hashes;
-    std::string m_pathScratch; ///< a key path unscrambled while the file is indexed
-    std::unique_ptr<ScrambledPathHash> m_scrambledHash; ///< made at the first reading
-    std::string m_undo;                                 ///< the bytes the last ApplyChange replaced
-    uint32_t m_header[storeformat::kHeaderWords];
+    mutable std::vector<uint32_t> m_hashes;
+    mutable bool m_hashed = true;
+    mutable bool m_scanned = false;
+    // The key of ReadForLookup: while active, a full parse notes the first place that holds it
+    // (index, -1 for none) and makes it valid, for the first lookup after it (see FindIndex);
+    // anything that moves places or reads again makes it invalid.
+    struct SoughtKey {
+        bool active = false, valid = false;
+        uint64_t root = 0;
+        std::string path;
+        int index = -1;
+    };
+    mutable SoughtKey m_sought;
+    mutable std::string m_pathScratch; ///< a key path unscrambled while it is hashed
+    mutable std::unique_ptr<ScrambledPathHash> m_scrambledHash; ///< made at the first hashing
+    std::string m_undo; ///< the bytes the last ApplyChange replaced
+    /// The header image, drawn fresh first when no header was drawn or read yet.
+    uint32_t* HeaderImage() const;
+    mutable uint32_t m_header[storeformat::kHeaderWords];
+    mutable bool m_headerPending = true; ///< m_header is still to be drawn (see HeaderImage)
     int32_t m_scrambleKey = storeformat::kDefaultScrambleKey;
     // Start-up done once, at the first use of the library's object.
     bool m_lazyStart = false;
@@ -206,6 +249,7 @@ class RegStore {
     std::vector<int64_t> m_offsets;
     StoreFileMark m_mark; ///< the file as m_image was last read from it or saved to it
     std::string m_readBuffer;
+    std::string m_readPiece; ///< one piece of a reading over m_image
     std::string m_saveBuffer;
     std::vector<int64_t> m_saveOffsets;
     // Each place's bytes at the save before, so that a save of every record copies those that

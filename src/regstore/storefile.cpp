@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "platform/filelock.h"
 #include "platform/files.h"
 #include "platform/syscalls.h"
+#include "regstore/pathmatch.h"
 #include "regstore/regstore.h"
 #include "regstore/storeimage.h"
 #include "regstore/writerstep.h"
@@ -29,20 +31,6 @@
 using namespace storeformat;
 
 namespace {
-
-[[maybe_unused]] uint32_t WordAt(const unsigned char* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
-/// The 600 words of a header image from the file's first 2400 bytes.
-void HeaderFrom(const unsigned char* bytes, uint32_t* header) {
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(header, bytes, kHeaderBytes);
-    } else {
-        for (int i = 0; i < kHeaderWords; ++i) header[i] = WordAt(bytes + 4 * i);
-    }
-}
 
 /// What a save tells of a failed call of the atomic write (see SaveFailed).
 const char* SaveStep(const char* call) {
@@ -138,39 +126,44 @@ RegStore::ImageStatus RegStore::ParseImage(const unsigned char* bytes, int64_t s
     m_image.swap(m_readBuffer);
     bytes = reinterpret_cast<const unsigned char*>(m_image.data());
     if (size < kHeaderBytes) return kImageShort;
-    HeaderFrom(bytes, m_header);
+    HeaderFromBytes(bytes, m_header);
+    m_headerPending = false;
     if (!CQMTRegDB::HeaderIsIntact(m_header)) return kImageNotOurs;
     int64_t count = static_cast<int64_t>(m_header[kCountWord]) - kCountOffset;
     int64_t at = kHeaderBytes;
     // Room for the records the header announces, as many as the bytes can hold at most (a
     // count larger than the file is damage, found by the parse).
     int64_t room = std::min(count, MostRecords(size));
-    if (room > 0) {
-        m_offsets.reserve(static_cast<size_t>(room));
-        m_hashes.reserve(static_cast<size_t>(room));
-    }
-    // One pass over the records: each one's lengths checked, its place and path hash noted.
-    if (m_scrambledHash == nullptr || m_scrambledHash->Key() != m_scrambleKey)
-        m_scrambledHash = std::make_unique<ScrambledPathHash>(m_scrambleKey);
+    if (room > 0) m_offsets.reserve(static_cast<size_t>(room));
+    // One pass over the records: each one's lengths checked and its place noted; the path
+    // hashes wait for the lookups (see FindIndex). A facade call's key is looked for on the
+    // way (ReadForLookup): the compare does not hold up the walk, whose every step waits on
+    // the lengths before it.
+    std::optional<ScrambledPathMatch> sought;
+    if (m_sought.active) sought.emplace(m_sought.path.c_str(), m_scrambleKey);
+    m_sought.index = -1;
     ImageStatus status = kImageGood;
     for (int64_t i = 0; i < count; ++i) {
-        uint32_t hash = 0;
-        int64_t consumed =
-            StoreRecordBytes::Index(bytes + at, size - at, *m_scrambledHash, m_pathScratch, hash);
+        int64_t consumed = StoreRecordBytes::Index(bytes + at, size - at);
         if (consumed == 0) {
             status = kImageOverrun;
             break;
         }
+        if (sought && m_sought.index < 0 &&
+            sought->Matches(bytes + at + 8, static_cast<size_t>(consumed - 8)) &&
+            StoreRecordBytes::Root(bytes + at) == m_sought.root)
+            m_sought.index = static_cast<int>(i);
         m_offsets.push_back(at);
-        m_hashes.push_back(hash);
         at += consumed;
     }
     // A count below what the file holds would drop the rest at the next save: damage too.
     if (status == kImageGood && at != size) status = kImageTrailing;
     m_image.resize(static_cast<size_t>(at)); // the last record found ends the image
     if (!m_offsets.empty()) m_records.SetAtGrow(static_cast<int>(m_offsets.size()) - 1, nullptr);
+    m_hashed = m_offsets.empty();
+    m_scanned = false;
+    m_sought.valid = sought.has_value() && status == kImageGood;
     RenewHandles();
-    RebuildPathTable();
     return status;
 }
 
@@ -178,59 +171,6 @@ int64_t RegStore::RecordEnd(int index) const {
     return static_cast<size_t>(index) + 1 < m_offsets.size()
                ? m_offsets[static_cast<size_t>(index) + 1]
                : static_cast<int64_t>(m_image.size());
-}
-
-std::vector<int> RegStore::PlacesInChangedBlocks(const unsigned char* fresh) const {
-    constexpr int64_t kBlock = 4096;
-    const unsigned char* old = reinterpret_cast<const unsigned char*>(m_image.data());
-    int64_t size = static_cast<int64_t>(m_image.size());
-    int n = m_records.GetSize();
-    std::vector<int> places;
-    int next = 0; // the first place not yet taken
-    for (int64_t at = kHeaderBytes; at < size; at += kBlock) {
-        int64_t length = std::min(kBlock, size - at);
-        if (std::memcmp(old + at, fresh + at, static_cast<size_t>(length)) == 0) continue;
-        // From the record the block starts in to the last that starts in it.
-        auto start = std::upper_bound(m_offsets.begin(), m_offsets.end(), at);
-        int i = std::max(next, static_cast<int>(start - m_offsets.begin()) - 1);
-        for (; i < n && m_offsets[static_cast<size_t>(i)] < at + length; ++i) {
-            int64_t from = m_offsets[static_cast<size_t>(i)];
-            if (std::memcmp(old + from, fresh + from, static_cast<size_t>(RecordEnd(i) - from)) !=
-                0)
-                places.push_back(i); // only the records whose own bytes differ
-        }
-        next = std::max(next, i);
-    }
-    return places;
-}
-
-bool RegStore::ReloadBlocks(const unsigned char* fresh) {
-    std::vector<int> places = PlacesInChangedBlocks(fresh);
-    int64_t size = static_cast<int64_t>(m_image.size());
-    std::vector<CQMTRegDBVal*> parsed;
-    for (int i : places) {
-        int64_t at = m_offsets[static_cast<size_t>(i)], consumed = 0;
-        CQMTRegDBVal* record =
-            CQMTRegDBVal::ReadRecord(fresh + at, size - at, consumed, m_scrambleKey);
-        parsed.push_back(record);
-        if (record == nullptr || at + consumed != RecordEnd(i)) { // its length changed
-            for (CQMTRegDBVal* made : parsed) delete made;
-            return false;
-        }
-    }
-    for (size_t k = 0; k < places.size(); ++k) {
-        int i = places[k];
-        m_pathTable.Drop(m_hashes[static_cast<size_t>(i)], i);
-        delete m_records.GetAt(i);
-        m_records.SetAtGrow(i, parsed[k]);
-        m_hashes[static_cast<size_t>(i)] = parsed[k]->m_pathHash;
-    }
-    RenewHandles(); // every record's handle is new, the kept ones untouched
-    for (int i : places) {
-        Place(i);
-        AddToPathTable(i);
-    }
-    return true;
 }
 
 bool RegStore::ReloadChanged(const char* bytes, int64_t newSize) {
@@ -241,14 +181,9 @@ bool RegStore::ReloadChanged(const char* bytes, int64_t newSize) {
         return false;
     const unsigned char* fresh = reinterpret_cast<const unsigned char*>(bytes);
     uint32_t header[kHeaderWords];
-    HeaderFrom(fresh, header);
+    HeaderFromBytes(fresh, header);
     if (!CQMTRegDB::HeaderIsIntact(header)) return false;
     int64_t count = std::max<int64_t>(0, static_cast<int64_t>(header[kCountWord]) - kCountOffset);
-    // Records changed in place, however far apart: only those in blocks that differ are read.
-    if (newSize == oldSize && count == n && ReloadBlocks(fresh)) {
-        std::copy(header, header + kHeaderWords, m_header);
-        return true;
-    }
     // The records that lie wholly in the equal bytes at the start and at the end are kept.
     int64_t shorter = std::min(oldSize, newSize);
     int64_t prefix = kHeaderBytes + CommonPrefix(m_image.data() + kHeaderBytes,
@@ -281,7 +216,8 @@ bool RegStore::ReloadChanged(const char* bytes, int64_t newSize) {
     }
     int added = static_cast<int>(parsed.size());
     for (int i = first; i < last; ++i) {
-        if (added == last - first) m_pathTable.Drop(m_hashes[static_cast<size_t>(i)], i);
+        if (added == last - first && m_hashed)
+            m_pathTable.Drop(m_hashes[static_cast<size_t>(i)], i);
         delete m_records.GetAt(i);
     }
     if (added != last - first) { // the list's length changes: the records after move
@@ -295,11 +231,14 @@ bool RegStore::ReloadChanged(const char* bytes, int64_t newSize) {
             m_records.SetAtGrow(first + i, parsed[static_cast<size_t>(i)]);
     }
     // The hashes and offsets in place: the changed run's replaced, the offsets after it shifted.
-    std::vector<uint32_t> hashes;
-    hashes.reserve(parsed.size());
-    for (const CQMTRegDBVal* record : parsed) hashes.push_back(record->m_pathHash);
-    auto hash0 = m_hashes.begin() + first;
-    m_hashes.insert(m_hashes.erase(hash0, m_hashes.begin() + last), hashes.begin(), hashes.end());
+    if (m_hashed) {
+        std::vector<uint32_t> hashes;
+        hashes.reserve(parsed.size());
+        for (const CQMTRegDBVal* record : parsed) hashes.push_back(record->m_pathHash);
+        auto hash0 = m_hashes.begin() + first;
+        m_hashes.insert(m_hashes.erase(hash0, m_hashes.begin() + last), hashes.begin(),
+                        hashes.end());
+    }
     auto at0 = m_offsets.begin() + first;
     if (added == last - first)
         std::copy(parsedAt.begin(), parsedAt.end(), at0);
@@ -320,6 +259,7 @@ bool RegStore::ReloadChanged(const char* bytes, int64_t newSize) {
         Reshaped(first);
     }
     std::copy(header, header + kHeaderWords, m_header);
+    m_headerPending = false;
     return true;
 }
 
@@ -427,6 +367,8 @@ int RegStore::Reload(bool keepWhenSame) {
         Save(1);
         return 1;
     }
+    int read = 0;
+    if (m_inSync && m_change.kind == kNoChange && ReloadOverImage(keepWhenSame, read)) return read;
     // m_readBuffer is kept between loads: no new block for each reading.
     bool opened = false;
     if (nsvc::platform::ReadWholeFile(path, m_readBuffer, &opened) == 0)
@@ -552,8 +494,11 @@ int RegStore::Save(int fresh) {
     // would put the file over an empty one): refused alike on both.
     if (nsvc::platform::IsFolder(m_filePath.Text()))
         return SaveFailed("rename", ERROR_ACCESS_DENIED);
-    if (fresh) CQMTRegDB::MakeFreshHeader(m_header);
-    m_header[kCountWord] = static_cast<uint32_t>(m_records.GetSize()) + kCountOffset;
+    if (fresh) {
+        CQMTRegDB::MakeFreshHeader(m_header);
+        m_headerPending = false;
+    }
+    HeaderImage()[kCountWord] = static_cast<uint32_t>(m_records.GetSize()) + kCountOffset;
     // A facade call's change goes into the image of the save before (the other records' bytes
     // as they were); any other save builds every record, checking each against its kept bytes.
     if (changedOnly)

@@ -2,6 +2,7 @@
 // the bytes kept for it at the save before while every field still matches them.
 #include "regstore/storeimage.h"
 
+#include <bit>
 #include <climits>
 #include <cstring>
 
@@ -18,6 +19,16 @@ char* PutLe(char* p, uint64_t value, int bytes) {
 uint64_t ReadLe(const unsigned char* p, int bytes) {
     uint64_t value = 0;
     for (int i = bytes - 1; i >= 0; --i) value = value << 8 | p[i];
+    return value;
+}
+
+/// A 32-bit little-endian number at \p p, in one load where the machine is little-endian (the
+/// walk over a file's records is a chain of such loads, each giving the next one's place).
+uint32_t Le32(const unsigned char* p) {
+    if constexpr (std::endian::native != std::endian::little)
+        return static_cast<uint32_t>(ReadLe(p, 4));
+    uint32_t value;
+    std::memcpy(&value, p, 4);
     return value;
 }
 
@@ -51,7 +62,7 @@ void StampBytes(const DateTime& stamp, unsigned char* out) {
 /// runs past \p available.
 int64_t CountedSize(const unsigned char* p, int64_t available) {
     if (available < 4) return -1;
-    uint64_t n = ReadLe(p, 4);
+    uint64_t n = Le32(p);
     if (n > static_cast<uint64_t>(INT32_MAX - 4) || static_cast<int64_t>(n) + 4 > available)
         return -1;
     return static_cast<int64_t>(n) + 4;
@@ -59,9 +70,7 @@ int64_t CountedSize(const unsigned char* p, int64_t available) {
 
 } // namespace
 
-int64_t StoreRecordBytes::Index(const unsigned char* bytes, int64_t available,
-                                const ScrambledPathHash& hasher, std::string& scratch,
-                                uint32_t& hash) {
+int64_t StoreRecordBytes::Index(const unsigned char* bytes, int64_t available) {
     if (available < 8) return 0;
     int64_t path = CountedSize(bytes + 8, available - 8);
     if (path < 0) return 0;
@@ -69,24 +78,41 @@ int64_t StoreRecordBytes::Index(const unsigned char* bytes, int64_t available,
     int64_t name = CountedSize(bytes + at, available - at);
     if (name < 0 || at + name + 10 > available) return 0;
     at += name;
-    int32_t length = static_cast<int32_t>(ReadLe(bytes + at + 6, 4));
+    int32_t length = static_cast<int32_t>(Le32(bytes + at + 6));
     at += 10;
     if (length > 0) {
         if (length > available - at) return 0;
-        at += length;
-    } else {
-        int64_t text = CountedSize(bytes + at, available - at);
-        if (text < 0) return 0;
-        at += text;
+        return at + length;
     }
+    int64_t text = CountedSize(bytes + at, available - at);
+    return text < 0 ? 0 : at + text;
+}
+
+uint64_t StoreRecordBytes::Root(const unsigned char* bytes) {
+    if constexpr (std::endian::native != std::endian::little) return ReadLe(bytes, 8);
+    uint64_t root;
+    std::memcpy(&root, bytes, 8);
+    return root;
+}
+
+uint32_t StoreRecordBytes::PathHash(const unsigned char* bytes, const ScrambledPathHash& hasher,
+                                    std::string& scratch) {
     // The key path's characters: N - 1 of the N after the count (none when N is 0).
-    size_t chars = path > 4 ? static_cast<size_t>(path - 5) : 0;
-    hash = hasher.Of(bytes + 12, chars, scratch);
-    return at;
+    uint64_t n = ReadLe(bytes + 8, 4);
+    return hasher.Of(bytes + 12, n > 0 ? static_cast<size_t>(n - 1) : 0, scratch);
 }
 
 void PutHeaderBytes(const uint32_t* header, char* out) {
     for (int i = 0; i < storeformat::kHeaderWords; ++i) PutLe(out + 4 * i, header[i], 4);
+}
+
+void HeaderFromBytes(const unsigned char* bytes, uint32_t* header) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(header, bytes, storeformat::kHeaderBytes);
+    } else {
+        for (int i = 0; i < storeformat::kHeaderWords; ++i)
+            header[i] = static_cast<uint32_t>(ReadLe(bytes + 4 * i, 4));
+    }
 }
 
 size_t StoreRecordBytes::Size(const CQMTRegDBVal& record) {

@@ -34,10 +34,15 @@ struct StoreRecordBytes {
 
     /// Checks the lengths of one record at \p bytes (\p available of them) as ReadRecord reads
     /// them, without making it: \returns the bytes it takes, or 0 when it runs past
-    /// \p available. \p hash receives the StorePathHash of its key path, by \p hasher (whose
-    /// key is the file's) through \p scratch (kept by the caller, so that its block is reused).
-    static int64_t Index(const unsigned char* bytes, int64_t available,
-                         const ScrambledPathHash& hasher, std::string& scratch, uint32_t& hash);
+    /// \p available.
+    static int64_t Index(const unsigned char* bytes, int64_t available);
+    /// The root at the start of the record at \p bytes (8 bytes, little-endian).
+    static uint64_t Root(const unsigned char* bytes);
+    /// The StorePathHash of the key path of the record at \p bytes (checked by Index), by
+    /// \p hasher (whose key is the file's) through \p scratch (kept by the caller, so that its
+    /// block is reused).
+    static uint32_t PathHash(const unsigned char* bytes, const ScrambledPathHash& hasher,
+                             std::string& scratch);
 
   private:
     /// true when \p kept holds the bytes Append would give now with \p key.
@@ -46,3 +51,5 @@ struct StoreRecordBytes {
 
 /// The 2400 bytes of a 600-word header image, little-endian.
 void PutHeaderBytes(const uint32_t* header, char* out);
+/// The 600 words of a header image from a file's first 2400 bytes.
+void HeaderFromBytes(const unsigned char* bytes, uint32_t* header);

@@ -415,21 +415,113 @@ TEST_F(StoreFile, AReloadParsesOnlyTheRecordsThatChangedHoweverFarApart) {
     }
 }
 
+/// A file of the list's size read over the image of the reading before: the records in the
+/// blocks that differ are taken again, those made and those not made yet alike, and lookups
+/// find the new values whether the path table was made before the reading or not.
+TEST_F(StoreFile, AReloadOfASameSizeFileTakesTheChangedRecordsMadeOrNot) {
+    constexpr int kCount = 300;
+    auto path = [](int i) { return "Software\\Place\\Key" + std::to_string(i); };
+    m_store->Lock();
+    for (int i = 0; i < kCount; ++i) Put(*m_store, path(i).c_str(), "n", "value aa");
+    ASSERT_EQ(m_store->Unlock(), 0);
+    struct {
+        const char* what;
+        bool tableFirst; ///< lookups made the path table before the other process's change
+        const char* value;
+    } cases[] = {{"no table yet", false, "value bb"}, {"a table made", true, "value cc"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto reader = Reopen();
+        ASSERT_GT(reader->Load(), 0);
+        if (c.tableFirst) {
+            ASSERT_NE(reader->FindKey(HKEY_LOCAL_MACHINE, path(1).c_str()), nullptr);
+            ASSERT_NE(reader->FindKey(HKEY_LOCAL_MACHINE, path(2).c_str()), nullptr);
+        }
+        const CQMTRegDBVal* made = reader->GetRecord(0);
+        const CQMTRegDBVal* kept = reader->GetRecord(kCount / 3);
+        auto writer = Reopen();
+        writer->Lock();
+        for (int i : {0, kCount / 2, kCount - 1}) {
+            HKEY key = nullptr;
+            ASSERT_EQ(writer->OpenKey(HKEY_LOCAL_MACHINE, path(i).c_str(), 0, KEY_ALL_ACCESS, &key),
+                      0);
+            ASSERT_EQ(
+                writer->SetValue(key, "n", 0, REG_SZ, reinterpret_cast<const BYTE*>(c.value), 9),
+                0);
+        }
+        ASSERT_EQ(writer->Unlock(), 0);
+        ASSERT_EQ(reader->Load(), static_cast<int>(StoreBytes().size()));
+        EXPECT_EQ(reader->GetRecord(kCount / 3), kept) << "a record of a block alike is kept";
+        EXPECT_NE(reader->GetRecord(0), made);
+        for (int i : {0, kCount / 2, kCount - 1}) {
+            const CQMTRegDBVal* found = reader->FindKey(HKEY_LOCAL_MACHINE, path(i).c_str());
+            ASSERT_NE(found, nullptr) << i;
+            EXPECT_STREQ(found->m_textData.Text(), c.value);
+            EXPECT_EQ(found, reader->GetRecord(i));
+        }
+        auto full = Reopen();
+        ASSERT_GT(full->Load(), 0);
+        ExpectSameRecords(*reader, *full);
+    }
+}
+
+/// A reading that fails at any of its calls leaves no record behind the file: the list is what
+/// a reading of the whole file gives, of the changed file or of the fresh one put in its place.
+TEST_F(StoreFile, AReloadFailingAtAnyCallHoldsWhatTheFileHolds) {
+    for (int i = 0; i < 200; ++i)
+        Put(*m_store, ("Software\\Fail\\Key" + std::to_string(i)).c_str(), "n", "value 00");
+    bool reached = true;
+    for (int k = 1; reached && k < 80; ++k) {
+        SCOPED_TRACE("call " + std::to_string(k));
+        ASSERT_GT(m_store->Load(), 0);
+        auto writer = Reopen();
+        HKEY key = nullptr;
+        std::string value = "value " + std::to_string(10 + k % 90);
+        ASSERT_EQ(
+            writer->OpenKey(HKEY_LOCAL_MACHINE, "Software\\Fail\\Key150", 0, KEY_ALL_ACCESS, &key),
+            0);
+        ASSERT_EQ(
+            writer->SetValue(key, "n", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()), 9),
+            0);
+        {
+            nsvc::test::FaultyCalls faults(k);
+            m_store->Load();
+            reached = nsvc::test::FaultyCalls::Failed();
+        }
+        auto full = Reopen();
+        full->Load();
+        ExpectSameRecords(*m_store, *full);
+        if (full->GetRecordCount() == 0) // the fresh store in place: the records again
+            for (int i = 0; i < 200; ++i)
+                Put(*m_store, ("Software\\Fail\\Key" + std::to_string(i)).c_str(), "n", "value 00");
+    }
+    EXPECT_FALSE(reached) << "every call of the reading was made to fail";
+}
+
 /// A file of the list's own size whose change moved a record's end (a count made larger) is
 /// damage, whichever way the reload compares it.
 TEST_F(StoreFile, ASameSizeFileWithARecordRunningOnIsDamaged) {
     for (int i = 0; i < 40; ++i)
         Put(*m_store, ("Software\\Same\\Key" + std::to_string(i)).c_str(), "n", "v");
-    ASSERT_GT(m_store->Load(), 0);
-    std::string bytes = StoreBytes();
+    const std::string bytes = StoreBytes();
     // The last record's text count (its last 6 bytes are the count and "v\0"), made 4 larger.
     std::string damaged = bytes.substr(0, bytes.size() - 6) + LittleEndian(6, 4) + "x";
     damaged.resize(bytes.size(), 'x');
-    ASSERT_TRUE(WriteFileBytes(m_path, damaged));
-    EXPECT_EQ(m_store->Load(), 0);
-    EXPECT_STREQ(m_store->Message(), ("RegDB: " + m_path + " corrupted2").c_str());
-    EXPECT_EQ(ReadFileBytes(m_path + ".bad"), damaged);
-    EXPECT_EQ(m_store->GetRecordCount(), 0);
+    for (bool made : {true, false}) { // the records made by the facade, or a reading's not yet
+        SCOPED_TRACE(made ? "records made" : "records not made");
+        ASSERT_TRUE(WriteFileBytes(m_path, bytes));
+        std::unique_ptr<CQMTRegDB> store = Reopen();
+        ASSERT_GT(store->Load(), 0);
+        if (made) {
+            for (int i = 0; i < store->GetRecordCount(); ++i) store->GetRecord(i);
+        }
+        ASSERT_TRUE(WriteFileBytes(m_path, damaged));
+        EXPECT_EQ(store->Load(), 0);
+        EXPECT_STREQ(store->Message(), ("RegDB: " + m_path + " corrupted2").c_str());
+        EXPECT_EQ(ReadFileBytes(m_path + ".bad"), damaged);
+        EXPECT_EQ(store->GetRecordCount(), 0);
+        std::remove((m_path + ".bad").c_str());
+    }
 }
 
 TEST_F(StoreFile, ADamagedFileIsNeverDestroyed) {
@@ -743,6 +835,62 @@ TEST_F(StoreFile, AfterEveryReloadEachRecordIsFoundByItsPathAndItsHandle) {
     EXPECT_EQ(m_store->FindHandle(reinterpret_cast<HKEY>(record->Handle())), record);
     EXPECT_EQ(m_store->FindHandle(reinterpret_cast<HKEY>(m_store->GetRecord(2)->Handle())),
               m_store->GetRecord(2));
+}
+
+/// The first lookup after a reading compares the file's scrambled paths, the ones after it go
+/// through the path table: both find the same record (the first in list order of those equal
+/// but for case, under the same root), also when records were made before the first lookup.
+TEST_F(StoreFile, TheFirstLookupAfterAReadingFindsWhatTheLookupsAfterItFind) {
+    const std::string longPath = "S\\" + std::string(300, 'k') + "\\End";
+    const std::string longUpper = "s\\" + std::string(300, 'K') + "\\END";
+    std::vector<Stored> records = {
+        {kUser, "S\\Dup", "user"},       {kMachine, "S\\Dup", "first"},
+        {kMachine, "s\\DUP", "second"},  {kMachine, "S\\Du", "shorter"},
+        {kMachine, "S\\Dupe", "longer"}, {kMachine, longPath.c_str(), "long"},
+        {kMachine, "", "empty"}};
+    std::string file = StoreFileOf(records);
+    ASSERT_TRUE(WriteFileBytes(m_path, file));
+    struct {
+        uint64_t root;
+        std::string path;
+        const char* value; ///< of the record found; null: none
+        int madeFirst;     ///< a record made before the lookup, or -1
+    } cases[] = {
+        {kMachine, "s\\dup", "first", -1},   {kMachine, "s\\dup", "first", 2},
+        {kUser, "S\\DUP", "user", -1},       {kUser, "S\\Du", nullptr, -1},
+        {kMachine, "S\\Du", "shorter", 1},   {kMachine, "S\\DUPE", "longer", -1},
+        {kMachine, longUpper, "long", -1},   {kMachine, "", "empty", -1},
+        {kMachine, "S\\Dup\\", nullptr, -1}, {kMachine, "S\\Dup", "first", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path + " made first " + std::to_string(c.madeFirst));
+        auto store = Reopen();
+        ASSERT_EQ(store->Load(), static_cast<int>(file.size()));
+        if (c.madeFirst >= 0) {
+            ASSERT_NE(store->GetRecord(c.madeFirst), nullptr);
+        }
+        HKEY root = reinterpret_cast<HKEY>(c.root);
+        const CQMTRegDBVal* first = store->FindKey(root, c.path.c_str());
+        const CQMTRegDBVal* again = store->FindKey(root, c.path.c_str());
+        EXPECT_EQ(first, again);
+        if (c.value == nullptr) {
+            EXPECT_EQ(first, nullptr);
+        } else {
+            ASSERT_NE(first, nullptr);
+            EXPECT_STREQ(first->m_textData.Text(), c.value);
+        }
+        // A cold OpenKey: its reading looks for the key on the way, its lookup takes that.
+        auto opener = Reopen();
+        HKEY key = nullptr;
+        LONG rc = opener->OpenKey(root, c.path.c_str(), 0, KEY_READ, &key);
+        EXPECT_EQ(rc, c.value == nullptr ? ERROR_PATH_NOT_FOUND : ERROR_SUCCESS);
+        const CQMTRegDBVal* opened = opener->FindHandle(key);
+        EXPECT_EQ(opened == nullptr, c.value == nullptr);
+        if (opened != nullptr) {
+            EXPECT_STREQ(opened->m_textData.Text(), c.value);
+            EXPECT_EQ(opener->FindKey(root, c.path.c_str()), opened);
+        }
+    }
 }
 
 /// The facade's own changes keep the lookups: keys created one after another, one deleted.

@@ -92,6 +92,40 @@ TEST_F(StoreThreadsTest, EveryThreadsKeysAndValuesAreKept) {
         }
 }
 
+/// A store just read makes its records when they are first touched: threads that touch the same
+/// ones at once (by place, by path, by handle) each get the one record made for that place.
+TEST_F(StoreThreadsTest, ThreadsTouchingRecordsNotYetMadeShareOneRecordEach) {
+    constexpr int kKeys = 400;
+    m_store->Lock(); // one save for them all
+    for (int i = 0; i < kKeys; ++i)
+        Put(*m_store, KeyPath(i % kThreads, i).c_str(), "name", ValueText(0, i).c_str());
+    ASSERT_EQ(m_store->Unlock(), 0);
+    std::unique_ptr<CQMTRegDB> store = Reopen();
+    ASSERT_GT(store->Load(), 0);
+    ASSERT_EQ(store->GetRecordCount(), kKeys);
+    std::vector<const CQMTRegDBVal*> seen[kThreads];
+    std::vector<std::string> faults[kThreads];
+    RunTogether(kThreads, [&](int t) {
+        seen[t].assign(kKeys, nullptr);
+        for (int n = 0; n < kKeys; ++n) {
+            int i = t % 2 == 0 ? n : kKeys - 1 - n; // half the threads from each end
+            std::string path = KeyPath(i % kThreads, i);
+            const CQMTRegDBVal* found =
+                t % 3 == 0 ? store->FindKey(HKEY_LOCAL_MACHINE, path.c_str()) : store->GetRecord(i);
+            seen[t][static_cast<size_t>(i)] = found;
+            if (found == nullptr || found->m_keyPath.Text() != path)
+                faults[t].push_back("record " + std::to_string(i));
+            else if (store->FindHandle(reinterpret_cast<HKEY>(found->Handle())) != found)
+                faults[t].push_back("handle of " + std::to_string(i));
+        }
+    });
+    for (const auto& list : faults)
+        for (const std::string& f : list) ADD_FAILURE() << f;
+    for (int t = 1; t < kThreads; ++t) EXPECT_EQ(seen[t], seen[0]) << "thread " << t;
+    for (int i = 0; i < kKeys; ++i)
+        EXPECT_STREQ(store->GetRecord(i)->m_textData.Text(), ValueText(0, i).c_str());
+}
+
 TEST(RegistryThreadsTest, PassedThroughCallsStayConsistent) {
     nsvc::test::PrivateRegistry registry;
     CQMTRegDB store("unused", 0, 0); // not in use: every call goes to the registry
