@@ -7,11 +7,12 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 
 #include <nativesvc/log.h>
+#include "classlib/httpfilebody.h"
 #include "net/netsettings.h"
 #include "platform/internet.h"
-#include "platform/internet_answer.h"
 #include "platform/memory.h"
 
 namespace inet = nsvc::platform::inet;
@@ -78,18 +79,13 @@ class Delivery {
     virtual CTxt* MarkerText() = 0;
     /// A first answer 503: its raw header block in place of a body.
     virtual void HeaderBlock(DWORD status, const CTxt& headers) = 0;
-    /// The body of the answer read from \p file, its header block \p headers.
-    virtual void Body(CHttpFile& file, DWORD status, const char* headers, int64_t maxBody) = 0;
+    /// The body of the answer read from \p file; \p firstStatus the first answer's status.
+    virtual void Body(CHttpFile& file, DWORD firstStatus) = 0;
 };
 
 [[noreturn]] void Stopped() {
     LOGTRACE(kTag, 0, "%s", "The receiver stopped the transfer");
     ThrowHttpGetException(kHttpGetStopped);
-}
-
-// Begin of a sink, when there is one; a false stops the call.
-void BeginOn(CHttpBodySink* sink, DWORD status, int64_t length) {
-    if (sink != nullptr && !sink->Begin(status, length)) Stopped();
 }
 
 // Opens the connection and the GET request for a target, both with the configured bounds.
@@ -167,67 +163,103 @@ void ReserveAnnounced(CTxt& text, int64_t announced) {
                                         static_cast<size_t>(announced));
 }
 
-// How many bytes the next read asks for: at most one more than the largest body, so that
-// passing it is seen at that byte, and never past an announced length, whatever more the peer
-// sends (some stacks hand on bytes beyond it). 0 when the announced body is whole.
-int64_t NextRead(int64_t received, int64_t maxBody, int64_t announced) {
-    int64_t want = std::min<int64_t>(kChunk, maxBody - received + 1);
-    return announced >= 0 ? std::min(want, announced - received) : want;
-}
+// What the client makes of a body the internet seam hands over (the seam applies the bounds):
+// the first answer's status for the receiver, the results of its own (the text cannot take the
+// body, the receiver stopped it), and whatever the receiver throws, carried past the transfer
+// (a piece may be handed over from inside it) and thrown again on the caller's side.
+class BodySink : public nsvc::platform::NetBodySink {
+  public:
+    BodySink(CHttpBodySink* receiver, DWORD firstStatus)
+        : m_receiver(receiver), m_status(firstStatus) {}
 
-// Reads the body in chunks of up to kChunk bytes straight into the text's free room, each kept
-// up to its first NUL byte, as if read into a buffer and appended. A body beyond \p maxBody
-// bytes, or one the text cannot take, is refused, never cut.
-// \p watcher, when set, is shown each piece as read, before its cut.
-void AppendBody(CHttpFile& file, const char* headers, CTxt& text, int64_t maxBody, DWORD status,
-                CHttpBodySink* watcher) {
-    int64_t announced = nsvc::platform::AnnouncedBodyLength(headers);
-    if (announced > maxBody || (announced > 0 && announced > kTextMax - text.Length()))
-        RefuseBody(&text, announced);
-    BeginOn(watcher, status, announced);
-    ReserveAnnounced(text, announced);
-    for (int64_t received = 0;;) {
-        int64_t want = NextRead(received, maxBody, announced);
-        if (want == 0) return;
-        bool fits = want <= kTextMax - text.Length() &&
-                    text.Reserve(static_cast<int>(text.Length() + want)) == 0;
-        char spill[kChunk];
-        char* room = fits ? text.Buffer() + text.Length() : spill;
-        unsigned n = file.Read(room, static_cast<unsigned>(want));
-        if (n == 0) return;
-        received += n;
-        if (!fits || received > maxBody) RefuseBody(&text, received);
-        if (watcher != nullptr && !watcher->Piece(room, n)) Stopped();
-        text.SetLength(text.Length() + static_cast<int>(strnlen(room, n)));
+    /// Reads the body of \p file into this sink and ends the call as the body ended; \p text
+    /// is the one a refusal's marker replaces, if any.
+    void Receive(CHttpFile& file, CTxt* text) {
+        nsvc::platform::NetReceived got = ReadTo(file, *this, kChunk);
+        if (m_thrown) std::rethrow_exception(m_thrown);
+        if (got.end == nsvc::platform::NetReceiveEnd::TooLarge) RefuseBody(text, got.size);
+        if (m_refused >= 0) RefuseBody(text, m_refused);
+        if (got.end == nsvc::platform::NetReceiveEnd::Stopped) Stopped();
     }
-}
 
-// Hands the body to \p sink piece by piece as read, every byte, never more than \p maxBody
-// bytes: a longer one is refused (result 2) at its first byte beyond.
-void HandBody(CHttpFile& file, const char* headers, CHttpBodySink& sink, int64_t maxBody,
-              DWORD status) {
-    int64_t announced = nsvc::platform::AnnouncedBodyLength(headers);
-    if (announced > maxBody) RefuseBody(nullptr, announced);
-    BeginOn(&sink, status, announced);
-    char piece[kChunk];
-    for (int64_t received = 0;;) {
-        int64_t want = NextRead(received, maxBody, announced);
-        if (want == 0) return;
-        unsigned n = file.Read(piece, static_cast<unsigned>(want));
-        if (n == 0) return;
-        received += n;
-        if (received > maxBody) RefuseBody(nullptr, received);
-        if (!sink.Piece(piece, n)) Stopped();
+  protected:
+    bool Refuse(int64_t size) {
+        m_refused = size;
+        return false;
     }
-}
+    bool AskBegin(int64_t announced) {
+        return Ask([&](CHttpBodySink& r) { return r.Begin(m_status, announced); });
+    }
+    bool AskPiece(const char* data, size_t size) {
+        return Ask([&](CHttpBodySink& r) { return r.Piece(data, static_cast<unsigned>(size)); });
+    }
+
+  private:
+    template <class Call>
+    bool Ask(Call call) {
+        if (m_receiver == nullptr) return true;
+        try {
+            return call(*m_receiver);
+        } catch (...) {
+            m_thrown = std::current_exception();
+            return false;
+        }
+    }
+
+    CHttpBodySink* m_receiver;
+    DWORD m_status;
+    int64_t m_refused = -1;
+    std::exception_ptr m_thrown;
+};
+
+// The text fetch's body: each piece read straight into the text's free room and kept up to its
+// first NUL byte, as if read into a buffer and appended; shown to the watcher first, before the
+// cut. A body the text cannot hold is refused, never cut.
+class TextBody : public BodySink {
+  public:
+    TextBody(CTxt& text, CHttpBodySink* watcher, DWORD firstStatus)
+        : BodySink(watcher, firstStatus), m_text(text) {}
+    bool Begin(DWORD, int64_t announced) override {
+        if (announced > 0 && announced > kTextMax - m_text.Length()) return Refuse(announced);
+        if (!AskBegin(announced)) return false;
+        ReserveAnnounced(m_text, announced);
+        return true;
+    }
+    char* Room(size_t size) override {
+        int64_t want = static_cast<int64_t>(size);
+        m_fits = want <= kTextMax - m_text.Length() &&
+                 m_text.Reserve(static_cast<int>(m_text.Length() + want)) == 0;
+        return m_fits ? m_text.Buffer() + m_text.Length() : nullptr;
+    }
+    bool Piece(const char* data, size_t size) override {
+        m_received += static_cast<int64_t>(size);
+        if (!m_fits) return Refuse(m_received);
+        if (!AskPiece(data, size)) return false;
+        m_text.SetLength(m_text.Length() + static_cast<int>(strnlen(data, size)));
+        return true;
+    }
+
+  private:
+    CTxt& m_text;
+    int64_t m_received = 0;
+    bool m_fits = false;
+};
+
+// HttpGetTo's body: every piece to the receiver as it came.
+class ReceiverBody : public BodySink {
+  public:
+    ReceiverBody(CHttpBodySink& receiver, DWORD firstStatus) : BodySink(&receiver, firstStatus) {}
+    bool Begin(DWORD, int64_t announced) override { return AskBegin(announced); }
+    bool Piece(const char* data, size_t size) override { return AskPiece(data, size); }
+};
 
 class TextDelivery : public Delivery {
   public:
     TextDelivery(CTxt& text, CHttpBodySink* watcher) : m_text(text), m_watcher(watcher) {}
     CTxt* MarkerText() override { return &m_text; }
     void HeaderBlock(DWORD, const CTxt& headers) override { m_text.Assign(headers.Text()); }
-    void Body(CHttpFile& file, DWORD status, const char* headers, int64_t maxBody) override {
-        AppendBody(file, headers, m_text, maxBody, status, m_watcher);
+    void Body(CHttpFile& file, DWORD firstStatus) override {
+        TextBody(m_text, m_watcher, firstStatus).Receive(file, &m_text);
     }
 
   private:
@@ -240,15 +272,15 @@ class SinkDelivery : public Delivery {
     explicit SinkDelivery(CHttpBodySink& sink) : m_sink(sink) {}
     CTxt* MarkerText() override { return nullptr; }
     void HeaderBlock(DWORD status, const CTxt& headers) override {
-        BeginOn(&m_sink, status, headers.Length());
+        if (!m_sink.Begin(status, headers.Length())) Stopped();
         // In pieces of a body's size, as every piece is.
         for (int at = 0; at < headers.Length(); at += static_cast<int>(kChunk)) {
             int size = std::min(headers.Length() - at, static_cast<int>(kChunk));
             if (!m_sink.Piece(headers.Text() + at, static_cast<unsigned>(size))) Stopped();
         }
     }
-    void Body(CHttpFile& file, DWORD status, const char* headers, int64_t maxBody) override {
-        HandBody(file, headers, m_sink, maxBody, status);
+    void Body(CHttpFile& file, DWORD firstStatus) override {
+        ReceiverBody(m_sink, firstStatus).Receive(file, nullptr);
     }
 
   private:
@@ -274,11 +306,8 @@ int Fetch(CHttpGet& session, Transfer& t, const char* url, Delivery& out, DWORD&
         out.HeaderBlock(status, headers);
         return -2;
     }
-    if (status == 301 || status == 302 || status == 303) {
-        FollowRedirect(session, t, out);
-        t.file->QueryInfo(inet::kQueryRawHeadersCrlf, headers);
-    }
-    out.Body(*t.file, status, headers.Text(), t.timeouts.maxBodyBytes);
+    if (status == 301 || status == 302 || status == 303) FollowRedirect(session, t, out);
+    out.Body(*t.file, status);
     t.Close();
     return 0;
 }
