@@ -162,19 +162,25 @@ class NetReceiveTest : public ::testing::Test {
     LoopbackHttpServer server;
 };
 
+// Begin's length while Begin was never called.
+constexpr int64_t kNotBegun = -7;
+constexpr uint64_t kMiB = 1 << 20;
+
 struct BodyCase {
     const char* name;
     HttpAnswer answer;
     RecordingSink sink;
     uint64_t maxBody;
     End end;
-    int64_t size; ///< the size NetReceive names
-    DWORD error;  ///< Failed: the internet error
-    int begins;
-    int64_t announced;          ///< what Begin was told
-    std::string bytes;          ///< every byte handed over, in order
-    std::vector<size_t> pieces; ///< the sizes of the pieces
+    int64_t size;      ///< the size NetReceive names
+    size_t handed;     ///< the body's first bytes handed over, in pieces of kPiece and the rest
+    int64_t announced; ///< what Begin was told; kNotBegun when it was not called
+    DWORD error = 0;   ///< Failed: the internet error
 };
+
+RecordingSink Plain() {
+    return RecordingSink();
+}
 
 RecordingSink StopAtBegin() {
     RecordingSink s;
@@ -194,141 +200,40 @@ RecordingSink WithRoom() {
     return s;
 }
 
+// The sizes of the pieces of \p bytes: full pieces, then the rest.
+std::vector<size_t> PiecesOf(size_t bytes) {
+    std::vector<size_t> pieces(bytes / kPiece, kPiece);
+    if (bytes % kPiece != 0) pieces.push_back(bytes % kPiece);
+    return pieces;
+}
+
+// What the server sends of \p answer's body ("" for one made up as it goes, without end).
+std::string SentBody(const HttpAnswer& answer) {
+    return answer.bodySize > 0 ? Pattern(answer.bodySize) : answer.body;
+}
+
 TEST_F(NetReceiveTest, HandsTheBodyWithinItsBoundsAndStopsWhenAsked) {
-    const std::string kBody = Pattern(50000);
+    const HttpAnswer sized = Generated(50000, true), unsized = Generated(50000, false);
+    const HttpAnswer endless = Endless(4096, 0);
+    const HttpAnswer longer = Announcing(std::string(100, 'x'), 10), shorter = ShortOf(500, 100);
     BodyCase cases[] = {
-        {"whole body in full pieces",
-         Generated(50000, true),
-         {},
-         1 << 20,
-         End::Done,
-         50000,
-         0,
-         1,
-         50000,
-         kBody,
-         {20000, 20000, 10000}},
-        {"whole body in the sink's room",
-         Generated(50000, true),
-         WithRoom(),
-         1 << 20,
-         End::Done,
-         50000,
-         0,
-         1,
-         50000,
-         kBody,
-         {20000, 20000, 10000}},
-        {"unannounced body up to its close",
-         Generated(50000, false),
-         {},
-         1 << 20,
-         End::Done,
-         50000,
-         0,
-         1,
-         -1,
-         kBody,
-         {20000, 20000, 10000}},
-        {"sink stops at begin",
-         Generated(50000, true),
-         StopAtBegin(),
-         1 << 20,
-         End::Stopped,
-         0,
-         0,
-         1,
-         50000,
-         "",
-         {}},
-        {"sink stops after some bytes",
-         Generated(50000, true),
-         StopAtBytes(30000),
-         1 << 20,
-         End::Stopped,
-         40000,
-         0,
-         1,
-         50000,
-         kBody.substr(0, 40000),
-         {20000, 20000}},
-        {"sink stops in an endless body",
-         Endless(4096, 0),
-         StopAtBytes(1),
-         1 << 20,
-         End::Stopped,
-         20000,
-         0,
-         1,
-         -1,
-         "",
-         {20000}},
-        {"length shorter than the body",
-         Announcing(std::string(100, 'x'), 10),
-         {},
-         1 << 20,
-         End::Done,
-         10,
-         0,
-         1,
-         10,
-         std::string(10, 'x'),
-         {10}},
-        {"length longer than the body",
-         ShortOf(500, 100),
-         {},
-         1 << 20,
-         End::Failed,
-         100,
-         inet::kErrorConnectionAborted,
-         1,
-         500,
-         std::string(100, 's'),
-         {100}},
-        {"announced beyond the largest body",
-         Generated(50000, true),
-         {},
-         49999,
-         End::TooLarge,
-         50000,
-         0,
-         0,
-         -7,
-         "",
-         {}},
-        {"announced exactly the largest body",
-         Generated(50000, true),
-         {},
-         50000,
-         End::Done,
-         50000,
-         0,
-         1,
-         50000,
-         kBody,
-         {20000, 20000, 10000}},
-        {"unannounced body one byte beyond the largest",
-         Generated(50000, false),
-         {},
-         49999,
-         End::TooLarge,
-         50000,
-         0,
-         1,
-         -1,
-         kBody.substr(0, 40000),
-         {20000, 20000}},
-        {"unannounced body exactly the largest",
-         Generated(50000, false),
-         {},
-         50000,
-         End::Done,
-         50000,
-         0,
-         1,
-         -1,
-         kBody,
-         {20000, 20000, 10000}},
+        {"whole body in full pieces", sized, Plain(), kMiB, End::Done, 50000, 50000, 50000},
+        {"whole body in the sink's room", sized, WithRoom(), kMiB, End::Done, 50000, 50000, 50000},
+        {"unannounced body up to its close", unsized, Plain(), kMiB, End::Done, 50000, 50000, -1},
+        {"sink stops at begin", sized, StopAtBegin(), kMiB, End::Stopped, 0, 0, 50000},
+        {"sink stops after some bytes", sized, StopAtBytes(30000), kMiB, End::Stopped, 40000, 40000,
+         50000},
+        {"sink stops in an endless body", endless, StopAtBytes(1), kMiB, End::Stopped, 20000, 20000,
+         -1},
+        {"length shorter than the body", longer, Plain(), kMiB, End::Done, 10, 10, 10},
+        {"length longer than the body", shorter, Plain(), kMiB, End::Failed, 100, 100, 500,
+         inet::kErrorConnectionAborted},
+        {"announced beyond the largest", sized, Plain(), 49999, End::TooLarge, 50000, 0, kNotBegun},
+        {"announced exactly the largest", sized, Plain(), 50000, End::Done, 50000, 50000, 50000},
+        // The piece that passes the largest body is not handed over.
+        {"unannounced one byte beyond the largest", unsized, Plain(), 49999, End::TooLarge, 50000,
+         40000, -1},
+        {"unannounced exactly the largest", unsized, Plain(), 50000, End::Done, 50000, 50000, -1},
     };
     for (BodyCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -342,18 +247,19 @@ TEST_F(NetReceiveTest, HandsTheBodyWithinItsBoundsAndStopsWhenAsked) {
         if (c.end == End::Failed) {
             EXPECT_EQ(r.got.error, c.error);
         }
-        EXPECT_EQ(c.sink.begins, c.begins);
-        if (c.begins > 0) {
+        EXPECT_EQ(c.sink.begins, c.announced == kNotBegun ? 0 : 1);
+        if (c.sink.begins > 0) {
             EXPECT_EQ(c.sink.status, 200u);
         }
         EXPECT_EQ(c.sink.announced, c.announced);
-        if (!c.bytes.empty() || c.pieces.empty()) {
-            EXPECT_EQ(c.sink.bytes, c.bytes);
+        std::string sent = SentBody(c.answer);
+        if (!sent.empty()) {
+            EXPECT_EQ(c.sink.bytes, sent.substr(0, c.handed));
         }
-        EXPECT_EQ(c.sink.pieces, c.pieces);
+        EXPECT_EQ(c.sink.bytes.size(), c.handed);
+        EXPECT_EQ(c.sink.pieces, PiecesOf(c.handed));
         EXPECT_FALSE(c.sink.pieceAfterEnd);
         EXPECT_TRUE(c.sink.pieceInRoom);
-        EXPECT_LE(c.sink.bytes.size(), c.maxBody);
     }
 }
 
