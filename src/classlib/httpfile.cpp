@@ -120,7 +120,7 @@ unsigned CHttpFile::Read(void* buffer, unsigned size) {
     return read;
 }
 
-nsvc::platform::NetReceived ReadTo(CHttpFile& file, nsvc::platform::NetBodySink& sink,
+nsvc::platform::NetReceived ReadTo(CHttpFile& file, const nsvc::platform::NetBodySink& sink,
                                    unsigned pieceBytes) {
     nsvc::InternetHandle handle = file.Handle();
     DWORD context = handle != nullptr ? handle->context : 1;

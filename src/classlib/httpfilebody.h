@@ -10,5 +10,5 @@
 /// shorter), within the transfer's bounds, the largest body included (see NetReceive).
 /// \returns how it ended (Done, Stopped or TooLarge, with the size); throws CInternetException*
 /// when the transfer failed, after the pieces that came before.
-nsvc::platform::NetReceived ReadTo(CHttpFile& file, nsvc::platform::NetBodySink& sink,
+nsvc::platform::NetReceived ReadTo(CHttpFile& file, const nsvc::platform::NetBodySink& sink,
                                    unsigned pieceBytes);

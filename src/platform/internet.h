@@ -125,24 +125,38 @@ const std::string& NetRawHeaders(const NetTransfer& transfer);
 /// Reads body bytes as they arrive, filling \p buffer unless the body ends first, within the
 /// transfer's bounds. \returns false on failure; \p read 0 with true means the end of the body.
 bool NetRead(NetTransfer& transfer, void* buffer, DWORD size, DWORD& read);
-/// Where NetReceive hands a body. None of its calls may throw: a piece may be handed over from
-/// inside the OS's transfer.
-class NetBodySink {
-  public:
-    virtual ~NetBodySink() = default;
+/// Where NetReceive hands a body: three calls on the caller's \p context, none of which may
+/// throw (a piece may be handed over from inside the OS's transfer). Plain pointers, no virtual
+/// class: a class's type record made in a file that also defines an exported class would be
+/// exported from the DLL with it.
+struct NetBodySink {
+    void* context = nullptr;
     /// Once, before the first piece: the answer's status and the body length it announced (-1
     /// when it named none or is chunked). \returns false to stop the transfer.
-    virtual bool Begin(DWORD status, int64_t announced) = 0;
+    bool (*begin)(void* context, DWORD status, int64_t announced) = nullptr;
     /// Where the next piece (up to \p size bytes) is to be put, or null for the transfer's own
-    /// buffer; called before each piece is filled.
-    virtual char* Room(size_t size) {
-        (void)size;
-        return nullptr;
-    }
+    /// buffer; called before each piece is filled. May itself be null.
+    char* (*room)(void* context, size_t size) = nullptr;
     /// The next piece of the body, every byte as it came, at most the piece size given to
     /// NetReceive. \returns false to stop the transfer.
-    virtual bool Piece(const char* data, size_t size) = 0;
+    bool (*piece)(void* context, const char* data, size_t size) = nullptr;
 };
+
+/// A sink over \p target, an object with `bool Begin(DWORD, int64_t)`, `char* Room(size_t)` and
+/// `bool Piece(const char*, size_t)` that outlives the receive.
+template <class T>
+NetBodySink SinkOf(T& target) {
+    NetBodySink sink;
+    sink.context = &target;
+    sink.begin = [](void* c, DWORD status, int64_t announced) {
+        return static_cast<T*>(c)->Begin(status, announced);
+    };
+    sink.room = [](void* c, size_t size) { return static_cast<T*>(c)->Room(size); };
+    sink.piece = [](void* c, const char* data, size_t size) {
+        return static_cast<T*>(c)->Piece(data, size);
+    };
+    return sink;
+}
 
 /// How NetReceive ended.
 enum class NetReceiveEnd {
@@ -166,7 +180,7 @@ struct NetReceived {
 /// unannounced body at its first byte beyond (the piece holding it is not handed over); no
 /// byte past an announced length is asked for; the transfer's clock bounds every wait. A body
 /// cut short of its announced length fails after the bytes that came.
-NetReceived NetReceive(NetTransfer& transfer, NetBodySink& sink, size_t pieceBytes);
+NetReceived NetReceive(NetTransfer& transfer, const NetBodySink& sink, size_t pieceBytes);
 /// Ends a transfer (a body left unread is dropped) or a session (after its transfers).
 void NetClose(NetTransfer* transfer);
 void NetClose(NetSession* session);

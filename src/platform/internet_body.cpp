@@ -7,7 +7,7 @@
 
 namespace nsvc::platform {
 
-BodyReceiver::BodyReceiver(NetBodySink& sink, size_t pieceBytes, uint64_t maxBytes)
+BodyReceiver::BodyReceiver(const NetBodySink& sink, size_t pieceBytes, uint64_t maxBytes)
     : m_sink(sink), m_pieceBytes(pieceBytes > 0 ? pieceBytes : 1), m_maxBytes(maxBytes) {}
 
 bool BodyReceiver::End(NetReceiveEnd end, int64_t size) {
@@ -22,7 +22,7 @@ bool BodyReceiver::Begin(DWORD status, int64_t announced) {
     // Refused before a byte is read: the marker names the length announced.
     if (announced >= 0 && static_cast<uint64_t>(announced) > m_maxBytes)
         return End(NetReceiveEnd::TooLarge, announced);
-    if (!m_sink.Begin(status, announced)) return End(NetReceiveEnd::Stopped, 0);
+    if (!m_sink.begin(m_sink.context, status, announced)) return End(NetReceiveEnd::Stopped, 0);
     return true;
 }
 
@@ -36,7 +36,7 @@ bool BodyReceiver::StartPiece() {
     if (target == 0) return End(NetReceiveEnd::Done, static_cast<int64_t>(m_received));
     m_target = static_cast<size_t>(target);
     m_filled = 0;
-    m_room = m_sink.Room(m_target);
+    m_room = m_sink.room != nullptr ? m_sink.room(m_sink.context, m_target) : nullptr;
     if (m_room == nullptr) {
         if (!m_buffer) m_buffer = std::make_unique<char[]>(m_pieceBytes);
         m_room = m_buffer.get();
@@ -56,7 +56,7 @@ bool BodyReceiver::CompletePiece() {
     // The piece that passes the bound is never handed over: a sink gets at most m_maxBytes.
     if (m_received > m_maxBytes)
         return End(NetReceiveEnd::TooLarge, static_cast<int64_t>(m_received));
-    if (!m_sink.Piece(m_room, size))
+    if (!m_sink.piece(m_sink.context, m_room, size))
         return End(NetReceiveEnd::Stopped, static_cast<int64_t>(m_received));
     return true;
 }

@@ -15,7 +15,7 @@ namespace nsvc::platform {
 /// Fail when the transfer failed. Every call after the body has ended does nothing.
 class BodyReceiver {
   public:
-    BodyReceiver(NetBodySink& sink, size_t pieceBytes, uint64_t maxBytes);
+    BodyReceiver(const NetBodySink& sink, size_t pieceBytes, uint64_t maxBytes);
     /// Judges the announced length (-1: none) and tells the sink's Begin. \returns false when
     /// the body ended there (refused or stopped).
     bool Begin(DWORD status, int64_t announced);
@@ -45,7 +45,7 @@ class BodyReceiver {
     bool CompletePiece();
     bool End(NetReceiveEnd end, int64_t size);
 
-    NetBodySink& m_sink;
+    NetBodySink m_sink;
     size_t m_pieceBytes;
     uint64_t m_maxBytes;
     int64_t m_announced = -1;

@@ -31,7 +31,7 @@ constexpr size_t kPiece = 20000;
 constexpr int kSlackMs = 2500;
 
 // What a sink was told, and when it asks to stop; with a room of its own when asked.
-struct RecordingSink : net::NetBodySink {
+struct RecordingSink {
     int begins = 0;
     DWORD status = 0;
     int64_t announced = -7;
@@ -44,18 +44,18 @@ struct RecordingSink : net::NetBodySink {
     bool pieceAfterEnd = false; ///< a piece came after a stop
     std::vector<char> room;
 
-    bool Begin(DWORD s, int64_t length) override {
+    bool Begin(DWORD s, int64_t length) {
         ++begins;
         status = s;
         announced = length;
         return !stopAtBegin;
     }
-    char* Room(size_t size) override {
+    char* Room(size_t size) {
         if (!giveRoom) return nullptr;
         room.assign(size, '\0');
         return room.data();
     }
-    bool Piece(const char* data, size_t size) override {
+    bool Piece(const char* data, size_t size) {
         if (stopped) pieceAfterEnd = true;
         if (giveRoom && data != room.data()) pieceInRoom = false;
         bytes.append(data, size);
@@ -102,7 +102,7 @@ Received Receive(LoopbackHttpServer& server, const std::string& path, const net:
     auto started = Clock::now();
     net::NetTransfer* transfer = net::NetSend(*session, request, bounds);
     EXPECT_NE(transfer, nullptr) << "send failed: " << net::NetLastError();
-    if (transfer != nullptr) r.got = net::NetReceive(*transfer, sink, pieceBytes);
+    if (transfer != nullptr) r.got = net::NetReceive(*transfer, net::SinkOf(sink), pieceBytes);
     r.ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
     net::NetClose(transfer);
     net::NetClose(session);
@@ -158,7 +158,7 @@ HttpAnswer Endless(size_t bytes, int everyMs) {
 
 class NetReceiveTest : public ::testing::Test {
   protected:
-    void SetUp() override { ASSERT_TRUE(server.Ok()) << server.Error(); }
+    void SetUp() { ASSERT_TRUE(server.Ok()) << server.Error(); }
     LoopbackHttpServer server;
 };
 

@@ -70,7 +70,7 @@ bool NetRead(NetTransfer& transfer, void* buffer, DWORD size, DWORD& read) {
     return NetReadBody(transfer, static_cast<char*>(buffer), size, read);
 }
 
-NetReceived NetReceive(NetTransfer& transfer, NetBodySink& sink, size_t pieceBytes) {
+NetReceived NetReceive(NetTransfer& transfer, const NetBodySink& sink, size_t pieceBytes) {
     BodyReceiver receiver(sink, pieceBytes, transfer.bounds.maxBodyBytes);
     if (!receiver.Begin(transfer.head.status, AnnouncedBodyLength(transfer.head.raw)))
         return receiver.Result();

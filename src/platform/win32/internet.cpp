@@ -463,7 +463,7 @@ bool NetRead(NetTransfer& transfer, void* buffer, DWORD size, DWORD& read) {
 
 // Each piece is one watched read filled to its size; a shorter one is the body's end, told by
 // the next read (its end, or a body cut short of its announced length).
-NetReceived NetReceive(NetTransfer& transfer, NetBodySink& sink, size_t pieceBytes) {
+NetReceived NetReceive(NetTransfer& transfer, const NetBodySink& sink, size_t pieceBytes) {
     BodyReceiver receiver(sink, pieceBytes, transfer.bounds.maxBodyBytes);
     if (!receiver.Begin(transfer.status, transfer.announced)) return receiver.Result();
     for (size_t want = receiver.Want(); want > 0; want = receiver.Want()) {
