@@ -1,5 +1,6 @@
 // CHttpFile: one request on a connection, its header lines until it is sent, then its answer's
-// status and headers, and its body, over one transfer of the internet layer.
+// status and headers, and its body (read piecewise, or handed whole to a sink), over one
+// transfer of the internet layer.
 #include <nativesvc/internet.h>
 
 #include <cstring>
@@ -7,6 +8,7 @@
 #include <string_view>
 
 #include <nativesvc/ctxt.h>
+#include "classlib/httpfilebody.h"
 #include "classlib/internetobject.h"
 #include "platform/internet_answer.h"
 
@@ -43,6 +45,7 @@ bool AddHeaderLine(std::vector<std::string>& headers, std::string_view line, DWO
 
 CHttpFile::CHttpFile(nsvc::InternetHandle request, DWORD context)
     : m_handle(request), m_context(context) {
+    if (m_handle != nullptr) m_handle->context = context;
     // The session's agent is a header of every request from the start, as with WinINet.
     if (m_handle != nullptr && !m_handle->agent.empty())
         m_handle->request.headers.push_back("User-Agent: " + m_handle->agent);
@@ -115,6 +118,15 @@ unsigned CHttpFile::Read(void* buffer, unsigned size) {
     if (!net::NetRead(SentTransfer(m_handle, m_context), buffer, size, read))
         AfxThrowInternetException(m_context);
     return read;
+}
+
+nsvc::platform::NetReceived ReadTo(CHttpFile& file, const nsvc::platform::NetBodySink& sink,
+                                   unsigned pieceBytes) {
+    nsvc::InternetHandle handle = file.Handle();
+    DWORD context = handle != nullptr ? handle->context : 1;
+    net::NetReceived got = net::NetReceive(SentTransfer(handle, context), sink, pieceBytes);
+    if (got.end == net::NetReceiveEnd::Failed) AfxThrowInternetException(context, got.error);
+    return got;
 }
 
 bool CHttpFile::SetOption(DWORD option, DWORD value) {

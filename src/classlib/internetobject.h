@@ -34,4 +34,5 @@ struct nsvc::InternetObject {
     platform::NetBounds bounds;
     platform::NetRequest request;              ///< a connection's server and port; a request's all
     platform::NetTransfer* transfer = nullptr; ///< a request's, once sent
+    DWORD context = 1;                         ///< a request's context value, for its failures
 };

@@ -9,10 +9,9 @@
 #include <cstring>
 
 #include <nativesvc/log.h>
+#include "net/httpbody.h"
 #include "net/netsettings.h"
 #include "platform/internet.h"
-#include "platform/internet_answer.h"
-#include "platform/memory.h"
 
 namespace inet = nsvc::platform::inet;
 
@@ -21,14 +20,8 @@ IMPLEMENT_DYNCREATE(CHttpGetException, CException)
 namespace {
 
 constexpr const char* kTag = "HTTP";
-constexpr unsigned kChunk = 20000;
+constexpr unsigned kChunk = nsvc::net::kPieceBytes;
 constexpr DWORD kContext = 1;
-// The most room taken at once for an announced body; larger bodies grow the text as they come.
-constexpr int64_t kMaxReservedBody = 256 << 20;
-// From this size the room for a body is backed by large pages where the system has them.
-constexpr int64_t kLargeBody = 4 << 20;
-// The longest text: its block holds two bytes more, and its sizes are 32-bit.
-constexpr int64_t kTextMax = INT32_MAX - 2;
 constexpr DWORD kFlags = inet::kFlagReload | inet::kFlagExistingConnect | inet::kFlagNoCacheWrite |
                          inet::kFlagNoAutoRedirect;
 static_assert(kFlags == 0xA4200000);
@@ -78,19 +71,9 @@ class Delivery {
     virtual CTxt* MarkerText() = 0;
     /// A first answer 503: its raw header block in place of a body.
     virtual void HeaderBlock(DWORD status, const CTxt& headers) = 0;
-    /// The body of the answer read from \p file, its header block \p headers.
-    virtual void Body(CHttpFile& file, DWORD status, const char* headers, int64_t maxBody) = 0;
+    /// The body of the answer read from \p file; \p firstStatus the first answer's status.
+    virtual void Body(CHttpFile& file, DWORD firstStatus) = 0;
 };
-
-[[noreturn]] void Stopped() {
-    LOGTRACE(kTag, 0, "%s", "The receiver stopped the transfer");
-    ThrowHttpGetException(kHttpGetStopped);
-}
-
-// Begin of a sink, when there is one; a false stops the call.
-void BeginOn(CHttpBodySink* sink, DWORD status, int64_t length) {
-    if (sink != nullptr && !sink->Begin(status, length)) Stopped();
-}
 
 // Opens the connection and the GET request for a target, both with the configured bounds.
 void OpenRequest(CHttpGet& session, Transfer& t, Target& target) {
@@ -148,86 +131,13 @@ void FollowRedirect(CHttpGet& session, Transfer& t, Delivery& out) {
     ThrowHttpGetException(2);
 }
 
-// The body is refused: the text becomes the marker naming the size it reached (announced, or
-// received so far), and the call fails.
-[[noreturn]] void RefuseBody(CTxt* text, int64_t size) {
-    if (text != nullptr && text->Format("*ERR:BODYSIZE:%lld\r\n", static_cast<long long>(size)) < 0)
-        text->Truncate(0);
-    LOGTRACE(kTag, 0, "Error: The body does not fit (%lld bytes)", static_cast<long long>(size));
-    ThrowHttpGetException(2);
-}
-
-// Room for an announced body taken at once, so that a large body is not copied again as the
-// text grows; the room stays a wish (a later read grows the text as usual).
-void ReserveAnnounced(CTxt& text, int64_t announced) {
-    if (announced <= 0 || announced > kMaxReservedBody) return;
-    int64_t want = std::min<int64_t>(text.Length() + announced + kChunk, kTextMax);
-    if (text.Reserve(static_cast<int>(want)) == 0 && announced >= kLargeBody)
-        nsvc::platform::AdviseLargeFill(text.Buffer() + text.Length(),
-                                        static_cast<size_t>(announced));
-}
-
-// How many bytes the next read asks for: at most one more than the largest body, so that
-// passing it is seen at that byte, and never past an announced length, whatever more the peer
-// sends (some stacks hand on bytes beyond it). 0 when the announced body is whole.
-int64_t NextRead(int64_t received, int64_t maxBody, int64_t announced) {
-    int64_t want = std::min<int64_t>(kChunk, maxBody - received + 1);
-    return announced >= 0 ? std::min(want, announced - received) : want;
-}
-
-// Reads the body in chunks of up to kChunk bytes straight into the text's free room, each kept
-// up to its first NUL byte, as if read into a buffer and appended. A body beyond \p maxBody
-// bytes, or one the text cannot take, is refused, never cut.
-// \p watcher, when set, is shown each piece as read, before its cut.
-void AppendBody(CHttpFile& file, const char* headers, CTxt& text, int64_t maxBody, DWORD status,
-                CHttpBodySink* watcher) {
-    int64_t announced = nsvc::platform::AnnouncedBodyLength(headers);
-    if (announced > maxBody || (announced > 0 && announced > kTextMax - text.Length()))
-        RefuseBody(&text, announced);
-    BeginOn(watcher, status, announced);
-    ReserveAnnounced(text, announced);
-    for (int64_t received = 0;;) {
-        int64_t want = NextRead(received, maxBody, announced);
-        if (want == 0) return;
-        bool fits = want <= kTextMax - text.Length() &&
-                    text.Reserve(static_cast<int>(text.Length() + want)) == 0;
-        char spill[kChunk];
-        char* room = fits ? text.Buffer() + text.Length() : spill;
-        unsigned n = file.Read(room, static_cast<unsigned>(want));
-        if (n == 0) return;
-        received += n;
-        if (!fits || received > maxBody) RefuseBody(&text, received);
-        if (watcher != nullptr && !watcher->Piece(room, n)) Stopped();
-        text.SetLength(text.Length() + static_cast<int>(strnlen(room, n)));
-    }
-}
-
-// Hands the body to \p sink piece by piece as read, every byte, never more than \p maxBody
-// bytes: a longer one is refused (result 2) at its first byte beyond.
-void HandBody(CHttpFile& file, const char* headers, CHttpBodySink& sink, int64_t maxBody,
-              DWORD status) {
-    int64_t announced = nsvc::platform::AnnouncedBodyLength(headers);
-    if (announced > maxBody) RefuseBody(nullptr, announced);
-    BeginOn(&sink, status, announced);
-    char piece[kChunk];
-    for (int64_t received = 0;;) {
-        int64_t want = NextRead(received, maxBody, announced);
-        if (want == 0) return;
-        unsigned n = file.Read(piece, static_cast<unsigned>(want));
-        if (n == 0) return;
-        received += n;
-        if (received > maxBody) RefuseBody(nullptr, received);
-        if (!sink.Piece(piece, n)) Stopped();
-    }
-}
-
 class TextDelivery : public Delivery {
   public:
     TextDelivery(CTxt& text, CHttpBodySink* watcher) : m_text(text), m_watcher(watcher) {}
     CTxt* MarkerText() override { return &m_text; }
     void HeaderBlock(DWORD, const CTxt& headers) override { m_text.Assign(headers.Text()); }
-    void Body(CHttpFile& file, DWORD status, const char* headers, int64_t maxBody) override {
-        AppendBody(file, headers, m_text, maxBody, status, m_watcher);
+    void Body(CHttpFile& file, DWORD firstStatus) override {
+        nsvc::net::ReceiveText(file, m_text, m_watcher, firstStatus);
     }
 
   private:
@@ -240,15 +150,16 @@ class SinkDelivery : public Delivery {
     explicit SinkDelivery(CHttpBodySink& sink) : m_sink(sink) {}
     CTxt* MarkerText() override { return nullptr; }
     void HeaderBlock(DWORD status, const CTxt& headers) override {
-        BeginOn(&m_sink, status, headers.Length());
+        if (!m_sink.Begin(status, headers.Length())) nsvc::net::StopTransfer();
         // In pieces of a body's size, as every piece is.
         for (int at = 0; at < headers.Length(); at += static_cast<int>(kChunk)) {
             int size = std::min(headers.Length() - at, static_cast<int>(kChunk));
-            if (!m_sink.Piece(headers.Text() + at, static_cast<unsigned>(size))) Stopped();
+            if (!m_sink.Piece(headers.Text() + at, static_cast<unsigned>(size)))
+                nsvc::net::StopTransfer();
         }
     }
-    void Body(CHttpFile& file, DWORD status, const char* headers, int64_t maxBody) override {
-        HandBody(file, headers, m_sink, maxBody, status);
+    void Body(CHttpFile& file, DWORD firstStatus) override {
+        nsvc::net::ReceiveTo(file, m_sink, firstStatus);
     }
 
   private:
@@ -274,11 +185,8 @@ int Fetch(CHttpGet& session, Transfer& t, const char* url, Delivery& out, DWORD&
         out.HeaderBlock(status, headers);
         return -2;
     }
-    if (status == 301 || status == 302 || status == 303) {
-        FollowRedirect(session, t, out);
-        t.file->QueryInfo(inet::kQueryRawHeadersCrlf, headers);
-    }
-    out.Body(*t.file, status, headers.Text(), t.timeouts.maxBodyBytes);
+    if (status == 301 || status == 302 || status == 303) FollowRedirect(session, t, out);
+    out.Body(*t.file, status);
     t.Close();
     return 0;
 }

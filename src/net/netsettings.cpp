@@ -74,7 +74,7 @@ NetTimeoutSettings ReadTimeoutSettings() {
     return read;
 }
 
-std::array<NetOption, 7> TransferOptions(const NetTimeoutSettings& s, DWORD transferMs) {
+std::array<NetOption, 8> TransferOptions(const NetTimeoutSettings& s, DWORD transferMs) {
     namespace net = nsvc::platform;
     return {{{net::inet::kOptionConnectTimeout, s.connectMs},
              {net::inet::kOptionReceiveTimeout, s.receiveMs},
@@ -82,7 +82,8 @@ std::array<NetOption, 7> TransferOptions(const NetTimeoutSettings& s, DWORD tran
              {net::kOptionHeaderTimeout, s.headerMs},
              {net::kOptionMinBodyRate, s.minBodyRate},
              {net::kOptionBodyRateWindow, s.bodyRateWindowMs},
-             {net::kOptionTransferTimeout, transferMs > 0 ? transferMs : 1}}};
+             {net::kOptionTransferTimeout, transferMs > 0 ? transferMs : 1},
+             {net::kOptionMaxBodyBytes, s.maxBodyBytes}}};
 }
 
 platform::NetBounds TransferBounds(const NetTimeoutSettings& s) {

@@ -36,10 +36,10 @@ struct NetOption {
     DWORD option;
     DWORD value;
 };
-/// The internet options that give a handle every bound of \p settings (time-outs included),
-/// its whole transfer limited to \p transferMs (what is left of the caller's deadline; at
-/// least 1).
-std::array<NetOption, 7> TransferOptions(const NetTimeoutSettings& settings, DWORD transferMs);
+/// The internet options that give a handle every bound of \p settings (time-outs and the
+/// largest body included), its whole transfer limited to \p transferMs (what is left of the
+/// caller's deadline; at least 1).
+std::array<NetOption, 8> TransferOptions(const NetTimeoutSettings& settings, DWORD transferMs);
 
 /// Every bound of \p settings as one transfer of the internet layer takes them (its whole
 /// transfer "TransferTimeoutMs" from its send, and no earlier deadline).

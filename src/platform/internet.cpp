@@ -60,6 +60,7 @@ bool NetBounds::Set(DWORD option, DWORD value) {
                    : option == kOptionMinBodyRate          ? &minBodyRate
                    : option == kOptionBodyRateWindow       ? &bodyRateWindowMs
                    : option == kOptionTransferTimeout      ? &transferMs
+                   : option == kOptionMaxBodyBytes         ? &maxBodyBytes
                                                            : nullptr;
     if (field == nullptr) return false;
     *field = given;

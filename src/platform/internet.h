@@ -1,6 +1,7 @@
 // Internet services: a session, and one transfer on it (a request sent to a target the parser
 // cut once, within every bound of one place, its answer's status and header block, its body read
-// as it arrives), and the error texts. Windows: WinINet; POSIX: libcurl, with WinINet's numbers.
+// as it arrives or handed to a sink within the body's bound), and the error texts. Windows:
+// WinINet; POSIX: libcurl, with WinINet's numbers.
 #pragma once
 #include <chrono>
 #include <cstdint>
@@ -30,6 +31,7 @@ constexpr DWORD kOptionMinBodyRate = 0x4E530003;    ///< lowest body rate, bytes
 constexpr DWORD kOptionBodyRateWindow = 0x4E530004; ///< ms over which that rate is measured
 /// ms from the send to the body's end: the whole transfer's bound, time-outs or not
 constexpr DWORD kOptionTransferTimeout = 0x4E530005;
+constexpr DWORD kOptionMaxBodyBytes = 0x4E530006; ///< the largest body NetReceive takes
 
 /// Every bound of one transfer. The time-outs are in milliseconds (0 counts as 1). A transfer
 /// ends at the earlier of transferMs after its send and \p deadline, a moment that whoever owns
@@ -45,6 +47,7 @@ struct NetBounds {
     DWORD minBodyRate = 500;
     DWORD bodyRateWindowMs = 10000;
     DWORD transferMs = 300000;
+    DWORD maxBodyBytes = 256u << 20; ///< the largest body NetReceive hands over
     Clock::time_point deadline = Clock::time_point::max();
     /// Takes an option of the class library's SetOption (a WinINet time-out or one of ours).
     /// \returns false for any other option.
@@ -122,6 +125,62 @@ const std::string& NetRawHeaders(const NetTransfer& transfer);
 /// Reads body bytes as they arrive, filling \p buffer unless the body ends first, within the
 /// transfer's bounds. \returns false on failure; \p read 0 with true means the end of the body.
 bool NetRead(NetTransfer& transfer, void* buffer, DWORD size, DWORD& read);
+/// Where NetReceive hands a body: three calls on the caller's \p context, none of which may
+/// throw (a piece may be handed over from inside the OS's transfer). Plain pointers, no virtual
+/// class: a class's type record made in a file that also defines an exported class would be
+/// exported from the DLL with it.
+struct NetBodySink {
+    void* context = nullptr;
+    /// Once, before the first piece: the answer's status and the body length it announced (-1
+    /// when it named none or is chunked). \returns false to stop the transfer.
+    bool (*begin)(void* context, DWORD status, int64_t announced) = nullptr;
+    /// Where the next piece (up to \p size bytes) is to be put, or null for the transfer's own
+    /// buffer; called before each piece is filled. May itself be null.
+    char* (*room)(void* context, size_t size) = nullptr;
+    /// The next piece of the body, every byte as it came, at most the piece size given to
+    /// NetReceive. \returns false to stop the transfer.
+    bool (*piece)(void* context, const char* data, size_t size) = nullptr;
+};
+
+/// A sink over \p target, an object with `bool Begin(DWORD, int64_t)`, `char* Room(size_t)` and
+/// `bool Piece(const char*, size_t)` that outlives the receive.
+template <class T>
+NetBodySink SinkOf(T& target) {
+    NetBodySink sink;
+    sink.context = &target;
+    sink.begin = [](void* c, DWORD status, int64_t announced) {
+        return static_cast<T*>(c)->Begin(status, announced);
+    };
+    sink.room = [](void* c, size_t size) { return static_cast<T*>(c)->Room(size); };
+    sink.piece = [](void* c, const char* data, size_t size) {
+        return static_cast<T*>(c)->Piece(data, size);
+    };
+    return sink;
+}
+
+/// How NetReceive ended.
+enum class NetReceiveEnd {
+    Done,     ///< the body ended, or reached its announced length
+    Stopped,  ///< the sink returned false
+    TooLarge, ///< the body is beyond NetBounds::maxBodyBytes: never handed over past it
+    Failed,   ///< the transfer failed (NetLastError tells why)
+};
+
+/// What NetReceive did: how it ended and the body's size, as far as it is known: the bytes
+/// handed over, or for TooLarge the announced length or the count at which it passed the bound.
+struct NetReceived {
+    NetReceiveEnd end = NetReceiveEnd::Done;
+    int64_t size = 0;
+    DWORD error = 0; ///< Failed: the internet error (kept past whatever the sink did)
+};
+
+/// Reads the transfer's body and hands it to \p sink: Begin, then pieces of \p pieceBytes
+/// (the last one shorter), each filled before it is handed over. The bounds are applied here
+/// and only here: an announced length beyond maxBodyBytes is refused before Begin, and an
+/// unannounced body at its first byte beyond (the piece holding it is not handed over); no
+/// byte past an announced length is asked for; the transfer's clock bounds every wait. A body
+/// cut short of its announced length fails after the bytes that came.
+NetReceived NetReceive(NetTransfer& transfer, const NetBodySink& sink, size_t pieceBytes);
 /// Ends a transfer (a body left unread is dropped) or a session (after its transfers).
 void NetClose(NetTransfer* transfer);
 void NetClose(NetSession* session);

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -365,6 +366,69 @@ TEST_F(HttpGetToTest, TheTextFetchShowsItsPiecesToAWatcher) {
     CTxt cut;
     EXPECT_EQ(HttpGet(server.Url("/big").c_str(), cut, status, &stopping), kHttpGetStopped);
     EXPECT_EQ(cut.Length(), 0) << "the piece that stopped is not appended";
+}
+
+// A receiver's pieces may be handed over from inside the platform's transfer (libcurl's
+// delivery): what it throws must reach the caller as it was, and leave nothing behind.
+TEST_F(HttpGetToTest, WhatAReceiverThrowsReachesTheCaller) {
+    struct Throwing : CHttpBodySink {
+        bool atBegin = false;
+        int pieces = 0;
+        bool Begin(DWORD, int64_t) override {
+            if (atBegin) throw std::runtime_error("begin");
+            return true;
+        }
+        bool Piece(const char*, unsigned) override {
+            if (++pieces == 2) throw std::runtime_error("piece");
+            return true;
+        }
+    };
+    server.Answer("/big", Page(200, Binary(100000)));
+    server.Answer("/endless", [] {
+        HttpAnswer a;
+        a.hostile = Hostile::EndlessChunked;
+        a.dripBytes = 4096;
+        a.dripIntervalMs = 0;
+        return a;
+    }());
+    struct {
+        const char* name;
+        const char* path;
+        bool atBegin;
+        bool textFetch; ///< HttpGet with the receiver as its watcher, else HttpGetTo
+        const char* what;
+        int pieces; ///< pieces handed over, the one that threw included
+    } cases[] = {
+        {"begin throws", "/big", true, false, "begin", 0},
+        {"the second piece throws", "/big", false, false, "piece", 2},
+        {"the second piece of an endless body throws", "/endless", false, false, "piece", 2},
+        {"the text fetch's watcher throws at begin", "/big", true, true, "begin", 0},
+        {"the text fetch's watcher throws at a piece", "/endless", false, true, "piece", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Throwing sink;
+        sink.atBegin = c.atBegin;
+        DWORD status = 0;
+        CTxt text;
+        std::string what;
+        auto started = Clock::now();
+        try {
+            if (c.textFetch)
+                HttpGet(server.Url(c.path).c_str(), text, status, &sink);
+            else
+                HttpGetTo(server.Url(c.path).c_str(), sink, status);
+        } catch (const std::runtime_error& e) {
+            what = e.what();
+        }
+        EXPECT_LT(Clock::now() - started, kHangGuard);
+        EXPECT_EQ(what, c.what);
+        EXPECT_EQ(sink.pieces, c.pieces) << "nothing is handed over after a throw";
+    }
+    Seen seen;
+    int32_t status = 0;
+    EXPECT_EQ(GetTo(server.Url("/big"), seen, status), 0) << "a later fetch is untouched";
+    EXPECT_EQ(seen.bytes, Binary(100000));
 }
 
 } // namespace

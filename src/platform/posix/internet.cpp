@@ -1,5 +1,6 @@
-// Internet services on POSIX: sessions, the send of a transfer and its answer, reads, closes and
-// the thread's last error. The libcurl transfer itself is in internet_transfer.cpp.
+// Internet services on POSIX: sessions, the send of a transfer and its answer, reads, the body
+// handed to a sink, closes and the thread's last error. The libcurl transfer itself is in
+// internet_transfer.cpp.
 #include <mutex>
 
 #include "platform/internet.h"
@@ -67,6 +68,13 @@ bool NetRead(NetTransfer& transfer, void* buffer, DWORD size, DWORD& read) {
     read = 0;
     if (buffer == nullptr && size > 0) return NetFail(ERROR_INVALID_PARAMETER);
     return NetReadBody(transfer, static_cast<char*>(buffer), size, read);
+}
+
+NetReceived NetReceive(NetTransfer& transfer, const NetBodySink& sink, size_t pieceBytes) {
+    BodyReceiver receiver(sink, pieceBytes, transfer.bounds.maxBodyBytes);
+    if (!receiver.Begin(transfer.head.status, AnnouncedBodyLength(transfer.head.raw)))
+        return receiver.Result();
+    return NetReceiveBody(transfer, receiver);
 }
 
 void NetClose(NetTransfer* transfer) {

@@ -1,5 +1,5 @@
 // The POSIX internet layer's session and transfer: a session holds its agent and access type;
-// a transfer owns one libcurl transfer, driven from the send and read calls.
+// a transfer owns one libcurl transfer, driven from the send, read and receive calls.
 #pragma once
 #include <curl/curl.h>
 
@@ -8,6 +8,7 @@
 
 #include "platform/internet.h"
 #include "platform/internet_answer.h"
+#include "platform/internet_body.h"
 
 struct nsvc::platform::NetSession {
     std::string agent;
@@ -43,7 +44,9 @@ struct nsvc::platform::NetTransfer {
     // Body bytes that arrived while the reader's buffer was full; bounded (see OnBodyBytes).
     std::vector<char> pending;
     size_t pendingPos = 0;
-    bool paused = false;  ///< a delivery was refused and waits inside the transfer
+    bool paused = false; ///< a delivery was refused and waits inside the transfer
+    /// The body's receiver while NetReceive runs: body bytes go to it as they come.
+    BodyReceiver* receiver = nullptr;
     DWORD boundError = 0; ///< the error of a bound that ended the transfer, 0 while none did
 };
 
@@ -53,5 +56,7 @@ namespace nsvc::platform {
 bool NetStartTransfer(NetTransfer& transfer);
 /// Drives the transfer until \p size body bytes are in \p buffer or the body ends.
 bool NetReadBody(NetTransfer& transfer, char* buffer, size_t size, DWORD& read);
+/// Drives the transfer, its body handed to \p receiver as it comes, until the body ends.
+NetReceived NetReceiveBody(NetTransfer& transfer, BodyReceiver& receiver);
 
 } // namespace nsvc::platform

@@ -100,13 +100,16 @@ size_t OnHeaderLine(char* data, size_t, size_t n, void* user) {
     return n;
 }
 
-// Body bytes: into the reader's buffer as far as they fit, the rest kept aside for the next
-// reads, up to kMaxPending; a delivery beyond that is refused (paused) and comes again when the
-// reads have taken what waits.
+// Body bytes: to the receiver while NetReceive runs; else into the reader's buffer as far as
+// they fit, the rest kept aside for the next reads, up to kMaxPending; a delivery beyond that is
+// refused (paused) and comes again when the reads have taken what waits.
 size_t OnBodyBytes(char* data, size_t, size_t n, void* user) {
     NetTransfer& r = *static_cast<NetTransfer*>(user);
     r.clock.Progress(Clock::now(), n);
     r.headersDone = true;
+    // A body being received goes straight on, never kept aside; a receiver that has ended
+    // (refused, stopped, or its announced length reached) ends the transfer at once.
+    if (r.receiver != nullptr) return r.receiver->Take(data, n) ? n : 0;
     size_t waiting = r.pending.size() - r.pendingPos;
     if (waiting > 0 && waiting + n > kMaxPending) {
         r.paused = true;
@@ -336,6 +339,32 @@ bool NetReadBody(NetTransfer& r, char* buffer, size_t size, DWORD& read) {
     bool drained = r.pendingPos == r.pending.size() && !r.paused;
     if (read == 0 && r.finished && drained && r.result != CURLE_OK) return NetFail(FailureOf(r));
     return true;
+}
+
+} // namespace nsvc::platform
+
+namespace nsvc::platform {
+
+NetReceived NetReceiveBody(NetTransfer& r, BodyReceiver& receiver) {
+    // Bytes that came with the header block, or were read ahead, first.
+    if (r.pendingPos < r.pending.size())
+        receiver.Take(r.pending.data() + r.pendingPos, r.pending.size() - r.pendingPos);
+    r.pending.clear();
+    r.pendingPos = 0;
+    r.receiver = &receiver;
+    if (r.paused) {
+        r.paused = false;
+        curl_easy_pause(r.easy, CURLPAUSE_CONT); // the refused bytes come to the receiver now
+    }
+    bool ok = Drive(r, [&receiver] { return receiver.Ended() || receiver.Want() == 0; });
+    r.receiver = nullptr;
+    if (receiver.Ended()) return receiver.Result();
+    if (!ok) return receiver.Fail(false);
+    if (r.result != CURLE_OK) {
+        NetFail(FailureOf(r));
+        return receiver.Fail(true); // the bytes first, as a read hands them before the failure
+    }
+    return receiver.Finish();
 }
 
 } // namespace nsvc::platform

@@ -1,7 +1,8 @@
 // Internet services on Windows: calls into WinINet. Each handle of ours holds WinINet's, and a
 // URL fetch also the connection it opened for it. A request's blocking calls are watched: the
 // connection's set-up, the header block and the body each have a bound, and a watchdog closes
-// the request's handle when one passes (which ends the call).
+// the request's handle when one passes (which ends the call). A body handed to a sink is read
+// piece by piece within those bounds and the body's own (internet_body.cpp).
 // Winsock's header must come before <windows.h>, which the internet header brings.
 #include <winsock2.h>
 
@@ -22,6 +23,7 @@
 #include <utility>
 
 #include "platform/internet_answer.h"
+#include "platform/internet_body.h"
 #include "platform/win32/internet_watchdog.h"
 
 namespace nsvc::platform {
@@ -457,6 +459,21 @@ bool NetRead(NetTransfer& transfer, void* buffer, DWORD size, DWORD& read) {
         return false;
     }
     return WatchedRead(transfer, static_cast<char*>(buffer), size, read);
+}
+
+// Each piece is one watched read filled to its size; a shorter one is the body's end, told by
+// the next read (its end, or a body cut short of its announced length).
+NetReceived NetReceive(NetTransfer& transfer, const NetBodySink& sink, size_t pieceBytes) {
+    BodyReceiver receiver(sink, pieceBytes, transfer.bounds.maxBodyBytes);
+    if (!receiver.Begin(transfer.status, transfer.announced)) return receiver.Result();
+    for (size_t want = receiver.Want(); want > 0; want = receiver.Want()) {
+        DWORD read = 0;
+        if (!NetRead(transfer, receiver.Room(), static_cast<DWORD>(want), read))
+            return receiver.Fail(false);
+        if (read == 0) return receiver.Finish();
+        if (receiver.Filled(read) && read < want) receiver.Flush();
+    }
+    return receiver.Result();
 }
 
 void NetClose(NetTransfer* transfer) {
