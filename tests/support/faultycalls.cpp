@@ -17,6 +17,9 @@ const platform::SystemCalls& Real() {
     return platform::RealSystemCalls();
 }
 
+/// ERROR_ENVVAR_NOT_FOUND: a variable that is not set.
+constexpr int kEnvVarNotFound = 203;
+
 /// The C runtime error number that stands for the Windows \p code (EIO when none does).
 int ErrnoOf(int code) {
     int count = 0;
@@ -68,6 +71,22 @@ const char* CallName(Call call) {
             return "open lock";
         case Call::TryLock:
             return "lock";
+        case Call::SeekEnd:
+            return "seek";
+        case Call::GetEnv:
+            return "environment";
+        case Call::SetEnv:
+            return "set environment";
+        case Call::ExecutablePath:
+            return "executable path";
+        case Call::LocalTime:
+            return "local time";
+        case Call::DaylightShift:
+            return "local zone";
+        case Call::WaitProcess:
+            return "wait";
+        case Call::MessageBox:
+            return "message box";
     }
     return "?";
 }
@@ -82,7 +101,20 @@ int FaultCode(Call call) {
             return ERROR_DISK_FULL;
         case Call::Size:
         case Call::TryLock:
+        case Call::SeekEnd:
+        case Call::WaitProcess:
             return ERROR_INVALID_HANDLE;
+        case Call::GetEnv:
+            return kEnvVarNotFound;
+        case Call::SetEnv:
+        case Call::MessageBox:
+            return ERROR_NOT_ENOUGH_MEMORY;
+        case Call::ExecutablePath:
+            return ERROR_ACCESS_DENIED;
+        case Call::LocalTime:
+            return ERROR_INVALID_PARAMETER;
+        case Call::DaylightShift:
+            return ERROR_FILE_NOT_FOUND;
         case Call::Sync:
             return ERROR_WRITE_FAULT;
         case Call::Close:
@@ -140,7 +172,9 @@ int FaultyCalls::Faulted(Call call) {
     // As a real call: errno tells the POSIX callers why; the entries that only ask record nothing.
     int code = FaultCode(call);
     errno = ErrnoOf(code);
-    if (call == Call::Status || call == Call::Access || call == Call::FullPath) return code;
+    if (call == Call::Status || call == Call::Access || call == Call::FullPath ||
+        call == Call::GetEnv)
+        return code;
     return platform::RecordFailure(CallName(call), nullptr, code);
 }
 
@@ -182,6 +216,9 @@ void FaultyCalls::ReachFiles() {
     sys.remove = [](const char* path) {
         if (s_failRemoves) return Faulted(Call::Remove);
         return Fails(Call::Remove) ? Faulted(Call::Remove) : Real().remove(path);
+    };
+    sys.seekEnd = [](FileHandle file, int64_t back) {
+        return Fails(Call::SeekEnd) ? Faulted(Call::SeekEnd) : Real().seekEnd(file, back);
     };
     if (Real().openFolder != nullptr)
         sys.openFolder = [](const char* path, FileHandle& folder) {
@@ -232,6 +269,39 @@ void FaultyCalls::ReachTheRest() {
     };
     sys.tryLock = [](FileHandle file, const char* path) {
         return Fails(Call::TryLock) ? Faulted(Call::TryLock) : Real().tryLock(file, path);
+    };
+    ReachTheProcess();
+}
+
+void FaultyCalls::ReachTheProcess() {
+    platform::SystemCalls& sys = platform::Sys();
+    // A variable that cannot be read reads as one that is not set.
+    sys.getEnv = [](const char* name) -> const char* {
+        return Fails(Call::GetEnv) ? (Faulted(Call::GetEnv), nullptr) : Real().getEnv(name);
+    };
+    sys.setEnv = [](const char* name, const char* value) {
+        return Fails(Call::SetEnv) ? Faulted(Call::SetEnv) : Real().setEnv(name, value);
+    };
+    sys.executablePath = [](std::string& path) {
+        return Fails(Call::ExecutablePath) ? Faulted(Call::ExecutablePath)
+                                           : Real().executablePath(path);
+    };
+    sys.localTime = [](int64_t unixSeconds, std::tm& local) {
+        return Fails(Call::LocalTime) ? Faulted(Call::LocalTime)
+                                      : Real().localTime(unixSeconds, local);
+    };
+    sys.daylightShift = [](int& minutes) {
+        return Fails(Call::DaylightShift) ? Faulted(Call::DaylightShift)
+                                          : Real().daylightShift(minutes);
+    };
+    sys.waitProcess = [](intptr_t process, int& exitCode) {
+        return Fails(Call::WaitProcess) ? Faulted(Call::WaitProcess)
+                                        : Real().waitProcess(process, exitCode);
+    };
+    sys.messageBox = [](const char* text, const char* caption, unsigned type, int& button) {
+        button = 0;
+        return Fails(Call::MessageBox) ? Faulted(Call::MessageBox)
+                                       : Real().messageBox(text, caption, type, button);
     };
 }
 
