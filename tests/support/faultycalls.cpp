@@ -85,7 +85,7 @@ const char* CallName(Call call) {
             return "local zone";
         case Call::WaitProcess:
             return "wait";
-        case Call::MessageBox:
+        case Call::Box:
             return "message box";
     }
     return "?";
@@ -107,7 +107,7 @@ int FaultCode(Call call) {
         case Call::GetEnv:
             return kEnvVarNotFound;
         case Call::SetEnv:
-        case Call::MessageBox:
+        case Call::Box:
             return ERROR_NOT_ENOUGH_MEMORY;
         case Call::ExecutablePath:
             return ERROR_ACCESS_DENIED;
@@ -300,7 +300,7 @@ void FaultyCalls::ReachTheProcess() {
     };
     sys.messageBox = [](const char* text, const char* caption, unsigned type, int& button) {
         button = 0;
-        return Fails(Call::MessageBox) ? Faulted(Call::MessageBox)
+        return Fails(Call::Box) ? Faulted(Call::Box)
                                        : Real().messageBox(text, caption, type, button);
     };
 }

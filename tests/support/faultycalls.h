@@ -42,7 +42,7 @@ enum class Call {
     LocalTime,
     DaylightShift,
     WaitProcess,
-    MessageBox,
+    Box, ///< the message box
 };
 
 /// Which entries a FaultyCalls counts and fails.
