@@ -301,7 +301,7 @@ void FaultyCalls::ReachTheProcess() {
     sys.messageBox = [](const char* text, const char* caption, unsigned type, int& button) {
         button = 0;
         return Fails(Call::Box) ? Faulted(Call::Box)
-                                       : Real().messageBox(text, caption, type, button);
+                                : Real().messageBox(text, caption, type, button);
     };
 }
 
