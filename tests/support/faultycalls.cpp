@@ -3,6 +3,7 @@
 #include "support/faultycalls.h"
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "platform/atomicwrite.h"
@@ -275,8 +276,11 @@ void FaultyCalls::ReachTheRest() {
 
 void FaultyCalls::ReachTheProcess() {
     platform::SystemCalls& sys = platform::Sys();
-    // A variable that cannot be read reads as one that is not set.
+    // A variable that cannot be read reads as one that is not set. The library's own
+    // NATIVESVC_ variables move its files into a test's folder and are not failed: without
+    // them a sweep would write to the user's real files.
     sys.getEnv = [](const char* name) -> const char* {
+        if (std::strncmp(name, "NATIVESVC_", 10) == 0) return Real().getEnv(name);
         return Fails(Call::GetEnv) ? (Faulted(Call::GetEnv), nullptr) : Real().getEnv(name);
     };
     sys.setEnv = [](const char* name, const char* value) {
