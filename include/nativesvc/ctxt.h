@@ -98,12 +98,12 @@ class NSVC_API CTxt {
     int Scramble(int direction, int key);
 
     /// Writes the characters (no terminator) to \p path, appending when \p append is 1.
-    /// \returns the length, or -1 with the message ("Missing filename" or
-    /// "Cannot open '%s' (%s)") as the content.
+    /// \returns the length, or -1 with the message ("Missing filename", "Cannot open '%s' (%s)"
+    /// or "Cannot write '%s' (%s)") as the content.
     int SaveToFile(const char* path, int append);
     /// The content becomes the file's bytes. \returns the length, or -1 with the message
-    /// ("Cannot open '%s' (%s)", "Cannot read the size of '%s'", "File too large '%s'") as the
-    /// content.
+    /// ("Cannot open '%s' (%s)", "Cannot read the size of '%s'", "File too large '%s'",
+    /// "Cannot read '%s' (%s)") as the content.
     int LoadFromFile(const char* path);
 
     /// The content becomes the text of the counted-text record at \p record (4-byte

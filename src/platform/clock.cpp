@@ -1,5 +1,6 @@
 // Clock services: the portable part, shared by the Windows and POSIX implementations. Every
-// reading of the current time comes from the call table's "now", so a test can fix it.
+// reading of the current time comes from the call table's "now", and every reading of the
+// local zone from its local-time and daylight-shift entries, so a test can fix or fail them.
 // OS-independent code only.
 #include "platform/clock.h"
 
@@ -31,6 +32,20 @@ void LocalTimeNow(SYSTEMTIME& out) {
 }
 void UtcTimeNow(SYSTEMTIME& out) {
     Now(false, out);
+}
+
+bool LocalTimeOf(int64_t unixSeconds, SYSTEMTIME& out) {
+    std::tm tm{};
+    if (Sys().localTime(unixSeconds, tm) != 0) return false;
+    SystemTimeFromTm(tm, 0, out);
+    return true;
+}
+
+bool LocalDaylightShiftMinutes(int& minutes) {
+    int shift = 0;
+    if (Sys().daylightShift(shift) != 0) return false;
+    minutes = shift;
+    return true;
 }
 
 int64_t UnixSeconds() {

@@ -59,6 +59,12 @@ int RecordFailure(const char* call, const char* path, int code);
 /// ERROR_INVALID_FUNCTION).
 int FailCall(const char* call, const char* path);
 
+/// The C runtime's error number for an entry of the call table that just failed with the
+/// Windows code \p code, for texts in the C runtime's words (strerror): on POSIX the errno the
+/// entry left (the caller clears errno before the call), or the number that stands for \p code
+/// when it left none; on Windows the number the C runtime itself gives \p code.
+int CallErrno(int code);
+
 /// This thread's last failure (code 0 before the first).
 const CallFailure& LastFailure();
 

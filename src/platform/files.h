@@ -27,11 +27,6 @@ int SetFileReadOnly(const char* path);
 int DeleteFilePath(const char* path);
 /// Size of the file in bytes from its status, or -1 when the status cannot be read.
 int64_t FileStatusSize(const char* path);
-/// Size of an open file from its status, or -1 when it cannot be read.
-int64_t OpenFileSize(std::FILE* file);
-/// Forces an open file's written data onto the disk (fflush, then fsync/_commit).
-/// \returns 0 or an error code.
-int SyncFile(std::FILE* file);
 /// Replaces \p target by \p source in one step (rename over it; a read-only target is still
 /// replaced), then makes the change durable, through the call table. \returns 0 or an error
 /// code.

@@ -1,9 +1,8 @@
 // The log-file services over the call table: one descriptor opened for appending, each line
-// handed to the system in one write, the flush onto the disk counted, and the clock.
+// handed to the system in one write, the flush onto the disk counted, the check of the file's
+// last byte, and the clock.
 // OS-independent code only.
 #include "platform/logfile.h"
-
-#include <cstdio>
 
 #include "platform/errors.h"
 #include "platform/syscalls.h"
@@ -38,12 +37,21 @@ int WriteAll(intptr_t file, const char* data, int size) {
 }
 
 bool EndsMidLine(const char* path) {
-    // Only the last byte is read, by the C runtime's seek: the call table reads files whole.
-    std::FILE* file = path != nullptr ? std::fopen(path, "rb") : nullptr;
-    if (file == nullptr) return false;
-    int last = std::fseek(file, -1, SEEK_END) == 0 ? std::fgetc(file) : EOF;
-    std::fclose(file);
-    return last != EOF && last != '\n';
+    // Only the last byte is read: the log may be large, and the writer opens it often. A last
+    // byte that cannot be read counts as a cut line: a line end too many makes an empty line,
+    // one too few glues the next line to a cut one.
+    FileHandle file = kNoFile;
+    if (path == nullptr) return false;
+    if (Sys().open(path, OpenFor::Read, file) != 0) return true;
+    // An empty file has no last byte: asked first, its seek would be a failure on record.
+    int64_t size = 0;
+    char last = '\n';
+    size_t got = 0;
+    bool cut = Sys().size(file, size) != 0 ||
+               (size > 0 && (Sys().seekEnd(file, 1) != 0 || Sys().read(file, &last, 1, got) != 0 ||
+                             got != 1 || last != '\n'));
+    Sys().close(file);
+    return cut;
 }
 
 int SyncAppendFile(intptr_t file) {

@@ -15,8 +15,8 @@ intptr_t OpenAppendFile(const char* path, bool truncate);
 /// write failed (a full disk), so that the caller knows whether a line was cut.
 int WriteAll(intptr_t file, const char* data, int size);
 /// true when the file \p path ends in the middle of a line: it is not empty and its last byte
-/// is not a line feed (a writer was killed, or the disk filled up, in the middle of a line).
-/// false when it is empty or cannot be read.
+/// is not a line feed (a writer was killed, or the disk filled up, in the middle of a line), or
+/// that byte cannot be read. false when it is empty (or \p path is null).
 bool EndsMidLine(const char* path);
 /// Forces the file's written data onto the disk (fdatasync, _commit). \returns 0 or an error
 /// code.

@@ -1,8 +1,13 @@
-// The message box's portable part: the process-wide hook and the standard-error form of a box.
+// The message box over the call table: the process-wide hook, the standard-error form of a box
+// for headless runs (NATIVESVC_MESSAGE_BOX=stderr), and that line again where no box could be
+// shown. OS-independent code only.
 #include <cstdio>
+#include <cstring>
 #include <string>
 
+#include "platform/environment.h"
 #include "platform/msgbox.h"
+#include "platform/syscalls.h"
 
 namespace nsvc::platform {
 namespace {
@@ -29,6 +34,19 @@ int MessageBoxToStderr(const char* text, const char* caption) {
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
     return IDOK;
+}
+
+int ShowMessageBox(const char* text, const char* caption, unsigned type) {
+    if (MessageBoxHook hook = CurrentMessageBoxHook()) return hook(text, caption, type);
+    const char* mode = GetEnvVar("NATIVESVC_MESSAGE_BOX");
+    if (mode != nullptr && std::strcmp(mode, "stderr") == 0)
+        return MessageBoxToStderr(text, caption);
+    int button = 0;
+    if (Sys().messageBox(text, caption, type, button) == 0) return button;
+    // Without a display (a headless Wine, a service) no box appears: the message must still
+    // reach someone.
+    MessageBoxToStderr(text, caption);
+    return 0;
 }
 
 } // namespace nsvc::platform

@@ -1,10 +1,11 @@
-// Every call the library makes of the operating system's files, folders, clock, process start
-// and writers' lock, reached through one table that tests can override: to make the k-th call
-// fail as a full disk would, or to fix "now". Every entry is one operation of the system and
-// answers with a Windows code.
+// Every call the library makes of the operating system (files, folders, the clock, the local
+// zone, processes, the environment, the writers' lock and the message box), reached through one
+// table that tests can override: to make the k-th call fail as a full disk would, or to fix
+// "now". Every entry is one operation of the system and answers with a Windows code.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,29 @@ struct SystemCalls {
     int (*readLockCount)(FileHandle file, uint64_t& count);
     /// Puts \p count in the first 8 bytes of an open lock file (see readLockCount).
     int (*writeLockCount)(FileHandle file, uint64_t count);
+    /// Moves the position of an open file \p back bytes before its end.
+    int (*seekEnd)(FileHandle file, int64_t back);
+    /// The value of the environment variable \p name, or null when it is not set. Records
+    /// nothing: a variable that is not set is no failure.
+    const char* (*getEnv)(const char* name);
+    /// Sets the environment variable \p name to \p value, or removes it when \p value is null.
+    int (*setEnv)(const char* name, const char* value);
+    /// \p path receives the full path of the running executable.
+    int (*executablePath)(std::string& path);
+    /// \p local receives the moment \p unixSeconds broken down in the local zone.
+    int (*localTime)(int64_t unixSeconds, std::tm& local);
+    /// \p minutes receives how far the local zone's clock is ahead of its standard time now:
+    /// POSIX from the local time of now, the zone (TZ, the zone file) read afresh; Windows
+    /// from the registry's time-zone key, or the system's time-zone call where the key lacks
+    /// the values.
+    int (*daylightShift)(int& minutes);
+    /// Waits without a time limit until the started program \p process ends; \p exitCode
+    /// receives its exit code (POSIX: 128 + the signal's number for one ended by a signal).
+    int (*waitProcess)(intptr_t process, int& exitCode);
+    /// Shows a modal message box without owner window and waits until it is closed; \p button
+    /// receives the button that closed it. POSIX: one line "caption: text" on standard error,
+    /// which never waits, and IDOK.
+    int (*messageBox)(const char* text, const char* caption, unsigned type, int& button);
 };
 
 /// The table every OS call of the library goes through (save the internet transfer's). Tests may

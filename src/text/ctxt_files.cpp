@@ -4,11 +4,30 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/files.h"
+#include "platform/errors.h"
 #include "platform/memory.h"
+#include "platform/syscalls.h"
 #include <nativesvc/ctxt.h>
 
 namespace {
+
+namespace platform = nsvc::platform;
+
+/// Reads up to \p size bytes into \p block; \p got receives how many came before the end of the
+/// file (fewer when it shrank since its size was read). \returns 0 or the read's Windows code.
+int ReadUpTo(platform::FileHandle file, char* block, size_t size, size_t& got) {
+    got = 0;
+    for (size_t more = 1; got < size && more > 0; got += more)
+        if (int rc = platform::Sys().read(file, block + got, size - got, more); rc != 0) return rc;
+    return 0;
+}
+
+/// Makes \p text the message \p form about \p path with the C runtime's text of \p err.
+/// \returns -1, the result of a failed file operation.
+int Refused(CTxt& text, const char* form, const char* path, int err) {
+    text.Format(form, path, std::strerror(err));
+    return -1;
+}
 
 uint32_t ReadLe32(const unsigned char* p) {
     return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
@@ -22,20 +41,21 @@ int CTxt::SaveToFile(const char* path, int append) {
         Assign("Missing filename");
         return -1;
     }
-    std::FILE* file = std::fopen(path, append == 1 ? "ab" : "wb");
-    if (file == nullptr) {
-        int err = errno;
-        Format("Cannot open '%s' (%s)", path, std::strerror(err));
-        return -1;
-    }
-    size_t written = m_length > 0 ? std::fwrite(m_text, 1, static_cast<size_t>(m_length), file) : 0;
-    int err = errno;
-    bool closed = std::fclose(file) == 0;
-    if (written != static_cast<size_t>(m_length > 0 ? m_length : 0) || !closed) {
-        // A short write (a full disk, say) is a failure, not a success.
-        Format("Cannot write '%s' (%s)", path, std::strerror(closed ? err : errno));
-        return -1;
-    }
+    // Truncating ("wb") or appending ("ab"), through the system's own calls.
+    platform::FileHandle file = platform::kNoFile;
+    errno = 0;
+    int rc = platform::Sys().open(
+        path, append == 1 ? platform::OpenFor::Append : platform::OpenFor::AppendFresh, file);
+    if (rc != 0) return Refused(*this, "Cannot open '%s' (%s)", path, platform::CallErrno(rc));
+    size_t size = m_length > 0 ? static_cast<size_t>(m_length) : 0;
+    errno = 0;
+    rc = platform::WriteFully(file, m_text, size);
+    int err = rc != 0 ? platform::CallErrno(rc) : 0;
+    errno = 0;
+    int closed = platform::Sys().close(file);
+    if (rc == 0 && closed != 0) err = platform::CallErrno(closed);
+    // A short write (a full disk, say) is a failure, not a success.
+    if (rc != 0 || closed != 0) return Refused(*this, "Cannot write '%s' (%s)", path, err);
     return m_length;
 }
 
@@ -44,27 +64,31 @@ int CTxt::LoadFromFile(const char* path) {
         Assign("Missing filename");
         return -1;
     }
-    std::FILE* file = std::fopen(path, "rb");
-    if (file == nullptr) {
-        int err = errno;
-        Format("Cannot open '%s' (%s)", path, std::strerror(err));
-        return -1;
-    }
-    int64_t size = nsvc::platform::OpenFileSize(file);
-    if (size < 0 || size > INT32_MAX - 2) {
-        std::fclose(file);
+    platform::FileHandle file = platform::kNoFile;
+    errno = 0;
+    int rc = platform::Sys().open(path, platform::OpenFor::Read, file);
+    if (rc != 0) return Refused(*this, "Cannot open '%s' (%s)", path, platform::CallErrno(rc));
+    int64_t size = -1;
+    if (platform::Sys().size(file, size) != 0 || size < 0 || size > INT32_MAX - 2) {
+        platform::Sys().close(file);
         Format(size < 0 ? "Cannot read the size of '%s'" : "File too large '%s'", path);
         return -1;
     }
-    char* block = static_cast<char*>(nsvc::platform::TaskMemAlloc(static_cast<size_t>(size) + 2));
+    char* block = static_cast<char*>(platform::TaskMemAlloc(static_cast<size_t>(size) + 2));
     if (block == nullptr) {
-        std::fclose(file);
+        platform::Sys().close(file);
         Format("Out of memory loading '%s'", path);
         return -1;
     }
-    // The file may have shrunk since its status was read: keep what was really read.
-    size_t got = std::fread(block, 1, static_cast<size_t>(size), file);
-    std::fclose(file);
+    size_t got = 0;
+    errno = 0;
+    rc = ReadUpTo(file, block, static_cast<size_t>(size), got);
+    int err = rc != 0 ? platform::CallErrno(rc) : 0;
+    platform::Sys().close(file); // every byte is in: a failing close loses nothing
+    if (rc != 0) {
+        platform::TaskMemFree(block);
+        return Refused(*this, "Cannot read '%s' (%s)", path, err);
+    }
     block[got] = '\0';
     Free();
     m_text = block;
@@ -88,7 +112,7 @@ int CTxt::ReadCounted(const void* record, int64_t available) {
         Assign("");
         return 4;
     }
-    char* block = static_cast<char*>(nsvc::platform::TaskMemAlloc(static_cast<size_t>(n) + 1));
+    char* block = static_cast<char*>(platform::TaskMemAlloc(static_cast<size_t>(n) + 1));
     if (block == nullptr) return -1;
     std::memcpy(block, bytes + 4, n);
     block[n] = '\0';

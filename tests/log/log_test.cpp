@@ -373,6 +373,9 @@ TEST_F(LogTest, EveryRealCallMayFailAndTheFileHoldsOnlyWholeLines) {
                                              "Test            |TT:TT:TT.TTT |two",
                                              "Test            |TT:TT:TT.TTT |three"};
         std::vector<std::string> got = Unstamped(LinesOf(file));
+        // An end check that could not read the file's last byte ends a line ahead of the
+        // opening, as after a cut line: an empty first line, never a glued one.
+        if (!got.empty() && got.front().empty()) got.erase(got.begin());
         // Each line is whole; at most the one whose write failed is missing.
         size_t at = 0;
         for (const std::string& line : got) {

@@ -1,6 +1,7 @@
 // The real entries of the call table on each target: what each opening mode does to a file,
-// that every handle a writer holds can be synced, and that a test's override is what the
-// library's readers and writers then call.
+// that every handle a writer holds can be synced, the seek of the log's end check, the
+// environment and the executable's path, and that a test's override is what the library's
+// readers and writers then call.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -78,6 +79,45 @@ TEST(TempFileNames, AreRecognisedForTheirTargetOnly) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(platform::IsTempFileOf(c.name, "RDB.dat", pid), c.temp);
     }
+}
+
+TEST_F(SystemCallsTest, TheSeekFromTheEndReadsTheLastByteAndRefusesToPassTheStart) {
+    ASSERT_TRUE(WriteFileBytes(File("tail"), "line\r\ncut"));
+    const platform::SystemCalls& sys = platform::RealSystemCalls();
+    struct {
+        int64_t back;
+        bool moves;
+        char byte; // what a read then gives
+    } cases[] = {{1, true, 't'}, {3, true, 'c'}, {9, true, 'l'}, {10, false, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.back);
+        FileHandle file = platform::kNoFile;
+        ASSERT_EQ(sys.open(File("tail").c_str(), OpenFor::Read, file), 0);
+        int rc = sys.seekEnd(file, c.back);
+        EXPECT_EQ(rc == 0, c.moves) << rc;
+        if (rc == 0) {
+            char byte = 0;
+            size_t got = 0;
+            EXPECT_EQ(sys.read(file, &byte, 1, got), 0);
+            EXPECT_EQ(got, 1U);
+            EXPECT_EQ(byte, c.byte);
+        }
+        EXPECT_EQ(sys.close(file), 0);
+    }
+}
+
+TEST(ProcessEntries, TheEnvironmentAndTheExecutablePathAreTheProcesssOwn) {
+    const platform::SystemCalls& sys = platform::RealSystemCalls();
+    const char* name = "NSVC_CALL_TABLE_PROBE";
+    ASSERT_EQ(sys.setEnv(name, "a=b;c"), 0);
+    ASSERT_NE(sys.getEnv(name), nullptr);
+    EXPECT_STREQ(sys.getEnv(name), "a=b;c") << "the value as it was given";
+    EXPECT_EQ(sys.setEnv(name, nullptr), 0);
+    EXPECT_EQ(sys.getEnv(name), nullptr) << "a removed variable is not set";
+    std::string path;
+    ASSERT_EQ(sys.executablePath(path), 0);
+    EXPECT_NE(path.find("syscalls_test"), std::string::npos) << path;
+    EXPECT_TRUE(Exists(path)) << path;
 }
 
 TEST(FixedClock, EveryReadingOfNowFollowsTheTable) {

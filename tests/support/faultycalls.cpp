@@ -3,6 +3,7 @@
 #include "support/faultycalls.h"
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "platform/atomicwrite.h"
@@ -16,6 +17,9 @@ using platform::OpenFor;
 const platform::SystemCalls& Real() {
     return platform::RealSystemCalls();
 }
+
+/// ERROR_ENVVAR_NOT_FOUND: a variable that is not set.
+constexpr int kEnvVarNotFound = 203;
 
 /// The C runtime error number that stands for the Windows \p code (EIO when none does).
 int ErrnoOf(int code) {
@@ -72,6 +76,22 @@ const char* CallName(Call call) {
             return "read lock";
         case Call::WriteLockCount:
             return "write lock";
+        case Call::SeekEnd:
+            return "seek";
+        case Call::GetEnv:
+            return "environment";
+        case Call::SetEnv:
+            return "set environment";
+        case Call::ExecutablePath:
+            return "executable path";
+        case Call::LocalTime:
+            return "local time";
+        case Call::DaylightShift:
+            return "local zone";
+        case Call::WaitProcess:
+            return "wait";
+        case Call::Box:
+            return "message box";
     }
     return "?";
 }
@@ -88,7 +108,20 @@ int FaultCode(Call call) {
             return ERROR_DISK_FULL;
         case Call::Size:
         case Call::TryLock:
+        case Call::SeekEnd:
+        case Call::WaitProcess:
             return ERROR_INVALID_HANDLE;
+        case Call::GetEnv:
+            return kEnvVarNotFound;
+        case Call::SetEnv:
+        case Call::Box:
+            return ERROR_NOT_ENOUGH_MEMORY;
+        case Call::ExecutablePath:
+            return ERROR_ACCESS_DENIED;
+        case Call::LocalTime:
+            return ERROR_INVALID_PARAMETER;
+        case Call::DaylightShift:
+            return ERROR_FILE_NOT_FOUND;
         case Call::Sync:
             return ERROR_WRITE_FAULT;
         case Call::Close:
@@ -146,7 +179,9 @@ int FaultyCalls::Faulted(Call call) {
     // As a real call: errno tells the POSIX callers why; the entries that only ask record nothing.
     int code = FaultCode(call);
     errno = ErrnoOf(code);
-    if (call == Call::Status || call == Call::Access || call == Call::FullPath) return code;
+    if (call == Call::Status || call == Call::Access || call == Call::FullPath ||
+        call == Call::GetEnv)
+        return code;
     return platform::RecordFailure(CallName(call), nullptr, code);
 }
 
@@ -188,6 +223,9 @@ void FaultyCalls::ReachFiles() {
     sys.remove = [](const char* path) {
         if (s_failRemoves) return Faulted(Call::Remove);
         return Fails(Call::Remove) ? Faulted(Call::Remove) : Real().remove(path);
+    };
+    sys.seekEnd = [](FileHandle file, int64_t back) {
+        return Fails(Call::SeekEnd) ? Faulted(Call::SeekEnd) : Real().seekEnd(file, back);
     };
     if (Real().openFolder != nullptr)
         sys.openFolder = [](const char* path, FileHandle& folder) {
@@ -247,6 +285,42 @@ void FaultyCalls::ReachTheRest() {
     sys.writeLockCount = [](FileHandle file, uint64_t count) {
         return Fails(Call::WriteLockCount) ? Faulted(Call::WriteLockCount)
                                            : Real().writeLockCount(file, count);
+    };
+    ReachTheProcess();
+}
+
+void FaultyCalls::ReachTheProcess() {
+    platform::SystemCalls& sys = platform::Sys();
+    // A variable that cannot be read reads as one that is not set. The library's own
+    // NATIVESVC_ variables move its files into a test's folder and are not failed: without
+    // them a sweep would write to the user's real files.
+    sys.getEnv = [](const char* name) -> const char* {
+        if (std::strncmp(name, "NATIVESVC_", 10) == 0) return Real().getEnv(name);
+        return Fails(Call::GetEnv) ? (Faulted(Call::GetEnv), nullptr) : Real().getEnv(name);
+    };
+    sys.setEnv = [](const char* name, const char* value) {
+        return Fails(Call::SetEnv) ? Faulted(Call::SetEnv) : Real().setEnv(name, value);
+    };
+    sys.executablePath = [](std::string& path) {
+        return Fails(Call::ExecutablePath) ? Faulted(Call::ExecutablePath)
+                                           : Real().executablePath(path);
+    };
+    sys.localTime = [](int64_t unixSeconds, std::tm& local) {
+        return Fails(Call::LocalTime) ? Faulted(Call::LocalTime)
+                                      : Real().localTime(unixSeconds, local);
+    };
+    sys.daylightShift = [](int& minutes) {
+        return Fails(Call::DaylightShift) ? Faulted(Call::DaylightShift)
+                                          : Real().daylightShift(minutes);
+    };
+    sys.waitProcess = [](intptr_t process, int& exitCode) {
+        return Fails(Call::WaitProcess) ? Faulted(Call::WaitProcess)
+                                        : Real().waitProcess(process, exitCode);
+    };
+    sys.messageBox = [](const char* text, const char* caption, unsigned type, int& button) {
+        button = 0;
+        return Fails(Call::Box) ? Faulted(Call::Box)
+                                : Real().messageBox(text, caption, type, button);
     };
 }
 

@@ -13,7 +13,8 @@
 namespace nsvc::test {
 
 /// The entries of the call table, as a test names them: first those of the file reads and
-/// writes, then those of status, folders and processes.
+/// writes, then those of status, folders, processes, the environment, the local zone and the
+/// message box.
 enum class Call {
     Open,
     Read,
@@ -36,11 +37,19 @@ enum class Call {
     TryLock,
     ReadLockCount,
     WriteLockCount,
+    SeekEnd,
+    GetEnv,
+    SetEnv,
+    ExecutablePath,
+    LocalTime,
+    DaylightShift,
+    WaitProcess,
+    Box, ///< the message box
 };
 
 /// Which entries a FaultyCalls counts and fails.
 enum class Reach {
-    FileCalls, ///< the reads and writes of files, open to remove and the folder's open
+    FileCalls, ///< the reads and writes of files, open to remove, the seek and the folder's open
     EveryCall, ///< every entry of the table but the clock
 };
 
@@ -81,6 +90,7 @@ class FaultyCalls {
     static int Faulted(Call call);
     static void ReachFiles();
     static void ReachTheRest();
+    static void ReachTheProcess();
 
     static inline int s_calls = 0;
     static inline std::vector<Call> s_made;

@@ -1,35 +1,11 @@
-// The process's surroundings on POSIX: environment variables, the executable's path from the
-// /proc/self/exe link, the log root under the user's XDG state folder, the store file and the
-// registry's file under the XDG data folder; folder names are case-sensitive.
+// Where the library's files lie by default on POSIX: the log root under the user's XDG state
+// folder, the store file and the registry's file under the XDG data folder; folder names are
+// case-sensitive.
 #include "platform/environment.h"
 
-#include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 namespace nsvc::platform {
-
-const char* GetEnvVar(const char* name) {
-    return std::getenv(name);
-}
-
-int SetEnvVar(const char* name, const char* value) {
-    return value ? setenv(name, value, 1) : unsetenv(name);
-}
-
-int ExecutablePath(char* out, int size) {
-    if (out == nullptr || size < 1) return 0;
-    char buffer[4096];
-    ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (n <= 0) {
-        out[0] = '\0';
-        return 0;
-    }
-    if (n > size - 1) n = size - 1;
-    for (ssize_t i = 0; i < n; ++i) out[i] = buffer[i];
-    out[n] = '\0';
-    return static_cast<int>(n);
-}
 
 static int CopyOut(const std::string& text, char* out, int size) {
     if (out == nullptr || size <= 0) return 0;

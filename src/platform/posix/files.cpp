@@ -1,5 +1,5 @@
-// File-system services on POSIX that know its modes and descriptors: read-only by permission
-// bits, syncing a C runtime file, and the link and permission rules of a replacement.
+// File-system services on POSIX that know its modes: read-only by permission bits, and the link
+// and permission rules of a replacement.
 #include "platform/files.h"
 
 #include "platform/atomicwrite.h"
@@ -14,10 +14,6 @@
 
 namespace nsvc::platform {
 
-static int Fail(const char* call, const char* path) {
-    return FailCall(call, path);
-}
-
 int SetFileNormal(const char* path) {
     FileStatus status;
     if (int rc = Sys().status(path, status); rc != 0) return RecordFailure("status", path, rc);
@@ -28,18 +24,6 @@ int SetFileReadOnly(const char* path) {
     FileStatus status;
     if (int rc = Sys().status(path, status); rc != 0) return RecordFailure("status", path, rc);
     return Sys().setMode(path, status.mode & ~(S_IWUSR | S_IWGRP | S_IWOTH));
-}
-
-int64_t OpenFileSize(std::FILE* file) {
-    struct stat st;
-    if (file == nullptr || fstat(fileno(file), &st) != 0) return -1;
-    return static_cast<int64_t>(st.st_size);
-}
-
-int SyncFile(std::FILE* file) {
-    if (std::fflush(file) != 0) return Fail("flush", nullptr);
-    if (fdatasync(fileno(file)) != 0) return Fail("sync", nullptr);
-    return 0;
 }
 
 namespace replace {

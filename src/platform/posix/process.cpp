@@ -1,5 +1,5 @@
-// Process services on POSIX: posix_spawn through the call table (command lines under
-// /bin/sh -c, programs and documents without a shell), waitpid and strerror, answering with
+// Process services on POSIX: the start and the wait through the call table (command lines
+// under /bin/sh -c, programs and documents without a shell) and strerror, answering with
 // Windows error codes.
 #include "platform/process.h"
 
@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -53,7 +52,7 @@ static int ResolveProgram(std::string name, // NOLINT(performance-unnecessary-va
         path = name;
         return CheckRunnable(path);
     }
-    const char* env = std::getenv("PATH");
+    const char* env = Sys().getEnv("PATH");
     std::string dirs = env ? env : "/usr/local/bin:/usr/bin:/bin";
     int refusal = ENOENT;
     for (size_t start = 0; start <= dirs.size();) {
@@ -149,14 +148,6 @@ static int Spawn(const std::vector<std::string>& argv, bool ownSession, pid_t& p
     return rc == 0 ? 0 : ErrnoOrEio();
 }
 
-static int WaitPid(pid_t pid, int& status) {
-    for (int attempt = 0; attempt < 1000; ++attempt) {
-        if (waitpid(pid, &status, 0) == pid) return 0;
-        if (errno != EINTR) return errno;
-    }
-    return EINTR;
-}
-
 // Starts \p argv (its program already found) as \p options say.
 static int SpawnArguments(std::vector<std::string> argv, const StartOptions& options,
                           ProcessHandles& out) {
@@ -170,8 +161,8 @@ static int SpawnArguments(std::vector<std::string> argv, const StartOptions& opt
     int err = Spawn(argv, (options.creationFlags & DETACHED_PROCESS) != 0, pid);
     if (err != 0) return Fail(err);
     if (!options.willWait) {
-        int status = 0;
-        WaitPid(pid, status);
+        int code = 0;
+        Sys().waitProcess(pid, code);
         return 0;
     }
     out.process = pid;
@@ -199,11 +190,11 @@ int StartProgram(const formats::CommandWithArgument& command, const StartOptions
 
 int WaitForExit(ProcessHandles& process, int* exitCode) {
     if (process.process <= 0) return Fail(ECHILD);
-    int status = 0;
-    int err = WaitPid(static_cast<pid_t>(process.process), status);
+    int code = 0;
+    errno = 0;
+    // A failed wait keeps the id, so that CloseProcess still reaps the program.
+    if (Sys().waitProcess(process.process, code) != 0) return Fail(ErrnoOrEio());
     process.process = 0;
-    if (err != 0) return Fail(err);
-    int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     if (exitCode != nullptr) *exitCode = code;
     return 0;
 }

@@ -231,24 +231,24 @@ std::string ZoneName(const std::tm& local) {
 
 /// Now, and mid-January and mid-July of this year: the half with daylight-saving time gives the
 /// daylight side (none: the standard side stands for both), the other the standard side.
-LocalZone ReadLocalZone() {
+/// \returns false when a local time cannot be read: no zone then, rather than a wrong one.
+bool ReadLocalZone(LocalZone& zone) {
     RereadLocalZone(); // localtime_r need not see a changed TZ by itself
-    std::time_t now = std::time(nullptr);
+    int64_t now = Sys().now() / 1000;
     std::tm local{}, january{}, july{};
-    localtime_r(&now, &local);
-    std::time_t midJanuary = now + (14 - local.tm_yday) * 86400L;
-    std::time_t midJuly = midJanuary + 181 * 86400L;
-    localtime_r(&midJanuary, &january);
-    localtime_r(&midJuly, &july);
+    if (Sys().localTime(now, local) != 0) return false;
+    int64_t midJanuary = now + (14 - local.tm_yday) * INT64_C(86400);
+    int64_t midJuly = midJanuary + 181 * INT64_C(86400);
+    if (Sys().localTime(midJanuary, january) != 0 || Sys().localTime(midJuly, july) != 0)
+        return false;
     const std::tm& standard = january.tm_isdst > 0 && july.tm_isdst <= 0 ? july : january;
     const std::tm& daylight = january.tm_isdst > 0 ? january : july.tm_isdst > 0 ? july : standard;
-    LocalZone zone;
     zone.standardBias = -standard.tm_gmtoff / 60;
     zone.activeBias = -local.tm_gmtoff / 60;
     zone.daylightBias = -(daylight.tm_gmtoff - standard.tm_gmtoff) / 60;
     zone.standardName = ZoneName(standard);
     zone.daylightName = ZoneName(daylight);
-    return zone;
+    return true;
 }
 
 /// The keys the system itself provides: the time zone of the C library, read afresh at each
@@ -257,16 +257,17 @@ Hive SystemKeys() {
     static const char kZone[] =
         "HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\"
         "TimeZoneInformation";
-    LocalZone zone = ReadLocalZone();
     Hive hive;
+    AddSystemValue(hive, "HKEY_LOCAL_MACHINE\\Software\\Classes\\http\\shell\\open\\command", "",
+                   REG_SZ, std::string("xdg-open \"%1\"") + '\0');
+    LocalZone zone;
+    if (!ReadLocalZone(zone)) return hive;
     AddSystemValue(hive, kZone, "Bias", REG_DWORD, DwordBytes(zone.standardBias));
     AddSystemValue(hive, kZone, "ActiveTimeBias", REG_DWORD, DwordBytes(zone.activeBias));
     AddSystemValue(hive, kZone, "StandardBias", REG_DWORD, DwordBytes(0));
     AddSystemValue(hive, kZone, "DaylightBias", REG_DWORD, DwordBytes(zone.daylightBias));
     AddSystemValue(hive, kZone, "StandardName", REG_SZ, zone.standardName + '\0');
     AddSystemValue(hive, kZone, "DaylightName", REG_SZ, zone.daylightName + '\0');
-    AddSystemValue(hive, "HKEY_LOCAL_MACHINE\\Software\\Classes\\http\\shell\\open\\command", "",
-                   REG_SZ, std::string("xdg-open \"%1\"") + '\0');
     return hive;
 }
 

@@ -1,8 +1,9 @@
 // The real system calls of the call table on POSIX: open(2), read(2), write(2), fstat(2),
 // fdatasync(2)/fsync(2), close(2), rename(2), unlink(2), the realtime clock, stat(2),
-// chmod(2), mkdir(2), opendir(3), access(2), realpath(3) and posix_spawn(3), flock(2) with
-// pread(2)/pwrite(2) of the lock file's writers' count;
-// and the failure helper that reads errno.
+// chmod(2), mkdir(2), opendir(3), access(2), realpath(3), posix_spawn(3), flock(2), pread(2)
+// and pwrite(2) of the lock file's writers' count, lseek(2), the environment, the
+// /proc/self/exe link, localtime_r(3) and tzset(3), waitpid(2) and the message box's line on
+// standard error; and the failure helper that reads errno.
 #include "platform/syscalls.h"
 
 #include <cerrno>
@@ -13,11 +14,15 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/errors.h"
+#include "platform/msgbox.h"
+#include "platform/posix/localzone.h"
 
 extern char** environ;
 
@@ -224,6 +229,66 @@ int WriteLockCount(FileHandle file, uint64_t count) {
                : RecordFailure("write lock", nullptr, ERROR_DISK_FULL);
 }
 
+int SeekEnd(FileHandle file, int64_t back) {
+    return lseek(static_cast<int>(file), -static_cast<off_t>(back), SEEK_END) < 0
+               ? FailCall("seek", nullptr)
+               : 0;
+}
+
+const char* GetEnv(const char* name) {
+    return std::getenv(name);
+}
+
+int SetEnv(const char* name, const char* value) {
+    int rc = value != nullptr ? setenv(name, value, 1) : unsetenv(name);
+    return rc != 0 ? FailCall("set environment", name) : 0;
+}
+
+int ExecutablePath(std::string& path) {
+    char buffer[4096];
+    ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer);
+    if (n < 0) return FailCall("executable path", nullptr);
+    // A path as long as the buffer may have been cut: it is refused, not used cut.
+    if (n == 0 || n == static_cast<ssize_t>(sizeof buffer))
+        return RecordFailure("executable path", nullptr, ERROR_INSUFFICIENT_BUFFER);
+    path.assign(buffer, static_cast<size_t>(n));
+    return 0;
+}
+
+int LocalTime(int64_t unixSeconds, std::tm& local) {
+    std::time_t t = static_cast<std::time_t>(unixSeconds);
+    if (localtime_r(&t, &local) != nullptr) return 0;
+    return errno == EOVERFLOW ? RecordFailure("local time", nullptr, ERROR_INVALID_PARAMETER)
+                              : FailCall("local time", nullptr);
+}
+
+int DaylightShift(int& minutes) {
+    RereadLocalZone(); // localtime_r need not see a changed TZ by itself
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    if (localtime_r(&now, &local) == nullptr) return FailCall("local zone", nullptr);
+    minutes = local.tm_isdst > 0 ? 60 : 0;
+    return 0;
+}
+
+int WaitProcess(intptr_t process, int& exitCode) {
+    int status = 0;
+    pid_t pid = static_cast<pid_t>(process);
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        if (waitpid(pid, &status, 0) == pid) {
+            exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            return 0;
+        }
+        if (errno != EINTR) break;
+    }
+    return FailCall("wait", nullptr);
+}
+
+int ShowBox(const char* text, const char* caption, unsigned, int& button) {
+    button = MessageBoxToStderr(text, caption);
+    return 0;
+}
+
 } // namespace
 
 int FailCall(const char* call, const char* path) {
@@ -231,12 +296,23 @@ int FailCall(const char* call, const char* path) {
     return RecordFailure(call, path, code != 0 ? code : ERROR_INVALID_FUNCTION);
 }
 
+int CallErrno(int code) {
+    if (errno != 0) return errno;
+    int count = 0;
+    const ErrorRow* rows = ErrorTable(count);
+    for (int i = 0; i < count; ++i)
+        if (rows[i].windowsCode == code) return rows[i].errnoValue;
+    return EIO;
+}
+
 const SystemCalls& RealSystemCalls() {
     static const SystemCalls calls = {
-        Open,        Read,         Write,      Size,          Sync,          Close,
-        Rename,      Remove,       OpenFolder, Now,           Status,        SetMode,
-        SetOpenMode, CreateFolder, ListFolder, Access,        FullPath,      StartProcess,
-        OpenLock,    TryLock,      CloseLock,  ReadLockCount, WriteLockCount};
+        Open,        Read,         Write,          Size,          Sync,           Close,
+        Rename,      Remove,       OpenFolder,     Now,           Status,         SetMode,
+        SetOpenMode, CreateFolder, ListFolder,     Access,        FullPath,       StartProcess,
+        OpenLock,    TryLock,      CloseLock,      ReadLockCount, WriteLockCount, SeekEnd,
+        GetEnv,      SetEnv,       ExecutablePath, LocalTime,     DaylightShift,  WaitProcess,
+        ShowBox};
     return calls;
 }
 

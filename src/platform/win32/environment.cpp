@@ -1,36 +1,10 @@
-// The process's surroundings on Windows: environment variables through the C runtime (so that
-// getenv sees every change), the file name of the process's main module, the fixed log root and
-// store file (the registry is the system's); folder names ignore letter case.
+// Where the library's files lie by default on Windows: the fixed log root and store file (the
+// registry is the system's); folder names ignore letter case.
 #include "platform/environment.h"
 
-#include <cstdlib>
 #include <cstring>
 
-#include <nativesvc/wintypes.h>
-
 namespace nsvc::platform {
-
-const char* GetEnvVar(const char* name) {
-    return std::getenv(name);
-}
-
-int SetEnvVar(const char* name, const char* value) {
-    return _putenv_s(name, value ? value : "") == 0 ? 0 : -1;
-}
-
-int ExecutablePath(char* out, int size) {
-    if (out == nullptr || size < 1) return 0;
-    char buffer[MAX_PATH * 4];
-    DWORD n = GetModuleFileNameA(GetModuleHandleA(nullptr), buffer, sizeof buffer);
-    if (n == 0 || n >= sizeof buffer) {
-        out[0] = '\0';
-        return 0;
-    }
-    if (static_cast<int>(n) > size - 1) n = size - 1;
-    for (DWORD i = 0; i < n; ++i) out[i] = buffer[i];
-    out[n] = '\0';
-    return static_cast<int>(n);
-}
 
 static int CopyOut(const char* text, char* out, int size) {
     if (out == nullptr || size <= 0) return 0;

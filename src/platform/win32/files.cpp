@@ -1,24 +1,16 @@
-// File-system services on Windows that know its attributes and C runtime files: read-only by
-// attribute, the C runtime's commit, and the read-only rule of a replacement.
+// File-system services on Windows that know its attributes: read-only by attribute, and the
+// read-only rule of a replacement.
 #include "platform/files.h"
 
 #include "platform/atomicwrite.h"
 #include "platform/errors.h"
 #include "platform/syscalls.h"
 
-#include <cerrno>
-#include <io.h>
 #include <string>
-#include <sys/stat.h>
 
 #include <nativesvc/wintypes.h>
 
 namespace nsvc::platform {
-
-/// Records a failure of a C runtime call from its errno.
-static int FailErrno(const char* call, const char* path) {
-    return RecordFailure(call, path, ErrnoToWindowsError(errno ? errno : EIO));
-}
 
 int SetFileNormal(const char* path) {
     return Sys().setMode(path, FILE_ATTRIBUTE_NORMAL);
@@ -26,18 +18,6 @@ int SetFileNormal(const char* path) {
 
 int SetFileReadOnly(const char* path) {
     return Sys().setMode(path, FILE_ATTRIBUTE_READONLY);
-}
-
-int64_t OpenFileSize(std::FILE* file) {
-    struct _stat64 st;
-    if (file == nullptr || _fstat64(_fileno(file), &st) != 0) return -1;
-    return static_cast<int64_t>(st.st_size);
-}
-
-int SyncFile(std::FILE* file) {
-    if (std::fflush(file) != 0) return FailErrno("flush", nullptr);
-    if (_commit(_fileno(file)) != 0) return FailErrno("sync", nullptr);
-    return 0;
 }
 
 namespace replace {

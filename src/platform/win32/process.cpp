@@ -1,6 +1,5 @@
-// Process services on Windows: CreateProcessA through the call table (a document through the
-// command interpreter only where it takes the path literally), WaitForSingleObject,
-// GetExitCodeProcess and FormatMessageA.
+// Process services on Windows: the start and the wait through the call table (a document
+// through the command interpreter only where it takes the path literally), and FormatMessageA.
 #include "platform/process.h"
 
 #include <cstdio>
@@ -65,15 +64,10 @@ int StartProgram(const formats::CommandWithArgument& command, const StartOptions
 }
 
 int WaitForExit(ProcessHandles& process, int* exitCode) {
-    // Waiting on the process itself first, rather than polling the exit code for
-    // STILL_ACTIVE, is what lets a real exit code of 259 come back as it is.
-    if (WaitForSingleObject(AsHandle(process.process), INFINITE) == WAIT_FAILED)
-        return static_cast<int>(GetLastError());
-    DWORD code = 0;
-    if (!GetExitCodeProcess(AsHandle(process.process), &code))
-        return static_cast<int>(GetLastError());
-    if (exitCode != nullptr) *exitCode = static_cast<int>(code);
-    return 0;
+    int code = 0;
+    int rc = Sys().waitProcess(process.process, code);
+    if (rc == 0 && exitCode != nullptr) *exitCode = code;
+    return rc;
 }
 
 void CloseProcess(ProcessHandles& process) {

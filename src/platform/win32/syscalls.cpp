@@ -1,9 +1,13 @@
 // The real system calls of the call table on Windows: CreateFileA, ReadFile, WriteFile,
 // GetFileSizeEx, FlushFileBuffers, CloseHandle, MoveFileExA, DeleteFileA, the system time,
-// GetFileAttributesExA, SetFileAttributesA, CreateDirectoryA, FindFirstFileA,
-// CreateProcessA and LockFileEx; and the failure helper that reads GetLastError.
+// GetFileAttributesExA, SetFileAttributesA, CreateDirectoryA, FindFirstFileA, CreateProcessA,
+// LockFileEx, SetFilePointerEx, the C runtime's environment, GetModuleFileNameA, the C
+// runtime's local time, the registry's time-zone key, WaitForSingleObject and MessageBoxA; and
+// the failure helper that reads GetLastError.
 #include "platform/syscalls.h"
 
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/errors.h"
@@ -200,6 +204,86 @@ int WriteLockCount(FileHandle file, uint64_t count) {
     return n == sizeof bytes ? 0 : RecordFailure("write lock", nullptr, ERROR_DISK_FULL);
 }
 
+int SeekEnd(FileHandle file, int64_t back) {
+    LARGE_INTEGER distance{};
+    distance.QuadPart = -back;
+    return SetFilePointerEx(AsHandle(file), distance, nullptr, FILE_END)
+               ? 0
+               : FailCall("seek", nullptr);
+}
+
+// Through the C runtime, so that its getenv and the child processes see every change.
+const char* GetEnv(const char* name) {
+    return std::getenv(name);
+}
+
+int SetEnv(const char* name, const char* value) {
+    if (_putenv_s(name, value ? value : "") == 0) return 0;
+    return RecordFailure("set environment", name,
+                         errno == ENOMEM ? ERROR_NOT_ENOUGH_MEMORY : ERROR_INVALID_PARAMETER);
+}
+
+int ExecutablePath(std::string& path) {
+    char buffer[MAX_PATH * 4];
+    DWORD n = GetModuleFileNameA(GetModuleHandleA(nullptr), buffer, sizeof buffer);
+    if (n == 0) return FailCall("executable path", nullptr);
+    if (n >= sizeof buffer) // cut: refused, not used cut
+        return RecordFailure("executable path", nullptr, ERROR_INSUFFICIENT_BUFFER);
+    path.assign(buffer, n);
+    return 0;
+}
+
+int LocalTime(int64_t unixSeconds, std::tm& local) {
+    __time64_t t = static_cast<__time64_t>(unixSeconds);
+    if (_localtime64_s(&local, &t) == 0) return 0;
+    return RecordFailure("local time", nullptr, ERROR_INVALID_PARAMETER);
+}
+
+bool ReadMinutes(HKEY key, const char* name, LONG& value) {
+    DWORD type = 0, size = sizeof value;
+    LONG rc = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
+    return rc == ERROR_SUCCESS && type == REG_DWORD && size == sizeof value;
+}
+
+// The zone's state as the system's time-zone call gives it, for a registry without the values.
+int SystemDaylightShift(int& minutes) {
+    TIME_ZONE_INFORMATION zone{};
+    DWORD state = GetTimeZoneInformation(&zone);
+    if (state == TIME_ZONE_ID_INVALID) return FailCall("local zone", nullptr);
+    minutes = state == TIME_ZONE_ID_DAYLIGHT ? static_cast<int>(-zone.DaylightBias) : 0;
+    return 0;
+}
+
+int DaylightShift(int& minutes) {
+    static const char kZoneKey[] = "SYSTEM\\CurrentControlSet\\Control\\TimeZoneInformation";
+    HKEY key = nullptr;
+    LONG rc =
+        RegOpenKeyExA(HKEY_LOCAL_MACHINE, kZoneKey, 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY, &key);
+    if (rc != ERROR_SUCCESS) return RecordFailure("local zone", kZoneKey, static_cast<int>(rc));
+    LONG active = 0, bias = 0;
+    bool ok = ReadMinutes(key, "ActiveTimeBias", active) && ReadMinutes(key, "Bias", bias);
+    RegCloseKey(key);
+    if (!ok) return SystemDaylightShift(minutes);
+    minutes = static_cast<int>(bias - active);
+    return 0;
+}
+
+int WaitProcess(intptr_t process, int& exitCode) {
+    // Waiting on the process itself first, rather than polling the exit code for
+    // STILL_ACTIVE, is what lets a real exit code of 259 come back as it is.
+    if (WaitForSingleObject(AsHandle(process), INFINITE) == WAIT_FAILED)
+        return FailCall("wait", nullptr);
+    DWORD code = 0;
+    if (!GetExitCodeProcess(AsHandle(process), &code)) return FailCall("wait", nullptr);
+    exitCode = static_cast<int>(code);
+    return 0;
+}
+
+int ShowBox(const char* text, const char* caption, unsigned type, int& button) {
+    button = MessageBoxA(nullptr, text ? text : "", caption, type);
+    return button > 0 ? 0 : FailCall("message box", nullptr);
+}
+
 } // namespace
 
 int FailCall(const char* call, const char* path) {
@@ -207,11 +291,50 @@ int FailCall(const char* call, const char* path) {
     return RecordFailure(call, path, code != 0 ? code : ERROR_INVALID_FUNCTION);
 }
 
+int CallErrno(int code) {
+    // The C runtime's own mapping of the system's codes, as its file calls set errno.
+    switch (code) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_DRIVE:
+        case ERROR_NO_MORE_FILES:
+        case ERROR_BAD_NETPATH:
+        case ERROR_BAD_NET_NAME:
+        case ERROR_BAD_PATHNAME:
+        case ERROR_FILENAME_EXCED_RANGE:
+            return ENOENT;
+        case ERROR_TOO_MANY_OPEN_FILES:
+            return EMFILE;
+        case ERROR_INVALID_HANDLE:
+            return EBADF;
+        case ERROR_NOT_ENOUGH_MEMORY:
+        case ERROR_OUTOFMEMORY:
+            return ENOMEM;
+        case ERROR_FILE_EXISTS:
+        case ERROR_ALREADY_EXISTS:
+            return EEXIST;
+        case ERROR_DISK_FULL:
+            return ENOSPC;
+        case ERROR_ACCESS_DENIED:
+        case ERROR_CURRENT_DIRECTORY:
+        case ERROR_NETWORK_ACCESS_DENIED:
+        case ERROR_CANNOT_MAKE:
+        case ERROR_DRIVE_LOCKED:
+        case ERROR_LOCK_FAILED:
+            return EACCES;
+    }
+    // The write-protect to sharing-buffer range (19 to 36) is "access denied" too.
+    return code >= ERROR_WRITE_PROTECT && code <= ERROR_SHARING_BUFFER_EXCEEDED ? EACCES : EINVAL;
+}
+
 const SystemCalls& RealSystemCalls() {
     static const SystemCalls calls = {
-        Open,    Read,         Write,    Size,    Sync,      Close,         Rename,        Remove,
-        nullptr, Now,          Status,   SetMode, nullptr,   CreateFolder,  ListFolder,    Access,
-        nullptr, StartProcess, OpenLock, TryLock, CloseLock, ReadLockCount, WriteLockCount};
+        Open,     Read,         Write,          Size,          Sync,           Close,
+        Rename,   Remove,       nullptr,        Now,           Status,         SetMode,
+        nullptr,  CreateFolder, ListFolder,     Access,        nullptr,        StartProcess,
+        OpenLock, TryLock,      CloseLock,      ReadLockCount, WriteLockCount, SeekEnd,
+        GetEnv,   SetEnv,       ExecutablePath, LocalTime,     DaylightShift,  WaitProcess,
+        ShowBox};
     return calls;
 }
 
