@@ -285,6 +285,9 @@ TEST(SlowBodyTest, AboveTheLowestRateArrivesWhole) {
     LoopbackHttpServer server;
     ASSERT_TRUE(server.Ok()) << server.Error();
     WriteTightBounds();
+    // The body takes some 2.3 s at its pace, close to the tight transfer deadline; a loaded
+    // machine stretches the pace, so the deadline here is far off: the lowest rate alone judges.
+    WriteSettingInt("INTERNET", "TransferTimeoutMs", 30000);
     HttpAnswer answer;
     answer.hostile = Hostile::DripBody;
     for (int i = 0; answer.body.size() < 7000; ++i) answer.body += static_cast<char>('a' + i % 26);
