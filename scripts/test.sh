@@ -9,6 +9,30 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 jobs=$(nproc)
+
+# The CPUs this process may really use: nproc honours the affinity mask but not a CPU quota of
+# the cgroup (a CI container on two cores may report the host's many), and a test run spread
+# over more parallel tests than CPUs turns every test's deadline into a matter of scheduling.
+usable_cpus() {
+  local cpus quota period rel
+  cpus=$(nproc)
+  rel=$(awk -F: '$1 == "0" { print $3 }' /proc/self/cgroup 2>/dev/null || true)
+  if [ -r "/sys/fs/cgroup$rel/cpu.max" ]; then
+    read -r quota period <"/sys/fs/cgroup$rel/cpu.max"
+  elif [ -r /sys/fs/cgroup/cpu.max ]; then
+    read -r quota period </sys/fs/cgroup/cpu.max
+  elif [ -r /sys/fs/cgroup/cpu/cpu.cfs_quota_us ]; then
+    quota=$(cat /sys/fs/cgroup/cpu/cpu.cfs_quota_us)
+    period=$(cat /sys/fs/cgroup/cpu/cpu.cfs_period_us)
+  fi
+  if [[ ${quota:-max} =~ ^[0-9]+$ && ${period:-0} =~ ^[0-9]+$ && $period -gt 0 ]]; then
+    local quota_cpus=$(((quota + period - 1) / period))
+    [ "$quota_cpus" -lt "$cpus" ] && cpus=$quota_cpus
+  fi
+  [ "$cpus" -ge 1 ] || cpus=1
+  echo "$cpus"
+}
+test_jobs=${NSVC_TEST_JOBS:-$(usable_cpus)}
 fuzz_seconds=${NSVC_FUZZ_SECONDS:-45}
 
 stage() { printf '\n===== %s\n' "$*"; }
@@ -19,7 +43,7 @@ run_suite() {
   cmake --preset "$preset" >/dev/null
   cmake --build "build/$preset" -j"$jobs"
   stage "$preset: tests"
-  ctest --test-dir "build/$preset" -j"$jobs" --output-on-failure
+  ctest --test-dir "build/$preset" -j"$test_jobs" --output-on-failure
 }
 
 stage "sources as .clang-format writes them"
@@ -40,7 +64,7 @@ bash scripts/consumer-test.sh linux-debug
 stage "plain: cmake -S . -B build/plain, default generator, Release: build, tests, consumers"
 cmake -S . -B build/plain -DCMAKE_BUILD_TYPE=Release -DNSVC_WERROR=ON >/dev/null
 cmake --build build/plain -j"$jobs"
-ctest --test-dir build/plain -j"$jobs" --output-on-failure
+ctest --test-dir build/plain -j"$test_jobs" --output-on-failure
 bash scripts/consumer-test.sh plain
 
 run_suite linux-asan

@@ -8,6 +8,7 @@
 
 #include "formats/cmdline.h"
 #include "platform/process.h"
+#include "support/child_process.h"
 #include "support/launchchild.h"
 #include "support/tempdir.h"
 
@@ -144,8 +145,10 @@ class StartedProgramReads : public nsvc::test::TempDirTest {
         nsvc::platform::StartOptions options;
         options.willWait = true;
         nsvc::platform::ProcessHandles process;
-        EXPECT_EQ(nsvc::platform::StartProcess(line.c_str(), nsvc::platform::CommandForm::Program,
-                                               options, process),
+        EXPECT_EQ(nsvc::test::RetryRefusedStart([&] {
+                      return nsvc::platform::StartProcess(
+                          line.c_str(), nsvc::platform::CommandForm::Program, options, process);
+                  }),
                   0);
         int code = -1;
         EXPECT_EQ(nsvc::platform::WaitForExit(process, &code), 0);
@@ -169,7 +172,9 @@ TEST_F(StartedProgramReads, AnAddedArgumentAfterAQuoteLeftOpen) {
         nsvc::platform::StartOptions options;
         options.willWait = true;
         nsvc::platform::ProcessHandles process;
-        ASSERT_EQ(nsvc::platform::StartProgram(added, options, process), 0);
+        ASSERT_EQ(nsvc::test::RetryRefusedStart(
+                      [&] { return nsvc::platform::StartProgram(added, options, process); }),
+                  0);
         EXPECT_EQ(nsvc::platform::WaitForExit(process, nullptr), 0);
         nsvc::platform::CloseProcess(process);
         nsvc::test::ChildMarker seen;

@@ -180,6 +180,14 @@ void WriteTightBounds(bool set = true) {
     }
 }
 
+// The tight bounds with the transfer's deadline far off, for a test whose subject is another
+// bound: a loaded machine (Wine, many tests on two cores) can stretch a transfer that keeps
+// every other bound past the tight deadline.
+void WriteTightBoundsButAFarDeadline() {
+    WriteTightBounds();
+    WriteSettingInt("INTERNET", "TransferTimeoutMs", 30000);
+}
+
 // The size a body-size marker names, or -1 when the text is no such marker.
 long long BodySizeOf(const std::string& text) {
     const std::string head = "*ERR:BODYSIZE:";
@@ -284,7 +292,8 @@ TEST_P(HostileServerTest, SyncTimeEndsWithinItsBound) {
 TEST(SlowBodyTest, AboveTheLowestRateArrivesWhole) {
     LoopbackHttpServer server;
     ASSERT_TRUE(server.Ok()) << server.Error();
-    WriteTightBounds();
+    // The body takes some 2.3 s at its pace, close to the tight deadline.
+    WriteTightBoundsButAFarDeadline();
     HttpAnswer answer;
     answer.hostile = Hostile::DripBody;
     for (int i = 0; answer.body.size() < 7000; ++i) answer.body += static_cast<char>('a' + i % 26);
@@ -304,7 +313,7 @@ TEST(SlowBodyTest, AboveTheLowestRateArrivesWhole) {
 TEST(LargestBodyTest, ExactlyTheLargestArrivesOneByteMoreIsRefused) {
     LoopbackHttpServer server;
     ASSERT_TRUE(server.Ok()) << server.Error();
-    WriteTightBounds();
+    WriteTightBoundsButAFarDeadline();
     struct {
         uint64_t size;
         bool withLength;

@@ -206,22 +206,26 @@ TEST_F(SyncTimeTest, ModeOneWaitsForTheNextRealSecondOfAFastPage) {
     EXPECT_LE(static_cast<double>(Fetches()), 2 + seconds * 60) << Fetches() << " in " << seconds;
 }
 
+// The limit of the tests that fetch until it passes. On a loaded machine (ASan, Wine, a
+// parallel test run on two cores) one fetch can take a few hundred ms: within this limit a page
+// is still read whole several times.
+constexpr int kFetchesLimitMs = 1500;
+
 // A frozen page is fetched, with pauses, until the time limit passes.
 void ExpectEndsAtTheTimeLimit(std::chrono::steady_clock::duration waited, size_t fetches,
                               int limitMs) {
     EXPECT_GE(waited, std::chrono::milliseconds(limitMs));
     EXPECT_LT(waited, std::chrono::milliseconds(limitMs + 2000));
-    // Fetched again at least once: on a loaded machine (ASan, Wine, a parallel test run) one
-    // fetch can take a third of a short limit.
     EXPECT_GE(fetches, 2u);
     EXPECT_LE(fetches, static_cast<size_t>(limitMs / 20 + 2));
 }
 
 TEST_F(SyncTimeTest, FrozenPageEndsAtTheTimeLimit) {
-    WriteSettingInt("INTERNET", "SyncTimeLimitMs", 400);
+    WriteSettingInt("INTERNET", "SyncTimeLimitMs", kFetchesLimitMs);
     auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(Sync(1), -5);
-    ExpectEndsAtTheTimeLimit(std::chrono::steady_clock::now() - started, Fetches(), 400);
+    ExpectEndsAtTheTimeLimit(std::chrono::steady_clock::now() - started, Fetches(),
+                             kFetchesLimitMs);
     EXPECT_STREQ(message.Text(), "20240105 10:42:07") << "the last message set: the reading";
 }
 
@@ -240,10 +244,11 @@ TEST_F(SyncTimeTest, SlowFrozenPageEndsAtTheTimeLimit) {
 
 TEST_F(SyncTimeTest, PageWithoutAReadingIsFetchedUpToTheLimit) {
     server.Answer("/New_York", HttpAnswer{200, "", {}, Page("<td>no clock here</td>")});
-    WriteSettingInt("INTERNET", "SyncTimeLimitMs", 300);
+    WriteSettingInt("INTERNET", "SyncTimeLimitMs", kFetchesLimitMs);
     auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(Sync(0), -5);
-    ExpectEndsAtTheTimeLimit(std::chrono::steady_clock::now() - started, Fetches(), 300);
+    ExpectEndsAtTheTimeLimit(std::chrono::steady_clock::now() - started, Fetches(),
+                             kFetchesLimitMs);
     EXPECT_STREQ(message.Text(), kNotFound);
 }
 
@@ -252,7 +257,7 @@ TEST_F(SyncTimeTest, InvalidDateLeavesItsMessageAndTheDateTimeLogLine) {
     ASSERT_TRUE(log.Ok());
     std::string line = ClockPageLine("10:42:07", "Friday, February 30, 2024");
     server.Answer("/New_York", HttpAnswer{200, "", {}, Page(line)});
-    WriteSettingInt("INTERNET", "SyncTimeLimitMs", 200);
+    WriteSettingInt("INTERNET", "SyncTimeLimitMs", kFetchesLimitMs);
     EXPECT_EQ(Sync(0), -5);
     EXPECT_EQ(message.Text(), "Invalid date/time in " + Upper(line) + " (3, 104207)");
     auto lines = log.Take("DateTime");

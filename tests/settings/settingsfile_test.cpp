@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -101,12 +102,18 @@ TEST_F(SettingsFileTest, ReadersSeeAWholePathWhileAnotherThreadChoosesFiles) {
                 ++seen;
             }
         });
-    for (int round = 0; round < 20000; ++round)
+    // The readers may not be scheduled at all while a short burst of choices runs (a loaded
+    // two-core machine): the choosing goes on until they have read a fair number of times.
+    constexpr int kReads = 20000;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (int round = 0;
+         round < 20000 || (seen.load() < kReads && std::chrono::steady_clock::now() < deadline);
+         ++round)
         nsvc_settings_use_file(round % 3 == 0 ? a.c_str() : round % 3 == 1 ? b.c_str() : nullptr);
     stop = true;
     for (std::thread& r : readers) r.join();
     EXPECT_EQ(torn.load(), 0);
-    EXPECT_GT(seen.load(), 0);
+    EXPECT_GE(seen.load(), kReads);
 }
 
 TEST_F(SettingsFileTest, TheVariableMovesTheFileAndTheCallOverridesIt) {

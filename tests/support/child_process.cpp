@@ -293,13 +293,17 @@ bool Child::Start(const std::string& program, const std::vector<std::string>& ar
                   const EnvChanges& env, ErrStream err) {
     if (m_impl->running) return false;
     m_impl->timedOut = false;
-    // A system under load may refuse a start for a moment (fork or Wine's process start): a
-    // few more tries, then the reason is on record.
-    for (int attempt = 0; attempt < 4; ++attempt) {
-        if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(250 * attempt));
-        if (StartOnce(program, args, env, err)) return true;
+    // After the last refused try the reason is on record.
+    return RetryRefusedStart([&] { return StartOnce(program, args, env, err) ? 0 : 1; }) == 0;
+}
+
+int RetryRefusedStart(const std::function<int()>& start) {
+    int result = start();
+    for (int attempt = 1; result != 0 && attempt < 4; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(250 * attempt));
+        result = start();
     }
-    return false;
+    return result;
 }
 
 const std::string& Child::StartError() const {

@@ -3,6 +3,7 @@
 // hard; the paths of the helper programs, and fresh copies of them with settings files of their
 // own.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,11 @@ struct ChildResult {
     std::string out;        ///< everything written to standard output
     std::string err;        ///< everything written to standard error (empty when joined)
 };
+
+/// Calls \p start (a start of a process: 0, or the reason it was refused) again, at most three
+/// more times with a growing pause, while it is refused: a loaded system (Wine's process start
+/// above all) may refuse a start for a moment. \returns the last call's result.
+int RetryRefusedStart(const std::function<int()>& start);
 
 /// Runs \p program as Child::Start does and waits at most \p timeoutMs for it (then kills it).
 ChildResult RunChild(const std::string& program, const std::vector<std::string>& args,
