@@ -21,6 +21,7 @@
 #include "support/child_process.h"
 #include "support/faultycalls.h"
 #include "support/platform_info.h"
+#include "support/readychild.h"
 #include "support/registry_sandbox.h"
 #include "support/tempdir.h"
 
@@ -660,7 +661,11 @@ TEST(RegistryProcesses, KilledWritersLeaveOneTemporaryFileAtMost) {
     for (int kill = 0; kill < 200; ++kill) {
         SCOPED_TRACE("kill " + std::to_string(kill) + ", seed " + std::to_string(seed));
         nsvc::test::Child child;
-        ASSERT_TRUE(child.Start(writer, {"Software\\Killed", "v", "1000000"}));
+        // Killed only once it has saved: a loaded machine may take longer than any pause to
+        // start it, and a kill before its first save tests nothing.
+        ASSERT_TRUE(
+            nsvc::test::StartUntilReady(child, writer, {"Software\\Killed", "v", "1000000"}))
+            << child.Output();
         std::this_thread::sleep_for(std::chrono::microseconds(pause(random)));
         child.Kill();
         int temps = nsvc::test::TempFilesOf(folder, name);

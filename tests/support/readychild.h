@@ -9,9 +9,8 @@
 namespace nsvc::test {
 
 /// Starts \p program with \p args and \p env in \p child and waits (10 s at most) until it has
-/// printed "ready". A start that fails is tried again, twice at most: under Wine, loaded by
-/// other tests, creating a process now and then fails once. \returns false when the child never
-/// got ready.
+/// printed "ready" (Child::Start tries a refused start again). \returns false when the child
+/// never got ready.
 bool StartUntilReady(Child& child, const std::string& program, const std::vector<std::string>& args,
                      const EnvChanges& env = {});
 

@@ -1,6 +1,7 @@
 // Helper child for the registry tests: sets COUNT text values named PREFIX0, PREFIX1, ... under
 // HKEY_CURRENT_USER KEY, one call each, so that two of them running at once contend for the file.
-// Usage: registry_writer KEY PREFIX COUNT. Exit code 0, or 1 at the first failing call.
+// Usage: registry_writer KEY PREFIX COUNT. Prints "ready" once its first value is saved. Exit
+// code 0, or 1 at the first failing call.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -25,6 +26,10 @@ int main(int argc, char** argv) {
         if (rc != 0) {
             std::printf("%s: error %ld\n", name.c_str(), static_cast<long>(rc));
             return 1;
+        }
+        if (i == 0) {
+            std::printf("ready\n");
+            std::fflush(stdout); // a test that kills it waits for this, not for a guessed time
         }
     }
     return 0;
