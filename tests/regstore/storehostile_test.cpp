@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -125,10 +126,17 @@ void PatchInPlace(const std::string& path, const std::string& bytes) {
     file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-/// Puts \p bytes in \p path's place in one step (a new file renamed over it).
+/// Puts \p bytes in \p path's place in one step (a new file renamed over it). Windows refuses
+/// the rename while a reader has the file open: it is tried again a while.
 void ReplaceWith(const std::string& path, const std::string& bytes) {
     ASSERT_TRUE(WriteFileBytes(path + ".next", bytes));
-    fs::rename(path + ".next", path);
+    std::error_code e;
+    for (int attempt = 0; attempt < 2000; ++attempt) {
+        fs::rename(path + ".next", path, e);
+        if (!e) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    FAIL() << "cannot replace " << path << ": " << e.message();
 }
 
 /// Several threads of the host read through the facade while another party changes the store
