@@ -83,6 +83,8 @@ TEST_F(StoreHostile, ALockFileOfAnyShapeNeverCostsAChangeNorAnotherFile) {
          false},
         {"a symbolic link to a document", [&] { fs::create_symlink(document, m_lockFile); }, true,
          true},
+        {"a symbolic link to the store file itself",
+         [&] { fs::create_symlink(m_path, m_lockFile); }, true, true},
         {"a hard link to a document", [&] { fs::create_hard_link(document, m_lockFile); }, true,
          true},
     };
