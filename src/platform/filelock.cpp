@@ -64,7 +64,11 @@ WriterLock::~WriterLock() {
 
 uint64_t WriterLock::Count() {
     if (m_code != 0 || m_file == kNoFile) return 0;
-    if (!m_countRead && Sys().readLockCount(m_file, m_count) != 0) m_count = 0;
+    if (!m_countRead) {
+        int rc = Sys().readLockCount(m_file, m_count);
+        if (rc != 0) m_count = 0;
+        m_foreign = rc == ERROR_FILE_CORRUPT;
+    }
     m_countRead = true;
     return m_count;
 }
@@ -72,6 +76,9 @@ uint64_t WriterLock::Count() {
 int WriterLock::Advance() {
     if (m_code != 0 || m_file == kNoFile) return m_code != 0 ? m_code : ERROR_INVALID_HANDLE;
     uint64_t next = Count() + 1;
+    // The bytes of a file that is not ours (one the lock file links to) are left as they are:
+    // its count stays unknown, so every holder reads the target.
+    if (m_foreign) return 0;
     if (next == 1) {
         // Unknown: a count made afresh that no holder noted for an earlier file (a lock file
         // made anew, say), so that none takes the target for the one it saw.

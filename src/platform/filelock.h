@@ -40,14 +40,16 @@ class WriterLock {
     /// (the lock not held, none stored yet, a read that failed). Read once per holding.
     uint64_t Count();
     /// Changes the writers' count before a write of the target: the count read plus one, or
-    /// one no holder can have noted when none was known. \returns 0 or the recorded Windows
-    /// code of the failed write (the count is then unknown).
+    /// one no holder can have noted when none was known; nothing in a lock file that holds
+    /// more than a count (not one of ours: its count stays unknown). \returns 0 or the
+    /// recorded Windows code of the failed write (the count is then unknown).
     int Advance();
 
   private:
     FileHandle m_file = kNoFile;
     int m_code = 0;
     bool m_countRead = false;
+    bool m_foreign = false; ///< the lock file holds more than a count: its bytes are not ours
     uint64_t m_count = 0;
 };
 

@@ -104,7 +104,8 @@ struct SystemCalls {
     void (*closeLock)(FileHandle file);
     /// \p count receives the writers' count kept in the first 8 bytes of an open lock file
     /// (little-endian; 0 while fewer are there), read at that place whatever the handle's
-    /// position.
+    /// position. \returns ERROR_FILE_CORRUPT, with \p count 0, when the file holds more than
+    /// a count: not a lock file that writers of ours made (a link to another file, say).
     int (*readLockCount)(FileHandle file, uint64_t& count);
     /// Puts \p count in the first 8 bytes of an open lock file (see readLockCount).
     int (*writeLockCount)(FileHandle file, uint64_t count);

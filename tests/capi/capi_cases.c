@@ -660,6 +660,64 @@ static void registry_store_group(void) {
     CHECK_EQ(nsvc_reg_delete_key(NSVC_HKEY_CURRENT_USER, "Software\\nsvc-capi\\First"), 0);
 }
 
+/* The whole content of \p path into \p out (at most \p size - 1 bytes, then a zero); its
+   length, or -1 when it cannot be read. */
+static long read_whole(const char* path, char* out, size_t size) {
+    FILE* file = fopen(path, "rb");
+    if (file == NULL) return -1;
+    size_t n = fread(out, 1, size - 1, file);
+    fclose(file);
+    out[n] = '\0';
+    return (long)n;
+}
+
+/* Another program leaves the store's lock file as it likes between the host's calls: each
+   change is still saved and read back, a lock file of a writer's count (8 bytes) is given one,
+   and one that holds more is some other file, never written. */
+static void registry_store_lock_file(void) {
+    const char* file = getenv("NATIVESVC_STORE_FILE");
+    CHECK(file != NULL);
+    if (file == NULL) return;
+    char lock[1024];
+    snprintf(lock, sizeof lock, "%s.lock", file);
+    static const struct {
+        const char* bytes;
+        long after; /* the lock file's size after a change; -1: its bytes as they were */
+    } cases[] = {{"", 8}, {"x", 8}, {"1234567", 8}, {"a text longer than a count\n", -1}};
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        FILE* out = fopen(lock, "wb");
+        CHECK(out != NULL);
+        if (out == NULL) return;
+        fputs(cases[i].bytes, out);
+        fclose(out);
+        nsvc_hkey key = 0, again = 0;
+        uint32_t disposition = 0;
+        CHECK_EQ(nsvc_reg_create_key(NSVC_HKEY_CURRENT_USER, "Software\\nsvc-capi\\Lock", 0, NULL,
+                                     0, NSVC_KEY_ALL_ACCESS, &key, &disposition),
+                 0);
+        char value[8];
+        snprintf(value, sizeof value, "v%u", (unsigned)i);
+        CHECK_EQ(nsvc_reg_set_value(key, "Name", 0, NSVC_REG_SZ, (const uint8_t*)value,
+                                    (uint32_t)strlen(value) + 1),
+                 0);
+        CHECK_EQ(nsvc_reg_open_key(NSVC_HKEY_CURRENT_USER, "Software\\nsvc-capi\\Lock", 0,
+                                   NSVC_KEY_READ, &again),
+                 0);
+        uint8_t data[16] = {0};
+        uint32_t type = 0, length = sizeof data;
+        CHECK_EQ(nsvc_reg_query_value(again, "", NULL, &type, data, &length), 0);
+        CHECK_STR((const char*)data, value);
+        char now[64];
+        long size = read_whole(lock, now, sizeof now);
+        if (cases[i].after >= 0)
+            CHECK_EQ(size, cases[i].after);
+        else
+            CHECK_STR(now, cases[i].bytes);
+    }
+    CHECK_EQ(nsvc_fs_remove_file(lock, 0), 0); /* a writer makes it anew */
+    CHECK_EQ(nsvc_reg_delete_key(NSVC_HKEY_CURRENT_USER, "Software\\nsvc-capi\\Lock"), 0);
+}
+
 static const struct {
     const char* name;
     void (*run)(void);
@@ -686,6 +744,7 @@ int main(int argc, char** argv) {
     if (argc == 2 && strcmp(argv[1], "--store") == 0) {
         registry_store();
         registry_store_group();
+        registry_store_lock_file();
         printf("store cases: %d failed checks\n", g_failures);
         return g_failures == 0 ? 0 : 1;
     }

@@ -87,8 +87,8 @@ HttpAnswer HostileAnswer(Hostile mode, size_t dripBytes = 1, int dripMs = 200, s
     return a;
 }
 
-HttpAnswer ShortBody(uint64_t announced) {
-    HttpAnswer a = HostileAnswer(Hostile::ShortBody);
+HttpAnswer ShortBody(uint64_t announced, Hostile end = Hostile::ShortBody) {
+    HttpAnswer a = HostileAnswer(end);
     a.body = std::string(100, 's');
     a.announcedLength = announced;
     return a;
@@ -156,6 +156,8 @@ const HostileCase kCases[] = {
      kSyncLimitMs},
     {"short body then close", ShortBody(1000000), Outcome::Error, inet::kErrorConnectionAborted, 0,
      -5, kSyncLimitMs},
+    {"short body then reset", ShortBody(1000000, Hostile::ResetMidBody), Outcome::Error,
+     inet::kErrorConnectionAborted, 0, -5, kSyncLimitMs},
     {"10 GiB body", Generated(kTenGiB, true), Outcome::AnnouncedTooLarge, 0, 0, -5, kSyncLimitMs},
     {"10 GiB body without a length", Generated(kTenGiB, false), Outcome::GrewTooLarge, 0, 0, -5,
      kSyncLimitMs},

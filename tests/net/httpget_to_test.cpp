@@ -84,6 +84,14 @@ std::string Binary(size_t size) {
     return bytes;
 }
 
+// \p body under a Content-Length of \p announced, then the connection reset.
+HttpAnswer ResetAfter(std::string body, uint64_t announced) {
+    HttpAnswer a = Page(200, std::move(body));
+    a.hostile = HttpAnswer::Hostile::ResetMidBody;
+    a.announcedLength = announced;
+    return a;
+}
+
 class HttpGetToTest : public nsvc::test::TempDirTest {
   protected:
     void SetUp() override {
@@ -128,6 +136,8 @@ TEST_F(HttpGetToTest, HostileBodiesKeepEveryByteOrFail) {
         {"no length, the close ends it", Page(200, nuls, {}, false), 0, 200, 1, -1, nuls},
         {"a length longer than the body", Raw("0123456789", {"Content-Length: 100"}), 2, 200, 1,
          100, "0123456789", true},
+        {"a reset in the body", ResetAfter(big, 1000000), 2, 200, 1, 1000000, big, true},
+        {"a reset in the first piece", ResetAfter("abc", 100), 2, 200, 1, 100, "abc", true},
         {"a length shorter than the body", Raw("abc\0defgh"s, {"Content-Length: 4"}), 0, 200, 1, 4,
          "abc\0"s},
         {"chunked", Raw("3\r\na\0c\r\n0\r\n\r\n"s, {"Transfer-Encoding: chunked"}), 0, 200, 1, -1,

@@ -109,7 +109,7 @@ std::string HttpAnswer::HeaderBlock() const {
     for (const std::string& h : headers) block += h + "\r\n";
     if (hostile == Hostile::EndlessChunked)
         block += "Transfer-Encoding: chunked\r\n";
-    else if (hostile == Hostile::ShortBody)
+    else if (hostile == Hostile::ShortBody || hostile == Hostile::ResetMidBody)
         block += "Content-Length: " + std::to_string(announcedLength) + "\r\n";
     else if (contentLength)
         block += "Content-Length: " + std::to_string(BodySize(*this)) + "\r\n";
@@ -305,6 +305,11 @@ bool LoopbackHttpServer::SendHostile(intptr_t s, const HttpAnswer& answer) {
         case Hostile::ShortBody:
             return SendAll(s, head.data(), head.size()) &&
                    SendAll(s, answer.body.data(), answer.body.size());
+        case Hostile::ResetMidBody:
+            if (SendAll(s, head.data(), head.size()) &&
+                SendAll(s, answer.body.data(), answer.body.size()))
+                sockets::ResetOnClose(s);
+            return false;
         case Hostile::Garbage: {
             static const std::string garbage = "GARBAGE 12 nonsense\r\nno status line here\r\n\r\n";
             return SendAll(s, garbage.data(), garbage.size());

@@ -55,6 +55,8 @@ struct HttpAnswer {
         EndlessChunked,
         /// "Content-Length: announcedLength", then the body (shorter), then the close
         ShortBody,
+        /// As ShortBody, then the connection reset (an abortive close) instead of closed
+        ResetMidBody,
     };
     Hostile hostile = Hostile::None;
     int dripIntervalMs = 1000;

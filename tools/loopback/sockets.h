@@ -26,6 +26,9 @@ bool WaitReadable(intptr_t s, int ms);
 bool WaitWritable(intptr_t s, int ms);
 /// Tells the peer that nothing more will be sent.
 void ShutdownSend(intptr_t s);
+/// Makes the coming Close an abortive one: the peer is sent a reset, and bytes it has not yet
+/// taken are dropped.
+void ResetOnClose(intptr_t s);
 void Close(intptr_t s);
 
 } // namespace nsvc::loopback::sockets

@@ -206,13 +206,14 @@ void CloseLock(FileHandle file) {
 }
 
 int ReadLockCount(FileHandle file, uint64_t& count) {
-    unsigned char bytes[8] = {};
+    unsigned char bytes[9] = {}; // one past the count: a longer file is not a lock file of ours
     ssize_t n = 0;
     do n = pread(static_cast<int>(file), bytes, sizeof bytes, 0);
     while (n < 0 && errno == EINTR);
     count = 0;
     if (n < 0) return FailCall("read lock", nullptr);
-    if (n == static_cast<ssize_t>(sizeof bytes))
+    if (n > 8) return ERROR_FILE_CORRUPT;
+    if (n == 8)
         for (int i = 7; i >= 0; --i) count = count << 8 | bytes[i];
     return 0;
 }

@@ -182,14 +182,15 @@ void CloseLock(FileHandle file) {
 
 int ReadLockCount(FileHandle file, uint64_t& count) {
     // The holder's own handle: the byte it locked is its to read.
-    unsigned char bytes[8] = {};
+    unsigned char bytes[9] = {}; // one past the count: a longer file is not a lock file of ours
     OVERLAPPED at = {};
     DWORD n = 0;
     count = 0;
     if (!ReadFile(AsHandle(file), bytes, sizeof bytes, &n, &at) &&
         GetLastError() != ERROR_HANDLE_EOF)
         return FailCall("read lock", nullptr);
-    if (n == sizeof bytes)
+    if (n > 8) return ERROR_FILE_CORRUPT;
+    if (n == 8)
         for (int i = 7; i >= 0; --i) count = count << 8 | bytes[i];
     return 0;
 }

@@ -79,6 +79,11 @@ void ShutdownSend(intptr_t s) {
     shutdown(static_cast<int>(s), SHUT_WR);
 }
 
+void ResetOnClose(intptr_t s) {
+    linger abort = {1, 0};
+    setsockopt(static_cast<int>(s), SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+}
+
 void Close(intptr_t s) {
     close(static_cast<int>(s));
 }

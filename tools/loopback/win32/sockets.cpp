@@ -91,6 +91,12 @@ void ShutdownSend(intptr_t s) {
     shutdown(Native(s), SD_SEND);
 }
 
+void ResetOnClose(intptr_t s) {
+    linger abort = {1, 0};
+    setsockopt(Native(s), SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&abort),
+               sizeof abort);
+}
+
 void Close(intptr_t s) {
     closesocket(Native(s));
 }
