@@ -64,6 +64,7 @@ class StoreHostile : public nsvc::test::StoreTest {
 TEST_F(StoreHostile, ALockFileOfAnyShapeNeverCostsAChangeNorAnotherFile) {
     const std::string document = File("document.txt");
     const std::string documentBytes = "a document of the user's, longer than a count's 8 bytes\n";
+    const std::string shortDocument = File("short.txt"), shortBytes = "short\n";
     struct {
         const char* what;
         std::function<void()> make;
@@ -87,11 +88,14 @@ TEST_F(StoreHostile, ALockFileOfAnyShapeNeverCostsAChangeNorAnotherFile) {
          [&] { fs::create_symlink(m_path, m_lockFile); }, true, true},
         {"a hard link to a document", [&] { fs::create_hard_link(document, m_lockFile); }, true,
          true},
+        {"a hard link to a document shorter than a count",
+         [&] { fs::create_hard_link(shortDocument, m_lockFile); }, true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         if (c.posixOnly && nsvc::test::OnWindows()) continue;
         ASSERT_TRUE(WriteFileBytes(document, documentBytes));
+        ASSERT_TRUE(WriteFileBytes(shortDocument, shortBytes));
         std::error_code ignored;
         fs::remove_all(m_lockFile, ignored);
         c.make();
@@ -114,6 +118,7 @@ TEST_F(StoreHostile, ALockFileOfAnyShapeNeverCostsAChangeNorAnotherFile) {
             EXPECT_EQ(Value(*m_store, 2), text) << "and the first reads the other's";
         }
         EXPECT_EQ(ReadFileBytes(document), documentBytes) << "the document is not the store's";
+        EXPECT_EQ(ReadFileBytes(shortDocument), shortBytes) << "nor the short one";
         other.reset();
         fs::remove_all(m_lockFile, ignored);
         ASSERT_EQ(SetText(*m_store, 1, "old 1"), 0);

@@ -212,6 +212,11 @@ int ReadLockCount(FileHandle file, uint64_t& count) {
     while (n < 0 && errno == EINTR);
     count = 0;
     if (n < 0) return FailCall("read lock", nullptr);
+    // A lock file of ours is a plain file of its own; one with another name for it (a hard
+    // link) or a device is someone else's, however short.
+    struct stat st {};
+    if (fstat(static_cast<int>(file), &st) == 0 && (!S_ISREG(st.st_mode) || st.st_nlink != 1))
+        return ERROR_FILE_CORRUPT;
     if (n > 8) return ERROR_FILE_CORRUPT;
     if (n == 8)
         for (int i = 7; i >= 0; --i) count = count << 8 | bytes[i];
