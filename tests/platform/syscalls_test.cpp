@@ -4,13 +4,19 @@
 // readers and writers then call.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <string>
+#include <thread>
 
 #include "platform/atomicwrite.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/syscalls.h"
 #include "support/faultycalls.h"
+#include "support/platform_info.h"
 #include "support/tempdir.h"
 
 namespace nsvc::test {
@@ -60,6 +66,43 @@ TEST_F(SystemCallsTest, AtomicWriteJoinsItsPiecesAndLeavesNoTemporaryFile) {
     EXPECT_STREQ(written.call, "");
     EXPECT_EQ(ReadFileBytes(File("t.dat")), "head|body");
     EXPECT_EQ(TempFilesOf(Dir(), "t.dat"), 0);
+}
+
+// A FIFO in a file's place never holds a reader or a writer until another program opens its
+// other end: each opening answers at once (a writer's with a failure: nobody reads). A watchdog
+// opens the other end after 10 s, so that a fault fails the test instead of hanging it.
+TEST_F(SystemCallsTest, AFifoInAFilesPlaceNeverHoldsTheCaller) {
+    if (OnWindows()) GTEST_SKIP() << "a FIFO in the file system is a POSIX thing";
+    const std::string fifo = File("fifo");
+    ASSERT_EQ(std::system(("mkfifo '" + fifo + "'").c_str()), 0);
+    struct {
+        OpenFor how;
+        bool opens;
+    } cases[] = {{OpenFor::Read, true}, {OpenFor::Append, false}, {OpenFor::AppendFresh, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.how));
+        std::atomic<bool> done{false}, rescued{false};
+        std::thread watchdog([&] {
+            for (int i = 0; i < 1000 && !done; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (done) return;
+            rescued = true;
+            std::fstream other(fifo, std::ios::in | std::ios::out); // both ends: it goes on
+        });
+        FileHandle file = platform::kNoFile;
+        int rc = platform::RealSystemCalls().open(fifo.c_str(), c.how, file);
+        done = true;
+        watchdog.join();
+        EXPECT_FALSE(rescued) << "the opening waited for the FIFO's other end";
+        EXPECT_EQ(rc == 0, c.opens);
+        if (rc == 0) {
+            char byte = 0;
+            size_t got = 1;
+            platform::RealSystemCalls().read(file, &byte, 1, got);
+            EXPECT_EQ(got, 0u) << "nothing to read, and no wait for it";
+            platform::RealSystemCalls().close(file);
+        }
+    }
 }
 
 TEST(TempFileNames, AreRecognisedForTheirTargetOnly) {

@@ -44,8 +44,15 @@ int FlagsFor(OpenFor how) {
 }
 
 int Open(const char* path, OpenFor how, FileHandle& file) {
-    int fd = open(path, FlagsFor(how) | O_CLOEXEC, 0666);
+    // Without waiting: a FIFO in a file's place (put there by anyone who may write the folder)
+    // would otherwise hold the caller, and its host, until some other program opened its other
+    // end. A plain file is then read and written as always; anything else stays non-blocking,
+    // so a read or write of it that cannot go on fails instead of waiting.
+    int fd = open(path, FlagsFor(how) | O_CLOEXEC | O_NONBLOCK, 0666);
     file = fd;
+    struct stat st {};
+    if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (fd >= 0) return 0;
     // Creating a file that exists is ERROR_FILE_EXISTS on Windows; EEXIST alone (a folder that
     // exists) is ERROR_ALREADY_EXISTS.
