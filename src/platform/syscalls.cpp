@@ -14,6 +14,18 @@ SystemCalls& SystemCallsInUse() {
     return calls;
 }
 
+int LockCountOf(const unsigned char* bytes, size_t n, uint64_t& count) {
+    count = 0;
+    if (n > 8) return ERROR_FILE_CORRUPT;
+    if (n == 8)
+        for (int i = 7; i >= 0; --i) count = count << 8 | bytes[i];
+    return 0;
+}
+
+void LockCountBytes(uint64_t count, unsigned char (&bytes)[8]) {
+    for (int i = 0; i < 8; ++i) bytes[i] = static_cast<unsigned char>(count >> (8 * i));
+}
+
 int WriteFully(FileHandle file, const void* data, size_t size) {
     const char* at = static_cast<const char*>(data);
     while (size > 0) {

@@ -145,6 +145,13 @@ inline SystemCalls& Sys() {
     return SystemCallsInUse();
 }
 
+/// The lock file's first bytes as the real readLockCount entries judge them: \p count receives
+/// the little-endian count when exactly 8 of them were read (\p n), else 0. \returns
+/// ERROR_FILE_CORRUPT when more than 8 were there (not a lock file of ours), else 0.
+int LockCountOf(const unsigned char* bytes, size_t n, uint64_t& count);
+/// \p count as the 8 little-endian bytes a lock file keeps.
+void LockCountBytes(uint64_t count, unsigned char (&bytes)[8]);
+
 /// Writes all \p size bytes, calling the write entry again for the rest after a short write
 /// (a write that takes nothing fails with ERROR_DISK_FULL). \returns 0 or a Windows code.
 int WriteFully(FileHandle file, const void* data, size_t size);

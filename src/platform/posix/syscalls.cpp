@@ -224,15 +224,12 @@ int ReadLockCount(FileHandle file, uint64_t& count) {
     struct stat st {};
     if (fstat(static_cast<int>(file), &st) == 0 && (!S_ISREG(st.st_mode) || st.st_nlink != 1))
         return ERROR_FILE_CORRUPT;
-    if (n > 8) return ERROR_FILE_CORRUPT;
-    if (n == 8)
-        for (int i = 7; i >= 0; --i) count = count << 8 | bytes[i];
-    return 0;
+    return LockCountOf(bytes, static_cast<size_t>(n), count);
 }
 
 int WriteLockCount(FileHandle file, uint64_t count) {
     unsigned char bytes[8];
-    for (int i = 0; i < 8; ++i) bytes[i] = static_cast<unsigned char>(count >> (8 * i));
+    LockCountBytes(count, bytes);
     ssize_t n = 0;
     do n = pwrite(static_cast<int>(file), bytes, sizeof bytes, 0);
     while (n < 0 && errno == EINTR);

@@ -189,15 +189,12 @@ int ReadLockCount(FileHandle file, uint64_t& count) {
     if (!ReadFile(AsHandle(file), bytes, sizeof bytes, &n, &at) &&
         GetLastError() != ERROR_HANDLE_EOF)
         return FailCall("read lock", nullptr);
-    if (n > 8) return ERROR_FILE_CORRUPT;
-    if (n == 8)
-        for (int i = 7; i >= 0; --i) count = count << 8 | bytes[i];
-    return 0;
+    return LockCountOf(bytes, static_cast<size_t>(n), count);
 }
 
 int WriteLockCount(FileHandle file, uint64_t count) {
     unsigned char bytes[8];
-    for (int i = 0; i < 8; ++i) bytes[i] = static_cast<unsigned char>(count >> (8 * i));
+    LockCountBytes(count, bytes);
     OVERLAPPED at = {};
     DWORD n = 0;
     if (!WriteFile(AsHandle(file), bytes, sizeof bytes, &n, &at))
