@@ -52,7 +52,7 @@ int Open(const char* path, OpenFor how, FileHandle& file) {
     file = fd;
     struct stat st {};
     if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
-        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        fcntl(fd, F_SETFL, FlagsFor(how)); // the status flags asked for (O_APPEND), blocking
     if (fd >= 0) return 0;
     // Creating a file that exists is ERROR_FILE_EXISTS on Windows; EEXIST alone (a folder that
     // exists) is ERROR_ALREADY_EXISTS.
