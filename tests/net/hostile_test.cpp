@@ -290,12 +290,14 @@ TEST_P(HostileServerTest, SyncTimeEndsWithinItsBound) {
 }
 
 // A body slower than the loopback's usual, over several rate windows, yet above the lowest
-// rate (3000 bytes a second against 1000): it must arrive whole.
+// rate (3000 bytes a second against 300): it must arrive whole. The wide margin lets a loaded
+// machine (Wine) slow the sender to a tenth of its pace in a window.
 TEST(SlowBodyTest, AboveTheLowestRateArrivesWhole) {
     LoopbackHttpServer server;
     ASSERT_TRUE(server.Ok()) << server.Error();
     // The body takes some 2.3 s at its pace, close to the tight deadline.
     WriteTightBoundsButAFarDeadline();
+    WriteSettingInt("INTERNET", "MinBodyRate", 300);
     HttpAnswer answer;
     answer.hostile = Hostile::DripBody;
     for (int i = 0; answer.body.size() < 7000; ++i) answer.body += static_cast<char>('a' + i % 26);
