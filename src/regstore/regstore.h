@@ -101,8 +101,9 @@ class RegStore {
     int FindIndex(HKEY root, const char* keyPath) const;
     int GiveUpDamaged(ImageStatus status);
     /// Load's work, within a step. With \p keepWhenSame, a file whose bytes are the list's
-    /// leaves the list and its handles as they are.
-    int Reload(bool keepWhenSame);
+    /// leaves the list and its handles as they are. \p file: the status of the file (not a
+    /// folder) taken just before, or null when none was (Reload then looks itself).
+    int Reload(bool keepWhenSame, const nsvc::platform::FileStatus* file = nullptr);
     /// Load's end for a file that was read whole into m_readBuffer.
     int TakeRead(bool keepWhenSame);
     /// Reload, and the file's mark noted when the list is then the file's: its status from

@@ -144,17 +144,18 @@ RegStore::ImageStatus RegStore::ParseImage(const unsigned char* bytes, int64_t s
     m_sought.index = -1;
     ImageStatus status = kImageGood;
     for (int64_t i = 0; i < count; ++i) {
-        int64_t consumed = StoreRecordBytes::Index(bytes + at, size - at);
-        if (consumed == 0) {
+        int64_t end = static_cast<int64_t>(
+            StoreRecordBytes::End(bytes, static_cast<uint64_t>(at), static_cast<uint64_t>(size)));
+        if (end == 0) {
             status = kImageOverrun;
             break;
         }
         if (sought && m_sought.index < 0 &&
-            sought->Matches(bytes + at + 8, static_cast<size_t>(consumed - 8)) &&
+            sought->Matches(bytes + at + 8, static_cast<size_t>(end - at - 8)) &&
             StoreRecordBytes::Root(bytes + at) == m_sought.root)
             m_sought.index = static_cast<int>(i);
         m_offsets.push_back(at);
-        at += consumed;
+        at = end;
     }
     // A count below what the file holds would drop the rest at the next save: damage too.
     if (status == kImageGood && at != size) status = kImageTrailing;
@@ -339,7 +340,7 @@ int RegStore::ReadMarked(bool keepWhenSame, const nsvc::platform::FileStatus* lo
         looked != nullptr ? looked->size >= 0 : StoreFileMark::Look(m_filePath.Text(), before);
     if (looked != nullptr) before = *looked;
     m_mark.Forget();
-    int rc = Reload(keepWhenSame);
+    int rc = Reload(keepWhenSame, known ? &before : nullptr);
     // A save within the reading (a fresh store) noted its own file.
     if (known && !m_mark.Noted() && m_inSync && m_change.kind == kNoChange && m_writer != nullptr)
         m_mark.Note(before, *m_writer);
@@ -352,17 +353,18 @@ bool RegStore::FileAsNoted(nsvc::platform::FileStatus& now) const {
            m_mark.Unchanged(now, *m_writer);
 }
 
-int RegStore::Reload(bool keepWhenSame) {
+int RegStore::Reload(bool keepWhenSame, const nsvc::platform::FileStatus* file) {
     const char* path = m_filePath.Text();
     m_damagedInPlace = false;
-    if (nsvc::platform::IsFolder(path)) {
+    // A file's status taken just before answers both questions without a look of their own.
+    if (file == nullptr && nsvc::platform::IsFolder(path)) {
         // Not a file of the store's: nothing moves it or is written over it (saves are refused).
         ClearRecords();
         m_message.Format("RegDB: %s is a folder, not a store file: left in place", path);
         LOGTRACE("RegDB", 1, "%s", m_message.Text());
         return -1;
     }
-    if (NoStoreFileAt(path)) {
+    if (file != nullptr ? file->size == 0 : NoStoreFileAt(path)) {
         ClearRecords();
         Save(1);
         return 1;
@@ -479,6 +481,7 @@ int RegStore::Save(int fresh) {
     Started();
     StoreWriterStep step(*this);
     if (step.Code() != 0) return -1;
+    step.SweepOnce();
     bool changedOnly = !fresh && m_inSync && m_change.kind != kNoChange;
     m_inSync = false;
     m_mark.Forget();

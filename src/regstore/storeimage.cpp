@@ -22,16 +22,6 @@ uint64_t ReadLe(const unsigned char* p, int bytes) {
     return value;
 }
 
-/// A 32-bit little-endian number at \p p, in one load where the machine is little-endian (the
-/// walk over a file's records is a chain of such loads, each giving the next one's place).
-uint32_t Le32(const unsigned char* p) {
-    if constexpr (std::endian::native != std::endian::little)
-        return static_cast<uint32_t>(ReadLe(p, 4));
-    uint32_t value;
-    std::memcpy(&value, p, 4);
-    return value;
-}
-
 size_t TextLength(const CTxt& text) {
     return text.Length() > 0 ? static_cast<size_t>(text.Length()) : 0;
 }
@@ -58,35 +48,7 @@ void StampBytes(const DateTime& stamp, unsigned char* out) {
     std::memcpy(out, bytes, 6);
 }
 
-/// The size of the counted-text record at \p p as CTxt::ReadCounted takes it, or -1 when it
-/// runs past \p available.
-int64_t CountedSize(const unsigned char* p, int64_t available) {
-    if (available < 4) return -1;
-    uint64_t n = Le32(p);
-    if (n > static_cast<uint64_t>(INT32_MAX - 4) || static_cast<int64_t>(n) + 4 > available)
-        return -1;
-    return static_cast<int64_t>(n) + 4;
-}
-
 } // namespace
-
-int64_t StoreRecordBytes::Index(const unsigned char* bytes, int64_t available) {
-    if (available < 8) return 0;
-    int64_t path = CountedSize(bytes + 8, available - 8);
-    if (path < 0) return 0;
-    int64_t at = 8 + path;
-    int64_t name = CountedSize(bytes + at, available - at);
-    if (name < 0 || at + name + 10 > available) return 0;
-    at += name;
-    int32_t length = static_cast<int32_t>(Le32(bytes + at + 6));
-    at += 10;
-    if (length > 0) {
-        if (length > available - at) return 0;
-        return at + length;
-    }
-    int64_t text = CountedSize(bytes + at, available - at);
-    return text < 0 ? 0 : at + text;
-}
 
 uint64_t StoreRecordBytes::Root(const unsigned char* bytes) {
     if constexpr (std::endian::native != std::endian::little) return ReadLe(bytes, 8);

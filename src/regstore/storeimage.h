@@ -2,8 +2,11 @@
 // store kept for its place at the save before), and the header's bytes. Private to the library:
 // nothing here is exported, so these may take and give standard-library types.
 #pragma once
+#include <bit>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include <nativesvc/regdbval.h>
@@ -32,10 +35,27 @@ struct StoreRecordBytes {
     static void AppendKept(const CQMTRegDBVal& record, StoreKeptBytes& kept, std::string& out,
                            int key);
 
-    /// Checks the lengths of one record at \p bytes (\p available of them) as ReadRecord reads
-    /// them, without making it: \returns the bytes it takes, or 0 when it runs past
-    /// \p available.
-    static int64_t Index(const unsigned char* bytes, int64_t available);
+    /// Checks the lengths of the record at offset \p at of the \p size bytes at \p bytes as
+    /// ReadRecord reads them, without making it: \returns the offset where it ends, or 0 when
+    /// it runs past \p size. Inline: a file's walk over its records is a chain of these, each
+    /// record's place given by the lengths before it, so that only the loads of the lengths and
+    /// the adds to the offset stand on the chain (the checks are branches beside it).
+    static uint64_t End(const unsigned char* bytes, uint64_t at, uint64_t size) {
+        // The offsets stay below size + 2^32 + 14: none of the sums wraps.
+        uint64_t name = CountedEnd(bytes, at + 8, size); // after the root: the key path
+        if (name == 0) return 0;
+        uint64_t stamp = CountedEnd(bytes, name, size);
+        if (stamp == 0 || stamp + 10 > size) return 0;
+        // Both of the next loads wait only on stamp: the data's length, and the count of the
+        // text that follows it when the data is a text.
+        int32_t length = static_cast<int32_t>(Le32(bytes + stamp + 6));
+        uint64_t data = stamp + 10;
+        if (length > 0)
+            return static_cast<uint64_t>(length) <= size - data
+                       ? data + static_cast<uint64_t>(length)
+                       : 0;
+        return CountedEnd(bytes, data, size);
+    }
     /// The root at the start of the record at \p bytes (8 bytes, little-endian).
     static uint64_t Root(const unsigned char* bytes);
     /// The StorePathHash of the key path of the record at \p bytes (checked by Index), by
@@ -45,6 +65,22 @@ struct StoreRecordBytes {
                              std::string& scratch);
 
   private:
+    /// A 32-bit little-endian number at \p p, in one load where the machine is little-endian.
+    static uint32_t Le32(const unsigned char* p) {
+        if constexpr (std::endian::native != std::endian::little)
+            return static_cast<uint32_t>(p[0] | p[1] << 8 | p[2] << 16 | uint32_t{p[3]} << 24);
+        uint32_t value;
+        std::memcpy(&value, p, 4);
+        return value;
+    }
+    /// The end of the counted text at offset \p at (its count N, then N bytes) as
+    /// CTxt::ReadCounted takes it, or 0 when it runs past \p size bytes.
+    static uint64_t CountedEnd(const unsigned char* bytes, uint64_t at, uint64_t size) {
+        if (at + 4 > size) return 0;
+        uint64_t n = Le32(bytes + at), end = at + 4 + n;
+        if (n > static_cast<uint64_t>(INT32_MAX - 4) || end > size) return 0;
+        return end;
+    }
     /// true when \p kept holds the bytes Append would give now with \p key.
     static bool KeptIsCurrent(const CQMTRegDBVal& record, const StoreKeptBytes& kept, int key);
 };

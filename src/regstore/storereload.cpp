@@ -89,7 +89,9 @@ bool RegStore::ReparsePlaces(const std::vector<int>& places) {
         int i = places[k];
         int64_t at = m_offsets[static_cast<size_t>(i)], consumed = 0;
         if (m_records.GetAt(i) == nullptr) { // not made: its lengths checked, made when touched
-            fits = at + StoreRecordBytes::Index(image + at, size - at) == RecordEnd(i);
+            fits =
+                static_cast<int64_t>(StoreRecordBytes::End(
+                    image, static_cast<uint64_t>(at), static_cast<uint64_t>(size))) == RecordEnd(i);
             continue;
         }
         parsed[k] = CQMTRegDBVal::ReadRecord(image + at, size - at, consumed, m_scrambleKey);

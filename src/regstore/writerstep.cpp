@@ -1,6 +1,6 @@
 // The store's steps under the writers' lock of its file: the lock taken by the outermost step
-// and given back when it ends, the sweep of temporary files left by killed saves at an object's
-// first step, and the message of a lock that could not be had.
+// and given back when it ends, the sweep of temporary files left by killed saves before an
+// object's first save, and the message of a lock that could not be had.
 #include "regstore/writerstep.h"
 
 #include "regstore/regstore.h"
@@ -25,12 +25,16 @@ StoreWriterStep::StoreWriterStep(RegStore& store) : m_store(store) {
     }
     store.m_writer = lock;
     store.m_writerDepth = 1;
-    if (!store.m_swept) {
-        // Every save of this file holds the lock while its temporary file exists: what lies
-        // there now was left by a save that was killed, whichever process (or id) it had.
-        store.m_swept = true;
-        platform::RemoveLeftTemps(platform::replace::TargetOf(store.m_filePath.Text()));
-    }
+}
+
+void StoreWriterStep::SweepOnce() {
+    // Every save of this file holds the lock while its temporary file exists: what lies there
+    // now was left by a save that was killed, whichever process (or id) it had. A reading
+    // leaves them (it writes nothing); the first save of each object removes them before it
+    // writes its own, so that they never pile up past one killed save per object.
+    if (m_code != 0 || m_store.m_swept) return;
+    m_store.m_swept = true;
+    platform::RemoveLeftTemps(platform::replace::TargetOf(m_store.m_filePath.Text()));
 }
 
 StoreWriterStep::~StoreWriterStep() {

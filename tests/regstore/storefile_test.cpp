@@ -559,7 +559,7 @@ TEST_F(StoreFile, ADamagedFileIsNeverDestroyed) {
 TEST_F(StoreFile, LeftTemporaryFilesAreRemovedWhateverTheirProcessAndOthersKept) {
     // Under the writers' lock no save of this file is running, so every temporary file of its
     // saves is a leftover: also one named after this process (under Wine every process has the
-    // same id) or after a process that still runs.
+    // same id) or after a process that still runs. A new object's first save removes them.
     const std::string self = std::to_string(nsvc::platform::CurrentProcessId());
     const std::string ended = m_path + ".~4000000001-7.tmp";
     const std::string ours = m_path + ".~" + self + "-99.tmp";
@@ -567,7 +567,9 @@ TEST_F(StoreFile, LeftTemporaryFilesAreRemovedWhateverTheirProcessAndOthersKept)
     const std::string another = File("store/Other.dat.~1-1.tmp"); // another file's save
     for (const std::string& file : {ended, ours, other, another})
         ASSERT_TRUE(WriteFileBytes(file, "left"));
-    Reopen()->Load();
+    auto store = Reopen();
+    store->Load();
+    ASSERT_EQ(store->Save(0), 0) << store->Message();
     EXPECT_FALSE(nsvc::test::Exists(ended));
     EXPECT_FALSE(nsvc::test::Exists(ours));
     EXPECT_TRUE(nsvc::test::Exists(other));

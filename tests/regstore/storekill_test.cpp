@@ -96,7 +96,7 @@ TEST(StoreKill, AKilledSaveNeverCostsAFinishedOne) {
         child.Kill();
         ++kills;
         CollectSaved(child.Output(), saved);
-        // The child swept the leftovers of those before it when it first took the lock: only
+        // The child swept the leftovers of those before it at its first save: only
         // its own save can have been cut short.
         int temps = TempsLeft(dir.Path(), "RDB.dat");
         mostTemps = std::max(mostTemps, temps);
