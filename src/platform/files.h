@@ -10,6 +10,8 @@
 
 #include <nativesvc/api.h>
 
+#include "platform/unfilledbytes.h"
+
 namespace nsvc::platform {
 
 /// Creates one folder. \returns 0 when made, ERROR_ALREADY_EXISTS when it already exists, or
@@ -38,6 +40,8 @@ int ListFolder(const char* folder, std::vector<std::string>& names);
 /// table; \p opened (when given) tells whether the file could be opened. \returns 0, or a
 /// Windows error code (ERROR_FILE_NOT_FOUND when there is no such file).
 int ReadWholeFile(const char* path, std::string& content, bool* opened = nullptr);
+/// ReadWholeFile into a buffer whose growth is not zero-filled (a new buffer costs no fill).
+int ReadWholeFile(const char* path, UnfilledBytes& content, bool* opened = nullptr);
 /// The code of the last failed platform call of this thread (LastFailure().code).
 int LastFileError();
 

@@ -39,7 +39,10 @@ int WriteFully(FileHandle file, const void* data, size_t size) {
     return 0;
 }
 
-int ReadWholeFile(const char* path, std::string& content, bool* opened) {
+namespace {
+
+template <class Bytes>
+int ReadWhole(const char* path, Bytes& content, bool* opened) {
     FileHandle file = kNoFile;
     int rc = Sys().open(path, OpenFor::Read, file);
     if (opened != nullptr) *opened = rc == 0;
@@ -52,7 +55,7 @@ int ReadWholeFile(const char* path, std::string& content, bool* opened) {
     rc = Sys().size(file, size);
     if (rc == 0) {
         // The size is a hint: the file may grow or shrink while it is read. A buffer kept from
-        // the reading before is reused as it is (no zero-filling of bytes about to be read),
+        // the reading before is reused as it is (and an UnfilledBytes grows without a fill),
         // and the end is found with a small read of its own rather than by growing the buffer.
         call = "read";
         content.resize(size > 0 ? static_cast<size_t>(size) : 0);
@@ -71,6 +74,16 @@ int ReadWholeFile(const char* path, std::string& content, bool* opened) {
     // Once every byte is in, a failing close loses nothing: it stays in the record only.
     if (int closed = Sys().close(file); closed != 0) RecordFailure("close", path, closed);
     return rc != 0 ? RecordFailure(call, path, rc) : 0;
+}
+
+} // namespace
+
+int ReadWholeFile(const char* path, std::string& content, bool* opened) {
+    return ReadWhole(path, content, opened);
+}
+
+int ReadWholeFile(const char* path, UnfilledBytes& content, bool* opened) {
+    return ReadWhole(path, content, opened);
 }
 
 } // namespace nsvc::platform

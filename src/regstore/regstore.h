@@ -19,6 +19,7 @@
 
 #include "regstore/filemark.h"
 #include "platform/syscalls.h"
+#include "platform/unfilledbytes.h"
 #include "regstore/pathtable.h"
 #include "regstore/storeimage.h"
 
@@ -246,12 +247,12 @@ class RegStore {
     // not yet made, also while not in sync).
     bool m_inSync = false;
     Change m_change;
-    std::string m_image;
+    nsvc::platform::UnfilledBytes m_image;
     std::vector<int64_t> m_offsets;
     StoreFileMark m_mark; ///< the file as m_image was last read from it or saved to it
-    std::string m_readBuffer;
-    std::string m_readPiece; ///< one piece of a reading over m_image
-    std::string m_saveBuffer;
+    nsvc::platform::UnfilledBytes m_readBuffer;
+    nsvc::platform::UnfilledBytes m_readPiece; ///< one piece of a reading over m_image
+    nsvc::platform::UnfilledBytes m_saveBuffer;
     std::vector<int64_t> m_saveOffsets;
     // Each place's bytes at the save before, so that a save of every record copies those that
     // did not change (see StoreKeptBytes).

@@ -72,7 +72,7 @@ int64_t MostRecords(int64_t size) {
 } // namespace
 
 void RegStore::BuildImage() {
-    std::string& image = m_saveBuffer;
+    nsvc::platform::UnfilledBytes& image = m_saveBuffer;
     image.clear();
     image.reserve(m_image.size() + 256);
     image.resize(kHeaderBytes);
@@ -383,7 +383,7 @@ int RegStore::Reload(bool keepWhenSame, const nsvc::platform::FileStatus* file) 
 }
 
 int RegStore::TakeRead(bool keepWhenSame) {
-    std::string& bytes = m_readBuffer;
+    nsvc::platform::UnfilledBytes& bytes = m_readBuffer;
     if (m_inSync && m_change.kind == kNoChange) {
         if (keepWhenSame && bytes == m_image) return static_cast<int>(m_image.size());
         // Equal bytes keep every record (ReloadChanged finds no changed run), new handles all.
@@ -448,12 +448,12 @@ void RegStore::ApplyChange() {
     }
     size_t at = static_cast<size_t>(m_change.oldOffset),
            size = static_cast<size_t>(m_change.oldSize);
-    m_undo.assign(m_image, at, size);
+    m_undo.assign(m_image.data() + at, size);
     m_change.newSize = static_cast<int64_t>(bytes.size());
     if (bytes.size() == size)
         std::memcpy(m_image.data() + at, bytes.data(), size); // the common case: a counter, a flag
     else
-        m_image.replace(at, size, bytes);
+        m_image.replace(at, size, bytes.data(), bytes.size());
     int64_t shift = static_cast<int64_t>(bytes.size()) - m_change.oldSize;
     size_t index = static_cast<size_t>(m_change.index);
     if (m_change.kind == kAppended) m_offsets.push_back(m_change.oldOffset);
@@ -466,7 +466,7 @@ void RegStore::ApplyChange() {
 
 void RegStore::UndoChange() {
     size_t at = static_cast<size_t>(m_change.oldOffset);
-    m_image.replace(at, static_cast<size_t>(m_change.newSize), m_undo);
+    m_image.replace(at, static_cast<size_t>(m_change.newSize), m_undo.data(), m_undo.size());
     size_t index = static_cast<size_t>(m_change.index);
     if (m_change.kind == kAppended) m_offsets.pop_back();
     if (m_change.kind == kRemoved)
@@ -513,7 +513,7 @@ int RegStore::Save(int fresh) {
         if (changedOnly) UndoChange();
         return SaveFailed("write", advanced);
     }
-    const std::string& image = changedOnly ? m_image : m_saveBuffer;
+    const nsvc::platform::UnfilledBytes& image = changedOnly ? m_image : m_saveBuffer;
     // The header and the records in one write from the file's start: a second write at the
     // header's end (not on a page boundary) costs the system more than the bytes it adds.
     nsvc::platform::AtomicWriteResult written =

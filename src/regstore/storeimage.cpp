@@ -2,6 +2,8 @@
 // the bytes kept for it at the save before while every field still matches them.
 #include "regstore/storeimage.h"
 
+#include "platform/unfilledbytes.h"
+
 #include <bit>
 #include <climits>
 #include <cstring>
@@ -84,7 +86,8 @@ size_t StoreRecordBytes::Size(const CQMTRegDBVal& record) {
            6 + 4 + data;
 }
 
-void StoreRecordBytes::Append(const CQMTRegDBVal& record, std::string& out, int key) {
+template <class Bytes>
+void StoreRecordBytes::Append(const CQMTRegDBVal& record, Bytes& out, int key) {
     size_t at = out.size();
     out.resize(at + Size(record)); // one growth per record, then the fields in place
     char* p = PutLe(out.data() + at, record.m_root, 8);
@@ -125,7 +128,8 @@ bool StoreRecordBytes::KeptIsCurrent(const CQMTRegDBVal& r, const StoreKeptBytes
            SameChars(plain + keyLength + nameLength, r.m_textData, textLength);
 }
 
-void StoreRecordBytes::AppendKept(const CQMTRegDBVal& r, StoreKeptBytes& kept, std::string& out,
+template <class Bytes>
+void StoreRecordBytes::AppendKept(const CQMTRegDBVal& r, StoreKeptBytes& kept, Bytes& out,
                                   int key) {
     if (!KeptIsCurrent(r, kept, key)) {
         kept.bytes.clear();
@@ -138,3 +142,9 @@ void StoreRecordBytes::AppendKept(const CQMTRegDBVal& r, StoreKeptBytes& kept, s
     }
     out.append(kept.bytes.data(), kept.size);
 }
+
+template void StoreRecordBytes::Append(const CQMTRegDBVal&, std::string&, int);
+template void StoreRecordBytes::Append(const CQMTRegDBVal&, nsvc::platform::UnfilledBytes&, int);
+template void StoreRecordBytes::AppendKept(const CQMTRegDBVal&, StoreKeptBytes&, std::string&, int);
+template void StoreRecordBytes::AppendKept(const CQMTRegDBVal&, StoreKeptBytes&,
+                                           nsvc::platform::UnfilledBytes&, int);

@@ -27,13 +27,15 @@ struct StoreKeptBytes {
 struct StoreRecordBytes {
     /// The size of the record's bytes in the store file.
     static size_t Size(const CQMTRegDBVal& record);
-    /// Appends the record's bytes to \p out, its texts scrambled with \p key.
-    static void Append(const CQMTRegDBVal& record, std::string& out, int key);
+    /// Appends the record's bytes to \p out (a std::string or a platform UnfilledBytes: every
+    /// byte it grows by is written), its texts scrambled with \p key.
+    template <class Bytes>
+    static void Append(const CQMTRegDBVal& record, Bytes& out, int key);
     /// Appends the same bytes as Append, copied from \p kept when none of the fields they come
     /// from has changed since they were kept (a save then costs a copy, not the scrambling of
     /// every text); else builds them anew and keeps them in \p kept.
-    static void AppendKept(const CQMTRegDBVal& record, StoreKeptBytes& kept, std::string& out,
-                           int key);
+    template <class Bytes>
+    static void AppendKept(const CQMTRegDBVal& record, StoreKeptBytes& kept, Bytes& out, int key);
 
     /// Checks the lengths of the record at offset \p at of the \p size bytes at \p bytes as
     /// ReadRecord reads them, without making it: \returns the offset where it ends, or 0 when
