@@ -608,6 +608,8 @@ TEST_F(StoreFile, ASweepNeverRemovesTheTemporaryFileOfALiveSave) {
     HKEY key = nullptr;
     ASSERT_EQ(m_store->OpenKey(HKEY_LOCAL_MACHINE, "Software\\\\First", 0, KEY_ALL_ACCESS, &key),
               0);
+    auto other = Reopen(); // another store object of this process: its first save still to come
+    ASSERT_GT(other->Load(), 0) << other->Message();
     HeldFlush flush;
     LONG saved = -1;
     std::thread writer([&] {
@@ -616,20 +618,25 @@ TEST_F(StoreFile, ASweepNeverRemovesTheTemporaryFileOfALiveSave) {
     for (int i = 0; i < 10000 && !flush.Held(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_TRUE(flush.Held());
-    // Another store object of this process starts while the save is between write and rename:
-    // its first step sweeps, but only once it has the lock, that is after the save.
-    auto other = Reopen();
-    int loaded = 0;
-    std::thread reader([&] { loaded = other->Load(); });
+    // The other object makes a key while the save is between write and rename: its save sweeps
+    // first, but only once it has the lock, that is after the live save.
+    LONG created = -1;
+    std::thread maker([&] {
+        HKEY made = nullptr;
+        DWORD disposition = 0;
+        created = other->CreateKey(HKEY_LOCAL_MACHINE, "Software\\\\Second", 0, nullptr, 0,
+                                   KEY_ALL_ACCESS, nullptr, &made, &disposition);
+    });
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(nsvc::test::TempFilesOf(Dir() + "/store", "RDB.dat"), 1) << "the live save's file";
     flush.Release();
     writer.join();
-    reader.join();
+    maker.join();
     EXPECT_EQ(saved, 0) << m_store->Message();
-    EXPECT_EQ(loaded, static_cast<int>(StoreBytes().size())) << other->Message();
-    ASSERT_EQ(other->GetRecordCount(), 1);
-    EXPECT_STREQ(other->GetRecord(0)->m_textData.Text(), "2");
+    EXPECT_EQ(created, 0) << other->Message();
+    EXPECT_EQ(nsvc::test::TempFilesOf(Dir() + "/store", "RDB.dat"), 0);
+    ASSERT_EQ(other->GetRecordCount(), 2);
+    EXPECT_STREQ(other->GetRecord(0)->m_textData.Text(), "2") << "the live save's change stays";
 }
 
 TEST_F(StoreFile, ASetMadeAfterAnotherWriterSavedKeepsTheOtherChange) {
