@@ -1,8 +1,10 @@
 // The store against a hostile neighbourhood: lock files that are not what a writer of ours
-// leaves (empty, one byte, huge, a folder, a link to a file of someone else's), and the store
-// file changed by another party in every way while several threads of the host read it.
+// leaves (empty, one byte, huge, a folder, a link to a file of someone else's), a store file
+// whose size changes while it is read, and the store file changed by another party in every
+// way while several threads of the host read it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "platform/filelock.h"
+#include "platform/syscalls.h"
 #include "support/platform_info.h"
 #include "support/store_fixture.h"
 #include "support/threads.h"
@@ -144,6 +147,45 @@ void ReplaceWith(const std::string& path, const std::string& bytes) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     FAIL() << "cannot replace " << path << ": " << e.message();
+}
+
+/// What the size call of an open file adds to the real size, as a file that grows or shrinks
+/// between the size and the reading shows it.
+std::atomic<int64_t> s_sizeOff{0};
+
+int SizeOff(nsvc::platform::FileHandle file, int64_t& bytes) {
+    int rc = nsvc::platform::RealSystemCalls().size(file, bytes);
+    bytes = std::max<int64_t>(0, bytes + s_sizeOff);
+    return rc;
+}
+
+TEST_F(StoreHostile, AFileWhoseSizeChangesWhileItIsReadIsReadWhole) {
+    // The size is a hint: a buffer grown to a size too large is cut to what came, one too small
+    // goes on to the end, for a new object's buffer and for one kept from the readings before.
+    const int64_t size = static_cast<int64_t>(StoreBytes().size());
+    struct {
+        const char* what;
+        int64_t off;
+    } cases[] = {{"said shorter by one", -1},
+                 {"said shorter by a block", -4096},
+                 {"said empty", -size},
+                 {"said longer by one", 1},
+                 {"said longer by a block", 4096},
+                 {"said twice as long", size}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        s_sizeOff = c.off;
+        nsvc::platform::Sys().size = SizeOff;
+        auto fresh = Reopen();
+        int loaded = fresh->Load(), reloaded = m_store->Load();
+        nsvc::platform::Sys() = nsvc::platform::RealSystemCalls();
+        EXPECT_EQ(loaded, size) << fresh->Message();
+        EXPECT_EQ(reloaded, size) << m_store->Message();
+        for (CQMTRegDB* store : {fresh.get(), m_store.get()}) {
+            ASSERT_EQ(store->GetRecordCount(), 40);
+            for (int i : {0, 17, 39}) EXPECT_EQ(Value(*store, i), "old " + std::to_string(i));
+        }
+    }
 }
 
 /// Several threads of the host read through the facade while another party changes the store
