@@ -18,6 +18,21 @@ namespace nsvc::platform {
 int ReadProfileValue(const char* section, const char* key, const char* defaultText, char* out,
                      int size, const char* file);
 
+/// One state of a profile file, read once, for a caller that reads several keys of it together
+/// (one read of the file instead of one per key): each Read gives what ReadProfileValue would
+/// have given from that state.
+class ProfileSnapshot {
+  public:
+    /// Reads \p file whole (a missing or unreadable file, or a null \p file, as empty).
+    explicit ProfileSnapshot(const char* file);
+    /// ReadProfileValue's result for \p key of \p section in the state read.
+    int Read(const char* section, const char* key, const char* defaultText, char* out,
+             int size) const;
+
+  private:
+    std::string m_text; ///< in the callers' text (a file with a byte-order mark converted)
+};
+
 /// The writers' lock of one profile file, for a caller that reads a value and writes it back
 /// depending on what it read: held from construction to destruction, it keeps every other
 /// writer, in this process or another, from changing the file in between.
