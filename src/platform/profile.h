@@ -1,6 +1,6 @@
-// The initialisation-file (profile) service: read and write one key of a section of a file.
-// One reader and one writer serve every platform: a change is made under the writers' lock on
-// the file as it is on the disk then, and replaces the file in one step.
+// The initialisation-file (profile) service: read one key of a file (or several from one read)
+// and write one. One reader and one writer serve every platform: a change is made under the
+// writers' lock on the file as it is on the disk then, and replaces the file in one step.
 #pragma once
 #include <optional>
 #include <string>
