@@ -6,6 +6,7 @@
 
 #include "platform/files.h"
 #include "platform/internet.h"
+#include "platform/profile.h"
 #include <nativesvc/settings.h>
 
 namespace nsvc::net {
@@ -13,6 +14,8 @@ namespace {
 
 constexpr const char* kSection = "INTERNET";
 constexpr int kPathSize = 1100;
+// The most characters of a value that count (the settings' typed readers count as many).
+constexpr int kValueSize = 100;
 constexpr int kDefaultConnectMs = 60000;
 constexpr int kDefaultReceiveMs = 30000;
 constexpr int kDefaultSyncLimitMs = 5000;
@@ -29,16 +32,40 @@ constexpr int kDefaultTransferMs = 300000;
 constexpr int kDefaultMaxBodyBytes = 256 << 20;
 constexpr const char* kDefaultTimeHost = "localhost";
 
-// One read of the key (a call costs a file read, and HttpGet makes two a call); a missing or
-// empty key is written with its default.
-int PositiveSetting(const char* key, int defaultValue) {
-    char text[100];
-    if (ReadSetting(kSection, key, "", text, sizeof text) <= 0) {
+// The value of \p key read as \p text (\p length characters): a missing or empty key is
+// written with its default; a value that is not a number of at least 1 counts as the default.
+int PositiveValue(const char* key, const char* text, int length, int defaultValue) {
+    if (length <= 0) {
         WriteSettingInt(kSection, key, defaultValue);
         return defaultValue;
     }
     long value = std::strtol(text, nullptr, 10);
     return value >= 1 && value <= INT32_MAX ? static_cast<int>(value) : defaultValue;
+}
+
+// One read of the key (a call costs a file read).
+int PositiveSetting(const char* key, int defaultValue) {
+    char text[kValueSize];
+    return PositiveValue(key, text, ReadSetting(kSection, key, "", text, sizeof text),
+                         defaultValue);
+}
+
+// Every bound from one read of the file at \p path, not one read per key.
+NetTimeoutSettings ReadBounds(const char* path) {
+    platform::ProfileSnapshot file(path);
+    auto setting = [&file](const char* key, int defaultValue) {
+        char text[kValueSize];
+        int length = file.Read(kSection, key, "", text, sizeof text);
+        return static_cast<DWORD>(PositiveValue(key, text, length, defaultValue));
+    };
+    return {setting("ConnectTimeoutMs", kDefaultConnectMs),
+            setting("ReceiveTimeoutMs", kDefaultReceiveMs),
+            setting("MaxHeaderBytes", kDefaultMaxHeaderBytes),
+            setting("HeaderTimeoutMs", kDefaultHeaderMs),
+            setting("MinBodyRate", kDefaultMinBodyRate),
+            setting("BodyRateWindowMs", kDefaultBodyRateWindowMs),
+            setting("TransferTimeoutMs", kDefaultTransferMs),
+            setting("MaxBodyBytes", kDefaultMaxBodyBytes)};
 }
 
 } // namespace
@@ -53,17 +80,7 @@ NetTimeoutSettings ReadTimeoutSettings() {
     platform::FileStamp stamp;
     bool stamped = platform::FileWriteStamp(path, stamp);
     if (stamped && stamp == cachedStamp) return cached;
-    auto setting = [](const char* key, int defaultValue) {
-        return static_cast<DWORD>(PositiveSetting(key, defaultValue));
-    };
-    NetTimeoutSettings read{setting("ConnectTimeoutMs", kDefaultConnectMs),
-                            setting("ReceiveTimeoutMs", kDefaultReceiveMs),
-                            setting("MaxHeaderBytes", kDefaultMaxHeaderBytes),
-                            setting("HeaderTimeoutMs", kDefaultHeaderMs),
-                            setting("MinBodyRate", kDefaultMinBodyRate),
-                            setting("BodyRateWindowMs", kDefaultBodyRateWindowMs),
-                            setting("TransferTimeoutMs", kDefaultTransferMs),
-                            setting("MaxBodyBytes", kDefaultMaxBodyBytes)};
+    NetTimeoutSettings read = ReadBounds(path);
     // Kept only when the file did not change while it was read (defaults written, another
     // writer); otherwise the next call reads it again.
     platform::FileStamp after;

@@ -15,10 +15,10 @@ void* TaskMemRealloc(void* block, std::size_t size);
 /// Releases a task-memory block; null is ignored.
 void TaskMemFree(void* block);
 /// Tells the system that \p size bytes at \p block are about to be filled in one go (a large
-/// body). POSIX backs them with large pages and populates them at once, so that filling them
-/// takes no page faults; when the kernel would have to compact memory to find large pages
-/// (a stall of up to hundreds of milliseconds) the rest takes small pages instead. Only a hint
-/// that never changes the block's bytes; Windows ignores it.
+/// body). POSIX asks for large pages (`MADV_HUGEPAGE`), so that the fill takes one fault per
+/// 2 MiB instead of one per 4 KiB; the pages become resident only as they are written, never
+/// ahead of the bytes that fill them. Only a hint that never changes the block's bytes; Windows
+/// ignores it.
 void AdviseLargeFill(void* block, std::size_t size);
 
 } // namespace nsvc::platform

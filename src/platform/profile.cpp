@@ -36,15 +36,22 @@ class FileText {
 
 } // namespace
 
+ProfileSnapshot::ProfileSnapshot(const char* file) {
+    if (file == nullptr || !ReadWhole(file, m_text)) m_text.clear();
+    // A file that opens with a byte-order mark holds Unicode: it is read in the callers' text.
+    formats::ini::Encoding encoding = formats::ini::EncodingOf(m_text);
+    if (encoding != formats::ini::Encoding::Bytes)
+        m_text = profiletext::FromUtf8(formats::ini::BodyAsUtf8(m_text, encoding));
+}
+
+int ProfileSnapshot::Read(const char* section, const char* key, const char* defaultText, char* out,
+                          int size) const {
+    return formats::ini::ReadValue(m_text, section, key, defaultText, out, size);
+}
+
 int ReadProfileValue(const char* section, const char* key, const char* defaultText, char* out,
                      int size, const char* file) {
-    std::string content;
-    if (file == nullptr || !ReadWhole(file, content)) content.clear();
-    // A file that opens with a byte-order mark holds Unicode: it is read in the callers' text.
-    formats::ini::Encoding encoding = formats::ini::EncodingOf(content);
-    if (encoding != formats::ini::Encoding::Bytes)
-        content = profiletext::FromUtf8(formats::ini::BodyAsUtf8(content, encoding));
-    return formats::ini::ReadValue(content, section, key, defaultText, out, size);
+    return ProfileSnapshot(file).Read(section, key, defaultText, out, size);
 }
 
 ProfileLock::ProfileLock(const char* file) {

@@ -1,6 +1,6 @@
-// The initialisation-file (profile) service: read and write one key of a section of a file.
-// One reader and one writer serve every platform: a change is made under the writers' lock on
-// the file as it is on the disk then, and replaces the file in one step.
+// The initialisation-file (profile) service: read one key of a file (or several from one read)
+// and write one. One reader and one writer serve every platform: a change is made under the
+// writers' lock on the file as it is on the disk then, and replaces the file in one step.
 #pragma once
 #include <optional>
 #include <string>
@@ -17,6 +17,21 @@ namespace nsvc::platform {
 /// \returns the number of characters stored.
 int ReadProfileValue(const char* section, const char* key, const char* defaultText, char* out,
                      int size, const char* file);
+
+/// One state of a profile file, read once, for a caller that reads several keys of it together
+/// (one read of the file instead of one per key): each Read gives what ReadProfileValue would
+/// have given from that state.
+class ProfileSnapshot {
+  public:
+    /// Reads \p file whole (a missing or unreadable file, or a null \p file, as empty).
+    explicit ProfileSnapshot(const char* file);
+    /// ReadProfileValue's result for \p key of \p section in the state read.
+    int Read(const char* section, const char* key, const char* defaultText, char* out,
+             int size) const;
+
+  private:
+    std::string m_text; ///< in the callers' text (a file with a byte-order mark converted)
+};
 
 /// The writers' lock of one profile file, for a caller that reads a value and writes it back
 /// depending on what it read: held from construction to destruction, it keeps every other

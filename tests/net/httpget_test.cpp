@@ -163,6 +163,44 @@ TEST_F(HttpGetTest, LargeBodyArrivesWholeAndANulByteCutsItsChunk) {
     for (const Case& c : cases) Check(c, *log);
 }
 
+// Each row changes the settings file (the largest body, the key removed or made no number) and
+// fetches a body of 2,000 bytes at once: the call keeps the bound just written, however soon
+// after the last call and whatever size the file keeps, and writes a missing key's default.
+TEST_F(HttpGetTest, TheBoundsFollowEveryChangeOfTheSettingsFile) {
+    server.Answer("/body", Page(200, std::string(2000, 'x')));
+    const std::string url = server.Url("/body");
+    const std::string refused = "*ERR:BODYSIZE:2000\r\n";
+    struct {
+        const char* name;
+        const char* written; ///< MaxBodyBytes before the call; null removes the key
+        int result;
+        const char* stored; ///< MaxBodyBytes after the call
+    } cases[] = {
+        {"below the body", "1000", 2, "1000"},
+        {"the body's size, the file's size kept", "2000", 0, "2000"},
+        {"below again, the file's size kept", "1999", 2, "1999"},
+        {"the key removed: its default, written back", nullptr, 0, "268435456"},
+        {"below again", "1000", 2, "1000"},
+        {"no number: the default", "many", 0, "many"},
+        {"below again, the file's size kept", "1000", 2, "1000"},
+        {"empty: the default, written back", "", 0, "268435456"},
+        {"zero: the default", "0", 0, "0"},
+        {"one byte short", "1999", 2, "1999"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(WriteSetting("INTERNET", "MaxBodyBytes", c.written), 0);
+        CTxt text;
+        EXPECT_EQ(HttpGet(url.c_str(), text), c.result);
+        EXPECT_EQ(std::string(text.Text(), static_cast<size_t>(text.Length())),
+                  c.result == 0 ? std::string(2000, 'x') : refused);
+        char stored[100];
+        ReadSetting("INTERNET", "MaxBodyBytes", "(none)", stored, sizeof stored);
+        EXPECT_STREQ(stored, c.stored);
+    }
+    WriteSetting("INTERNET", "MaxBodyBytes", nullptr);
+}
+
 TEST_F(HttpGetTest, RefusesUrlsThatAreNotPlainHttp) {
     Lines refused = {"Error: can only use URLs beginning with http://",
                      "Error: Exiting with CHttpGetException(1)"};
