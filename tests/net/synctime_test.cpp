@@ -243,15 +243,17 @@ TEST_F(SyncTimeTest, FrozenPageEndsAtTheTimeLimit) {
 
 TEST_F(SyncTimeTest, SlowFrozenPageEndsAtTheTimeLimit) {
     // A limit of ten page delays, so that a slow start (a loaded machine, Wine) still leaves room
-    // for several fetches; at most limit / (delay + pause) of them fit.
-    WriteSettingInt("INTERNET", "SyncTimeLimitMs", 1000);
-    page.delayMs = 100;
+    // for several fetches; at most limit / (delay + pause) of them fit. The first fetch must end
+    // within the limit (one cut short is a reading error, not the limit): 2 s leave a starved
+    // server thread room.
+    WriteSettingInt("INTERNET", "SyncTimeLimitMs", 2000);
+    page.delayMs = 200;
     auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(Sync(1), -5);
     auto waited = std::chrono::steady_clock::now() - started;
     EXPECT_GE(Fetches(), 2u);
     EXPECT_LT(Fetches(), 10u);
-    EXPECT_LT(waited, std::chrono::seconds(4));
+    EXPECT_LT(waited, std::chrono::seconds(5));
 }
 
 TEST_F(SyncTimeTest, PageWithoutAReadingIsFetchedUpToTheLimit) {
