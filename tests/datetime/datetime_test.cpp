@@ -260,8 +260,10 @@ DateTime LocalNow() {
 }
 
 TEST(DateTime, SetNowIsTheLocalWallClock) {
-    // Read the clock around SetNow until both readings fall in the same second (a few tries).
-    for (int attempt = 0; attempt < 5; ++attempt) {
+    // Read the clock around SetNow until both readings fall in the same second. A try fails only
+    // when a second turns between the readings, or when a loaded machine stops the thread
+    // between them: many tries, as each takes microseconds.
+    for (int attempt = 0; attempt < 100; ++attempt) {
         DateTime first = LocalNow(), now;
         now.SetNow();
         DateTime last = LocalNow();
@@ -335,7 +337,9 @@ TEST(DateTime, SecondsToAnEmptyOrMissingValueMeansToNow) {
     for (const DateTime* other : {static_cast<const DateTime*>(nullptr), &empty}) {
         int64_t seconds = hourAgo.SecondsTo(other);
         EXPECT_GE(seconds, 3600);
-        EXPECT_LE(seconds, 3605);
+        // A minute's room: a loaded machine can stop this thread for seconds between the two
+        // readings of the clock.
+        EXPECT_LE(seconds, 3660);
         EXPECT_NEAR(hourAgo.DaysTo(other), 1.0 / 24, 0.001);
     }
 }

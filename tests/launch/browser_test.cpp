@@ -26,7 +26,9 @@ using Words = std::vector<std::string>;
 namespace {
 
 const char kHandlerKey[] = "Software\\Classes\\http\\shell\\open\\command";
-constexpr int kMarkerTimeoutMs = 20000;
+// The longest wait for a started program's marker: a hang guard, as a loaded machine (Wine
+// above all) can take many seconds to start a process.
+constexpr int kMarkerTimeoutMs = 60000;
 
 std::string Backslashed(std::string path) {
     for (char& c : path)

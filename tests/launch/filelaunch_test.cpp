@@ -26,7 +26,9 @@ using namespace nsvc::test;
 
 namespace {
 
-constexpr int kMarkerTimeoutMs = 20000;
+// The longest wait for a started program's marker: a hang guard, as a loaded machine (Wine
+// above all) can take many seconds to start a process.
+constexpr int kMarkerTimeoutMs = 60000;
 
 class FileLaunchTest : public TempDirTest {
   protected:

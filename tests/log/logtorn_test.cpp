@@ -97,15 +97,15 @@ TEST_F(LogTornTest, AFullDiskCutsALineButNeverGluesTheNext) {
 TEST_F(LogTornTest, WritersKilledInTheMiddleOfLongLinesNeverGlueTwoLines) {
     // Lines of about 5,000 bytes, so that a write spans a 4 KiB page boundary; each writer is
     // killed a random moment after its first line. 200 kills on POSIX; under Wine, where a
-    // process takes long to start, as many as fit in about 30 seconds.
-    const int kills = 200;
-    const auto budget = std::chrono::seconds(OnWindows() ? 30 : 120);
+    // process takes long to start, as many as fit in about 30 seconds, and 20 at least however
+    // long a loaded machine takes to start them.
+    const int kills = 200, least = OnWindows() ? 20 : kills;
+    const KillRounds rounds(least, kills, std::chrono::seconds(30));
     std::mt19937 random(1225);
     std::uniform_int_distribution<int> pause(0, 8);
-    auto started = std::chrono::steady_clock::now();
     int done = 0, cut = 0, cutSinceTrim = 0;
     std::string path;
-    for (; done < kills && std::chrono::steady_clock::now() - started < budget; ++done) {
+    for (; rounds.More(done); ++done) {
         SCOPED_TRACE("kill " + std::to_string(done + 1));
         Child writer;
         ASSERT_TRUE(StartUntilReady(writer, m_program.Path(), {"flood", "0", "5000"}, Env()))
@@ -128,7 +128,7 @@ TEST_F(LogTornTest, WritersKilledInTheMiddleOfLongLinesNeverGlueTwoLines) {
     }
     cut += cutSinceTrim;
     std::printf("%d writers killed, %d cut line(s) seen\n", done, cut);
-    EXPECT_GE(done, OnWindows() ? 20 : kills);
+    EXPECT_GE(done, least);
 }
 
 TEST_F(LogTornTest, EachLineShowsTheLocalTimeOfTheZoneWhenItIsWritten) {

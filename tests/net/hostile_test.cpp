@@ -8,7 +8,9 @@
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/internet.h"
@@ -182,12 +184,17 @@ void WriteTightBounds(bool set = true) {
     }
 }
 
-// The tight bounds with the transfer's deadline far off, for a test whose subject is another
-// bound: a loaded machine (Wine, many tests on two cores) can stretch a transfer that keeps
-// every other bound past the tight deadline.
-void WriteTightBoundsButAFarDeadline() {
+// Only the tight bounds named in \p subject, every other bound at its default (far off), for a
+// test about those: a loaded machine (Wine, many tests on two cores) can starve the server's
+// thread past a tight bound that is not the test's subject (the header block's time, a rate
+// window, the transfer's deadline) while the subject holds.
+void WriteOnlyTheTightBoundsOf(std::initializer_list<const char*> subject) {
     WriteTightBounds();
-    WriteSettingInt("INTERNET", "TransferTimeoutMs", 30000);
+    for (const char* key : kBoundKeys) {
+        bool named = std::any_of(subject.begin(), subject.end(),
+                                 [&](const char* s) { return std::string_view(s) == key; });
+        if (!named) WriteSetting("INTERNET", key, nullptr);
+    }
 }
 
 // The size a body-size marker names, or -1 when the text is no such marker.
@@ -295,8 +302,9 @@ TEST_P(HostileServerTest, SyncTimeEndsWithinItsBound) {
 TEST(SlowBodyTest, AboveTheLowestRateArrivesWhole) {
     LoopbackHttpServer server;
     ASSERT_TRUE(server.Ok()) << server.Error();
-    // The body takes some 2.3 s at its pace, close to the tight deadline.
-    WriteTightBoundsButAFarDeadline();
+    // The body takes some 2.3 s at its pace, close to the tight deadline: only the rate's bound
+    // is set.
+    WriteOnlyTheTightBoundsOf({"MinBodyRate", "BodyRateWindowMs"});
     WriteSettingInt("INTERNET", "MinBodyRate", 300);
     HttpAnswer answer;
     answer.hostile = Hostile::DripBody;
@@ -317,7 +325,7 @@ TEST(SlowBodyTest, AboveTheLowestRateArrivesWhole) {
 TEST(LargestBodyTest, ExactlyTheLargestArrivesOneByteMoreIsRefused) {
     LoopbackHttpServer server;
     ASSERT_TRUE(server.Ok()) << server.Error();
-    WriteTightBoundsButAFarDeadline();
+    WriteOnlyTheTightBoundsOf({"MaxBodyBytes"});
     struct {
         uint64_t size;
         bool withLength;

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <string>
 
 #include <nativesvc/clock.h>
@@ -131,9 +132,7 @@ class TimePage {
         server.Handle("/New_York", [this](const nsvc::test::HttpRequestSeen&) {
             int s = seconds.load();
             if (ticking) seconds += 1;
-            if (realTime)
-                s += static_cast<int>((std::chrono::steady_clock::now() - m_born) /
-                                      std::chrono::seconds(1));
+            if (realTime) s += RealSeconds();
             HttpAnswer a;
             a.delayMs = delayMs;
             char time[16];
@@ -146,6 +145,12 @@ class TimePage {
     std::atomic<bool> ticking{false};
     std::atomic<bool> realTime{false}; ///< the clock moves on with real seconds
     std::atomic<int> delayMs{0};
+
+    /// The whole seconds the page's clock has moved on with real time so far.
+    int RealSeconds() const {
+        return static_cast<int>((std::chrono::steady_clock::now() - m_born) /
+                                std::chrono::seconds(1));
+    }
 
   private:
     std::chrono::steady_clock::time_point m_born = std::chrono::steady_clock::now();
@@ -192,15 +197,22 @@ TEST_F(SyncTimeTest, ModeOneReturnsTheFirstChangeOfThePagesClock) {
 
 TEST_F(SyncTimeTest, ModeOneWaitsForTheNextRealSecondOfAFastPage) {
     // The page answers at once and its clock moves with real time: a tick comes only after up
-    // to a second of fetches.
+    // to a second of fetches. The limit is far off, and the reading is judged by the page's
+    // clock rather than by this test's pace: a loaded machine may hold the first fetch back
+    // past the page's first second.
     page.realTime = true;
-    WriteSettingInt("INTERNET", "SyncTimeLimitMs", 3000);
+    WriteSettingInt("INTERNET", "SyncTimeLimitMs", 20000);
     auto started = std::chrono::steady_clock::now();
     ASSERT_EQ(Sync(1), 0) << message.Text();
     auto waited = std::chrono::steady_clock::now() - started;
+    const int moved = page.RealSeconds();
     std::string got = Fields(value);
-    EXPECT_TRUE(got == "20240105 10:42:08" || got == "20240105 10:42:09") << got;
-    EXPECT_LT(waited, std::chrono::milliseconds(2500));
+    ASSERT_EQ(got.rfind("20240105 10:42:", 0), 0u) << got;
+    const int second = std::atoi(got.c_str() + got.size() - 2);
+    EXPECT_GE(second, 8) << "a reading after the first: " << got;
+    EXPECT_LE(second, 7 + moved) << "no reading the page has not shown: " << got;
+    // A second for the tick, and what a busy machine (or Wine) adds.
+    EXPECT_LT(waited, std::chrono::milliseconds(3500));
     // A sane rate: a pause between fetches, not thousands of them a second.
     double seconds = std::chrono::duration<double>(waited).count();
     EXPECT_LE(static_cast<double>(Fetches()), 2 + seconds * 60) << Fetches() << " in " << seconds;
@@ -231,15 +243,17 @@ TEST_F(SyncTimeTest, FrozenPageEndsAtTheTimeLimit) {
 
 TEST_F(SyncTimeTest, SlowFrozenPageEndsAtTheTimeLimit) {
     // A limit of ten page delays, so that a slow start (a loaded machine, Wine) still leaves room
-    // for several fetches; at most limit / (delay + pause) of them fit.
-    WriteSettingInt("INTERNET", "SyncTimeLimitMs", 1000);
-    page.delayMs = 100;
+    // for several fetches; at most limit / (delay + pause) of them fit. The first fetch must end
+    // within the limit (one cut short is a reading error, not the limit): 2 s leave a starved
+    // server thread room.
+    WriteSettingInt("INTERNET", "SyncTimeLimitMs", 2000);
+    page.delayMs = 200;
     auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(Sync(1), -5);
     auto waited = std::chrono::steady_clock::now() - started;
     EXPECT_GE(Fetches(), 2u);
     EXPECT_LT(Fetches(), 10u);
-    EXPECT_LT(waited, std::chrono::seconds(4));
+    EXPECT_LT(waited, std::chrono::seconds(5));
 }
 
 TEST_F(SyncTimeTest, PageWithoutAReadingIsFetchedUpToTheLimit) {

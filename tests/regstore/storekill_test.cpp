@@ -18,19 +18,10 @@
 #include "platform/atomicwrite.h"
 #include "support/child_process.h"
 #include "support/platform_info.h"
+#include "support/readychild.h"
 #include "support/tempdir.h"
 
 namespace {
-
-/// Waits (at most 20 s) until the child has printed "ready": it has loaded the store and starts
-/// saving. \returns false when it did not.
-bool WaitUntilReady(const nsvc::test::Child& child) {
-    for (int i = 0; i < 20000; ++i) {
-        if (child.Output().find("ready") != std::string::npos) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
-}
 
 /// The indexes of the "saved N" lines a child printed.
 void CollectSaved(const std::string& output, std::set<int>& saved) {
@@ -61,10 +52,9 @@ int TempsLeft(const std::string& folder, const std::string& name) {
 
 TEST(StoreKill, AKilledSaveNeverCostsAFinishedOne) {
     // 200 kills on POSIX; under Wine, where a process takes far longer to start, as many as fit
-    // in about 30 seconds.
+    // in about 30 seconds, and 10 at least however long a loaded machine takes to start them.
     const bool windows = nsvc::test::OnWindows();
-    const auto budget = std::chrono::seconds(windows ? 30 : 600);
-    const auto started = std::chrono::steady_clock::now();
+    const nsvc::test::KillRounds rounds(windows ? 10 : 200, 200, std::chrono::seconds(30));
     nsvc::test::TempDir dir;
     std::string path = dir.File("RDB.dat");
     unsigned seed =
@@ -86,12 +76,12 @@ TEST(StoreKill, AKilledSaveNeverCostsAFinishedOne) {
     std::uniform_int_distribution<int> delayMicros(0, longest);
     const size_t calibrated = saved.size();
     int kills = 0, mostTemps = 0;
-    for (int round = 0; kills < 200 && round < 400; ++round) {
-        if (std::chrono::steady_clock::now() - started > budget) break;
+    for (int round = 0; rounds.More(kills) && round < 400; ++round) {
         nsvc::test::Child child;
-        ASSERT_TRUE(child.Start(nsvc::test::HelperProgram("regstore_child"),
-                                {"saveloop", path, "100000"}, {}, nsvc::test::ErrStream::WithOut));
-        ASSERT_TRUE(WaitUntilReady(child)) << child.Output();
+        ASSERT_TRUE(nsvc::test::StartUntilReady(child, nsvc::test::HelperProgram("regstore_child"),
+                                                {"saveloop", path, "100000"}, {},
+                                                nsvc::test::ErrStream::WithOut))
+            << child.Output();
         std::this_thread::sleep_for(std::chrono::microseconds(delayMicros(random)));
         child.Kill();
         ++kills;

@@ -18,6 +18,9 @@ namespace {
 
 constexpr int kReaders = 6;
 constexpr int kRounds = 60;
+// Copies the readers must have taken before the changes stop: a loaded machine may not run
+// them at all during 60 rounds.
+constexpr int kCopies = 600;
 
 /// true when \p message is one the changes below can leave: none, or one whole diagnostic.
 bool IsWhole(const std::string& message, const std::string& path) {
@@ -34,7 +37,8 @@ TEST_F(StoreMessage, CopiesTakenDuringLoadsAndSavesAreWhole) {
     nsvc::test::RunTogether(kReaders + 1, [&](int index) {
         if (index == kReaders) {
             // Each round: a damaged file (the load's message), then a save (none).
-            for (int i = 0; i < kRounds; ++i) {
+            const nsvc::test::UntilSeen rounds(kRounds, copies, kCopies);
+            for (int i = 0; rounds.More(i); ++i) {
                 nsvc::test::WriteFileBytes(m_path, damaged);
                 HKEY key = nullptr;
                 m_store->OpenKey(HKEY_LOCAL_MACHINE, "Software\\A", 0, KEY_READ, &key);
@@ -52,7 +56,7 @@ TEST_F(StoreMessage, CopiesTakenDuringLoadsAndSavesAreWhole) {
         }
     });
     EXPECT_EQ(torn.load(), 0);
-    EXPECT_GT(copies.load(), kReaders);
+    EXPECT_GE(copies.load(), kCopies);
 }
 
 TEST(StoreMessageC, TheCEntryCopiesTheMessageUnderTheStoresLock) {
@@ -63,11 +67,13 @@ TEST(StoreMessageC, TheCEntryCopiesTheMessageUnderTheStoresLock) {
     nsvc::test::ScopedEnv env({"NATIVESVC_STORE_FILE=" + path});
     ASSERT_STREQ(RegDB().FilePath(), path.c_str());
     std::atomic<bool> done{false};
-    std::atomic<int> torn{0}, failures{0};
+    std::atomic<int> torn{0}, failures{0}, copies{0};
+    int rounds = 0;
     nsvc::test::RunTogether(kReaders + 1, [&](int index) {
         if (index == kReaders) {
             // Saves that fail (no folder) and saves that go through, in turn.
-            for (int i = 0; i < kRounds; ++i) {
+            const nsvc::test::UntilSeen more(kRounds, copies, kCopies);
+            for (; more.More(rounds); ++rounds) {
                 std::filesystem::remove_all(folder);
                 RegDB().Lock();
                 failures += RegDB().Save(0) < 0;
@@ -87,10 +93,12 @@ TEST(StoreMessageC, TheCEntryCopiesTheMessageUnderTheStoresLock) {
                 nsvc_regstore_message(out.data(), static_cast<int32_t>(out.size()), &needed);
             if (length < 0 || !IsWhole(std::string(out.data(), static_cast<size_t>(length)), path))
                 ++torn;
+            ++copies;
         }
     });
     EXPECT_EQ(torn.load(), 0);
-    EXPECT_EQ(failures.load(), kRounds) << "every save without its folder fails";
+    EXPECT_GE(copies.load(), kCopies);
+    EXPECT_EQ(failures.load(), rounds) << "every save without its folder fails";
     int32_t needed = -1;
     char out[16] = "stale";
     EXPECT_EQ(nsvc_regstore_message(out, sizeof out, &needed), 0) << "the last save went through";

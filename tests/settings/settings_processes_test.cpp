@@ -88,14 +88,13 @@ bool WholeLoopFile(const std::string& content) {
 TEST_F(SettingsProcessesTest, AWriterKilledAtAnyMomentLeavesAWholeFileAndNoPileOfTemps) {
     const std::string path = File("killed.ini");
     // 200 kills on POSIX; under Wine, where a process takes long to start, as many as fit in
-    // about 30 seconds.
-    const int kills = 200;
-    const auto budget = std::chrono::seconds(OnWindows() ? 30 : 120);
+    // about 30 seconds, and 20 at least however long a loaded machine takes to start them.
+    const int kills = 200, least = OnWindows() ? 20 : kills;
+    const KillRounds rounds(least, kills, std::chrono::seconds(30));
     std::mt19937 random(20261225);
     std::uniform_int_distribution<int> pause(0, 30);
-    auto started = std::chrono::steady_clock::now();
     int done = 0, maxTemps = 0;
-    for (; done < kills && std::chrono::steady_clock::now() - started < budget; ++done) {
+    for (; rounds.More(done); ++done) {
         SCOPED_TRACE("kill " + std::to_string(done + 1));
         Child writer;
         ASSERT_TRUE(StartUntilReady(writer, HelperProgram("settings_child"), {"loop", path}))
@@ -110,7 +109,7 @@ TEST_F(SettingsProcessesTest, AWriterKilledAtAnyMomentLeavesAWholeFileAndNoPileO
         ASSERT_LE(temps, 1) << "temporary files of killed writes must be swept";
     }
     std::printf("%d kills, at most %d temporary file(s) left at once\n", done, maxTemps);
-    EXPECT_GE(done, OnWindows() ? 20 : kills);
+    EXPECT_GE(done, least);
 }
 
 } // namespace

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -15,6 +14,7 @@
 #include <nativesvc/settings.h>
 #include "support/child_process.h"
 #include "support/tempdir.h"
+#include "support/threads.h"
 
 namespace nsvc::test {
 namespace {
@@ -105,10 +105,8 @@ TEST_F(SettingsFileTest, ReadersSeeAWholePathWhileAnotherThreadChoosesFiles) {
     // The readers may not be scheduled at all while a short burst of choices runs (a loaded
     // two-core machine): the choosing goes on until they have read a fair number of times.
     constexpr int kReads = 20000;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    for (int round = 0;
-         round < 20000 || (seen.load() < kReads && std::chrono::steady_clock::now() < deadline);
-         ++round)
+    const nsvc::test::UntilSeen rounds(20000, seen, kReads);
+    for (int round = 0; rounds.More(round); ++round)
         nsvc_settings_use_file(round % 3 == 0 ? a.c_str() : round % 3 == 1 ? b.c_str() : nullptr);
     stop = true;
     for (std::thread& r : readers) r.join();

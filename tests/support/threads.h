@@ -1,7 +1,9 @@
 // Many-thread helpers: start a number of threads at one moment on the same work and wait for
-// them all, so that their calls overlap as much as the machine lets them.
+// them all, so that their calls overlap as much as the machine lets them; make a burst of work
+// last until the threads beside it have done their part.
 #pragma once
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -21,5 +23,25 @@ inline void RunTogether(int count, const std::function<void(int)>& work) {
         });
     for (std::thread& t : threads) t.join();
 }
+
+/// The rounds of a burst of work that threads beside it must see: \p least at least, then on
+/// until \p seen (the other threads' count) reaches \p want, 60 s at most. Threads started
+/// beside a short burst may not run at all on a loaded machine.
+class UntilSeen {
+  public:
+    UntilSeen(int least, const std::atomic<int>& seen, int want)
+        : m_least(least), m_want(want), m_seen(seen) {}
+    /// true while another round is to be made after \p round of them.
+    bool More(int round) const {
+        if (round < m_least) return true;
+        return m_seen.load() < m_want && std::chrono::steady_clock::now() < m_giveUp;
+    }
+
+  private:
+    int m_least, m_want;
+    const std::atomic<int>& m_seen;
+    std::chrono::steady_clock::time_point m_giveUp =
+        std::chrono::steady_clock::now() + std::chrono::seconds(60);
+};
 
 } // namespace nsvc::test

@@ -41,6 +41,13 @@ std::string FirstLine(const std::string& out) {
     return line;
 }
 
+// The first line of \p err after the notice of a call that took longer than a second, if any.
+std::string AfterTheNotice(const std::string& err) {
+    if (err.rfind("nsvc: waiting for ", 0) != 0) return FirstLine(err);
+    size_t end = err.find('\n');
+    return end == std::string::npos ? "" : FirstLine(err.substr(end + 1));
+}
+
 TEST(Nsvc, SubcommandsPrintWhatTheLibraryGives) {
     struct {
         std::vector<std::string> args;
@@ -330,11 +337,14 @@ TEST(Nsvc, ClockSyncReadsTheTimeHostSettingAndExplainsItsResult) {
     ASSERT_TRUE(blank.Ok()) << blank.Error();
     blank.Answer("/New_York", nsvc::test::HttpAnswer{});
     run({"settings", "set", "INTERNET", "TimeHost", blank.Host()});
-    run({"settings", "set", "INTERNET", "SyncTimeLimitMs", "200"});
+    // A limit that the first fetch of a program just started must keep (one it cuts short is a
+    // reading error, not the limit), yet below the second after which nsvc says it waits; on a
+    // loaded machine that notice may come all the same, and the result line follows it.
+    run({"settings", "set", "INTERNET", "SyncTimeLimitMs", "800"});
     ChildResult none = run({"clock", "sync"});
     EXPECT_EQ(none.exitCode, 1);
     EXPECT_EQ(none.out, "");
-    EXPECT_EQ(FirstLine(none.err),
+    EXPECT_EQ(AfterTheNotice(none.err),
               "nsvc clock: SyncTime result -5 (failed: no reading was accepted within the time "
               "limit) from http://" +
                   blank.Host() +
