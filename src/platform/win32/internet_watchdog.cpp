@@ -46,12 +46,23 @@ void Watchdog::Loop() {
             continue;
         }
         if (!m_decide(now, m_next)) continue;
+        m_fired = true;
+        // A call that is not blocked (a fast body, its thread only slow to run) comes back by
+        // itself: its handles are then left to the transfer's close, which never waits for a
+        // drain. Only a call still out after the grace is ended by closing its handles.
+        m_changed.wait_until(lock, now + kGrace, [this] { return !m_armed || m_quit; });
+        if (!m_armed || m_quit) break;
         // Closed under the lock: the call's return (Disarm) waits for the close to finish, so
         // that nothing of the request is used while WinINet takes it down.
-        m_fired = true;
+        m_closed = true;
         InternetCloseHandle(m_request);
         if (m_connection != nullptr) InternetCloseHandle(m_connection);
     }
+}
+
+bool Watchdog::ClosedHandles() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_closed;
 }
 
 } // namespace nsvc::platform
