@@ -146,15 +146,7 @@ Watchdog& WatchOf(NetTransfer& o) {
 bool EndedByBound(NetTransfer& o, DWORD error) {
     o.handle = nullptr;
     o.connection = nullptr;
-    SetLastError(error);
-    return false;
-}
-
-// A bound passed with the handles still open: the call fails with the bound's error, and the
-// transfer's close takes them down (on the closing thread, as any body left unread).
-bool PassedBound(DWORD error) {
-    SetLastError(error);
-    return false;
+    return NetFail(error);
 }
 
 // The answer's raw header block, read into room for one byte more than the bound allows, so
@@ -367,14 +359,16 @@ bool WatchedRead(NetTransfer& o, char* buffer, DWORD size, DWORD& read) {
         DWORD available = 0;
         BOOL ok = FALSE;
         Clock::time_point first = Clock::time_point::max();
-        if (o.clock.Check(Clock::now(), first) != 0) return PassedBound(ERROR_INTERNET_TIMEOUT);
+        // A bound that passes with the handles still open leaves them to the transfer's close
+        // (on the closing thread, as any body left unread).
+        if (o.clock.Check(Clock::now(), first) != 0) return NetFail(ERROR_INTERNET_TIMEOUT);
         Watchdog& watch = WatchOf(o);
         bool fired = watch.Run(first, decide, [&o, &ok, &available] {
             ok = InternetQueryDataAvailable(o.handle, &available, 0, 0);
         });
         if (fired)
             return watch.ClosedHandles() ? EndedByBound(o, ERROR_INTERNET_TIMEOUT)
-                                         : PassedBound(ERROR_INTERNET_TIMEOUT);
+                                         : NetFail(ERROR_INTERNET_TIMEOUT);
         if (!ok) return false;
         DWORD n = 0;
         if (available == 0) return BodyEnded(o, read);
@@ -385,7 +379,7 @@ bool WatchedRead(NetTransfer& o, char* buffer, DWORD size, DWORD& read) {
         o.bodyRead += n;
         Clock::time_point now = Clock::now(), next = Clock::time_point::max();
         o.clock.Progress(now, n);
-        if (o.clock.Check(now, next) != 0) return PassedBound(ERROR_INTERNET_TIMEOUT);
+        if (o.clock.Check(now, next) != 0) return NetFail(ERROR_INTERNET_TIMEOUT);
     }
     return true;
 }
